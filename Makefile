@@ -1,0 +1,33 @@
+# Two entry points, both from a fresh Debian 12 machine as root:
+#   make run    builds Korvane and starts it beside a sample table
+#   make test   builds everything and runs every test
+BUILD ?= build
+SAMPLE_DIR ?= $(BUILD)/exemple
+CMAKE_FLAGS ?=
+
+.PHONY: run test setup build sanitize clean
+
+setup:
+	bash tools/setup-debian.sh
+
+build: setup
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD)
+
+run: build
+	mkdir -p $(SAMPLE_DIR)
+	$(BUILD)/tools/korvane-exemple $(SAMPLE_DIR)/ANNUAIRE.DBF
+	cd $(SAMPLE_DIR) && ../app/korvane
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $$(nproc)
+
+# The engine, the walk and the command line under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+sanitize: setup
+	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_GUI=OFF -DKORVANE_SANITIZE=ON
+	cmake --build $(BUILD)-sanitize
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $$(nproc)
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-sanitize

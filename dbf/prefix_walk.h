@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dbf/error.h"
+
+namespace dbf {
+
+// The two digit texts in force for one record. A record matches when `before`
+// is exactly one byte and equals the field's first stored byte; an empty or
+// longer text never matches. `after`'s first byte takes the place of the
+// field's first byte (an empty `after` leaves a match unchanged).
+struct PrefixDigits {
+  std::string before;
+  std::string after;
+};
+
+// What the walk is given by its caller. `digits` is asked before every
+// record, so a caller may change them during the run; `afterRecord` is told
+// the number of records visited so far after each one and returns false to
+// stop the walk at that record boundary.
+struct PrefixWalkHooks {
+  std::function<PrefixDigits()> digits;
+  std::function<void(int64_t recordCount)> started;  // once, before record 1
+  std::function<bool(int64_t visited)> afterRecord;
+};
+
+struct PrefixWalkRequest {
+  std::filesystem::path table;
+  std::string field;        // the field's name as the table's header holds it
+  bool simulate = false;    // count what would change, write nothing
+};
+
+enum class WalkEnd {
+  Completed,    // every record visited, table closed
+  Interrupted,  // stopped by afterRecord; what was done is written and synced
+  Refused,      // not started: open, field or check failed; nothing written
+  Failed,       // an error during the walk or at close; see `error`
+};
+
+struct PrefixWalkReport {
+  WalkEnd end = WalkEnd::Refused;
+  int64_t recordCount = 0;
+  int64_t visited = 0;
+  int64_t changed = 0;      // records whose field was assigned (would be, in a simulation)
+  std::optional<Error> error;
+  // Records were changed and an index belongs to the table (beside it, or
+  // named by its header): the index no longer matches the table.
+  bool indexOutOfDate = false;
+};
+
+// Opens the table for exclusive use without index files, walks every record
+// in record-number order, deleted ones included, rewrites the first byte of
+// the field where it matches, and closes the table.
+PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request,
+                               const PrefixWalkHooks& hooks);
+
+}  // namespace dbf

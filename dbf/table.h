@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/error.h"
+
+namespace dbf {
+
+// One field as the table's header declares it.
+struct FieldInfo {
+  std::string name;     // the header's bytes up to the first NUL (at most 11)
+  char type = 'C';      // the type letter as stored: 'C', 'N', 'D', 'M', ...
+  uint32_t width = 0;   // bytes in the record
+  uint8_t decimals = 0;
+  uint32_t offset = 0;  // from the start of the record: 1 + the widths before
+};
+
+class Table;
+
+// Open settings. A context carries them to every table opened through it;
+// contexts are independent of each other.
+class Context {
+ public:
+  // Whether index files are opened along with the table. This engine never
+  // maintains an index, so a context that asks for them refuses to open.
+  void SetAutoOpen(bool autoOpen) { autoOpen_ = autoOpen; }
+  // Whether tables are held for exclusive use while open: no other process,
+  // and no other open in this one, can open the file meanwhile.
+  void SetExclusive(bool exclusive) { exclusive_ = exclusive; }
+
+  bool AutoOpen() const { return autoOpen_; }
+  bool Exclusive() const { return exclusive_; }
+
+  // Opens the table at `path` for reading and writing. Fails, without writing
+  // a byte, when the file is missing, not a regular file, not accessible,
+  // held elsewhere, or not a consistent dBASE table.
+  Result<Table> Open(const std::filesystem::path& path) const;
+
+ private:
+  bool autoOpen_ = true;
+  bool exclusive_ = false;
+};
+
+// An open table with a current record. Move-only; destroying an open table
+// closes it as Close() does, dropping any error (call Close() to see it).
+//
+// The walk: Top() makes record 1 current; Skip() hands a changed current
+// record to the file and makes the next one current; Eof() turns true past
+// the last record. Records marked deleted are visited like the others.
+class Table {
+ public:
+  Table(Table&&) noexcept;
+  Table& operator=(Table&&) noexcept;
+  ~Table();
+
+  const std::filesystem::path& Path() const;
+  const std::vector<FieldInfo>& Fields() const;
+
+  // The index into Fields() of the field named `name`: the exact bytes first,
+  // then ignoring ASCII case.
+  std::optional<size_t> FindField(std::string_view name) const;
+
+  // Records in the file, deleted ones included.
+  int64_t RecordCount() const;
+
+  // Whether the header says a production index (.mdx or .cdx) belongs to
+  // the table.
+  bool HasProductionIndex() const;
+
+  Result<void> Top();
+  bool Eof() const;
+  // 1 for the first record; RecordCount() + 1 at the end.
+  int64_t RecordNumber() const;
+  bool Deleted() const;
+
+  // The field's stored bytes in the current record, at full width, exactly
+  // as stored (NUL bytes included). Valid until the next Top, Skip or Close.
+  std::string_view FieldBytes(size_t field) const;
+
+  // Sets the field of the current record: the first min(text.size(), width)
+  // bytes of `text`, blanks after them, and marks the record changed.
+  Result<void> Assign(size_t field, std::string_view text);
+
+  Result<void> Skip();
+
+  // Whether any record has been changed since the table was opened.
+  bool Changed() const;
+
+  // Writes what is pending and, when a record was changed, the date of last
+  // update; then syncs and releases the file. A table that was only read is
+  // closed without any write. Closing twice is harmless.
+  Result<void> Close();
+
+ private:
+  friend class Context;
+  struct State;
+  explicit Table(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace dbf
