@@ -10,6 +10,7 @@ packages=(
   libshp-dev python3-dbf python3-dbfread
   xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
   desktop-file-utils appstream-util man-db groff-base
 )
 # Extra packages named on the command line (the Windows build adds its own).
