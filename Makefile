@@ -5,7 +5,7 @@ BUILD ?= build
 SAMPLE_DIR ?= $(BUILD)/exemple
 CMAKE_FLAGS ?=
 
-.PHONY: run test setup build sanitize clean
+.PHONY: run test setup build sanitize windows test-windows clean
 
 setup:
 	bash tools/setup-debian.sh
@@ -29,5 +29,18 @@ sanitize: setup
 	cmake --build $(BUILD)-sanitize
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $$(nproc)
 
+# The engine and korvane-cli cross-built for 64-bit Windows (no window):
+# the .exe lands in $(BUILD)-windows/cli/korvane-cli.exe.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix googletest wine64
+windows:
+	bash tools/setup-debian.sh $(WINDOWS_PACKAGES)
+	cmake -S . -B $(BUILD)-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GUI=OFF
+	cmake --build $(BUILD)-windows
+
+# Their tests, run under wine64.
+test-windows: windows
+	bash tools/test-windows.sh $(BUILD)-windows
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-windows

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under wine64: tools/test-windows.sh BUILD_DIR
+# The wine prefix lives in the build tree (BUILD_DIR/wine); the first start
+# makes it. One wineserver is kept for the whole run, so that each test .exe
+# starts in a fraction of a second instead of booting wine anew.
+set -euo pipefail
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+wine_dir=/usr/lib/wine
+export WINEPREFIX="$build/wine"
+export WINEDEBUG=-all
+
+# Make (or bring up to date) the prefix before any test starts: test
+# discovery gives a program a few seconds only, and a first start takes more.
+"$wine_dir/wine64" wineboot --init
+# The server stays up 60 seconds after its last program ends, then leaves.
+"$wine_dir/wineserver" -p60
+
+cd "$build"
+ctest --output-on-failure -j "$(nproc)"
