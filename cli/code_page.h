@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Table headers hold names in the single-byte code page of the program that
+// wrote them (Windows 1252 for the tables this program serves); the terminal
+// speaks UTF-8. These two functions convert between the two.
+namespace cli {
+
+// `bytes` as UTF-8 text fit for a terminal: ASCII as it is, other bytes
+// through code page 1252; control bytes and the five bytes that the code page
+// leaves undefined become '?', so that a header cannot drive the terminal.
+std::string DisplayText(std::string_view bytes);
+
+// The code page 1252 bytes of a UTF-8 text, so that a name typed as the
+// listing shows it matches the header's bytes. A text that is not UTF-8, or
+// holds a character the code page lacks, is returned as it is.
+std::string HeaderBytes(std::string_view text);
+
+// How many characters a UTF-8 text shows (its code points), for alignment.
+size_t DisplayLength(std::string_view utf8);
+
+}  // namespace cli

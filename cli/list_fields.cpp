@@ -1,0 +1,65 @@
+#include "cli/list_fields.h"
+
+#include <cstdint>
+
+#include "cli/code_page.h"
+#include "cli/exit_status.h"
+#include "cli/french_count.h"
+
+namespace cli {
+
+namespace {
+
+// Header names have at most 11 bytes, each shown as one character.
+constexpr size_t kNameColumn = 12;
+
+// `value` right-aligned in a column of `width` characters.
+std::string RightAligned(uint32_t value, size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+bool HasDecimals(char type) { return type == 'N' || type == 'F'; }
+
+std::string PaddedName(const std::string& headerName) {
+  std::string shown = DisplayText(headerName);
+  const size_t length = DisplayLength(shown);
+  if (length < kNameColumn) shown.append(kNameColumn - length, ' ');
+  return shown;
+}
+
+}  // namespace
+
+std::string FormatFieldListing(const std::vector<dbf::FieldInfo>& fields, int64_t recordCount) {
+  std::string listing = PaddedName("Champ") + "Type  Longueur  Décimales\n";
+  for (const dbf::FieldInfo& field : fields) {
+    std::string line = PaddedName(field.name) + DisplayText(std::string(1, field.type)) +
+                       RightAligned(field.width, 13);
+    if (HasDecimals(field.type)) line += RightAligned(field.decimals, 11);
+    listing += line + "\n";
+  }
+  listing += FrenchCount(static_cast<int64_t>(fields.size()), "champ", "champs") + ", " +
+             FrenchCount(recordCount, "enregistrement", "enregistrements") + "\n";
+  return listing;
+}
+
+int ListFields(const TableArgument& table, std::ostream& out, std::ostream& err) {
+  dbf::Context context;
+  context.SetAutoOpen(false);
+  context.SetExclusive(true);
+  dbf::Result<dbf::Table> opened = context.Open(table.path);
+  if (!opened) {
+    err << table.shown << " : " << opened.error().message << "\n";
+    return kExitTableFailed;
+  }
+  const std::string listing = FormatFieldListing(opened->Fields(), opened->RecordCount());
+  if (dbf::Result<void> closed = opened->Close(); !closed) {
+    err << table.shown << " : " << closed.error().message << "\n";
+    return kExitTableFailed;
+  }
+  out << listing;
+  return kExitDone;
+}
+
+}  // namespace cli

@@ -1,0 +1,45 @@
+#include <iostream>
+
+#include "cli/exit_status.h"
+#include "cli/list_fields.h"
+#include "cli/options.h"
+#include "cli/run_tables.h"
+#include "cli/system.h"
+#include "cli/usage.h"
+
+namespace {
+
+int Execute(const cli::Options& options) {
+  switch (options.command) {
+    case cli::Command::Help:
+      std::cout << cli::HelpText();
+      return cli::kExitDone;
+    case cli::Command::Version:
+      std::cout << cli::VersionText();
+      return cli::kExitDone;
+    case cli::Command::ListFields:
+      return cli::ListFields(options.tables.front(), std::cout, std::cerr);
+    case cli::Command::Run:
+      cli::InstallInterruptHandlers();
+      return cli::RunTables(options, std::cout, std::cerr, cli::ErrorStreamIsTerminal());
+  }
+  return cli::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cli::PrepareConsole();
+  const auto options = cli::ParseOptions(cli::CommandLineArguments(argc, argv));
+  if (!options) {
+    std::cerr << "korvane-cli : " << options.error().message << "\n" << cli::ShortUsage();
+    return cli::kExitUsage;
+  }
+  int status = Execute(*options);
+  // A result that did not reach its reader is no success.
+  if (!std::cout.flush()) {
+    std::cerr << "korvane-cli : impossible d'écrire le résultat sur la sortie standard\n";
+    if (status == cli::kExitDone) status = cli::kExitTableFailed;
+  }
+  return status;
+}

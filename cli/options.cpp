@@ -1,0 +1,134 @@
+#include "cli/options.h"
+
+#include <optional>
+#include <string_view>
+
+#include "cli/code_page.h"
+#include "cli/system.h"
+
+namespace cli {
+
+namespace {
+
+std::unexpected<UsageError> Usage(std::string message) {
+  return std::unexpected<UsageError>(UsageError{std::move(message)});
+}
+
+// Options that take a value, as "--name value" or "--name=value".
+struct ValueOption {
+  std::string_view name;
+  std::optional<std::string> value;
+};
+
+struct Parsed {
+  bool help = false;
+  bool version = false;
+  bool listFields = false;
+  bool simulate = false;
+  ValueOption field{"--champ", {}};
+  ValueOption before{"--avant", {}};
+  ValueOption after{"--apres", {}};
+  std::vector<std::string> tables;
+};
+
+// The digit as the one header byte it stands for; nothing when it is not
+// exactly one character.
+std::optional<std::string> DigitByte(const std::string& typed) {
+  std::string bytes = HeaderBytes(typed);
+  if (bytes.size() != 1) return std::nullopt;
+  return bytes;
+}
+
+std::expected<Parsed, UsageError> Scan(const std::vector<std::string>& arguments) {
+  Parsed parsed;
+  ValueOption* const valueOptions[] = {&parsed.field, &parsed.before, &parsed.after};
+  bool optionsEnded = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+      parsed.tables.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help" || argument == "-h") {
+      parsed.help = true;
+    } else if (argument == "--version") {
+      parsed.version = true;
+    } else if (argument == "--liste-champs") {
+      parsed.listFields = true;
+    } else if (argument == "--simulation") {
+      parsed.simulate = true;
+    } else {
+      const size_t equals = argument.find('=');
+      const std::string_view name = std::string_view(argument).substr(0, equals);
+      ValueOption* option = nullptr;
+      for (ValueOption* candidate : valueOptions) {
+        if (candidate->name == name) option = candidate;
+      }
+      if (option == nullptr) return Usage("option inconnue : " + argument);
+      if (option->value) return Usage("l'option " + std::string(name) + " est donnée deux fois");
+      if (equals != std::string::npos) {
+        option->value = argument.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        option->value = arguments[++i];
+      } else {
+        return Usage("il manque la valeur de l'option " + std::string(name));
+      }
+    }
+  }
+  return parsed;
+}
+
+}  // namespace
+
+std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& arguments) {
+  std::expected<Parsed, UsageError> scanned = Scan(arguments);
+  if (!scanned) return std::unexpected(scanned.error());
+  const Parsed& parsed = *scanned;
+
+  Options options;
+  if (parsed.help) {
+    options.command = Command::Help;
+    return options;
+  }
+  if (parsed.version) {
+    options.command = Command::Version;
+    return options;
+  }
+  for (const std::string& table : parsed.tables) {
+    options.tables.push_back(TableArgument{table, PathFromArgument(table)});
+  }
+
+  const bool runOptionGiven = parsed.field.value || parsed.before.value ||
+                              parsed.after.value || parsed.simulate;
+  if (parsed.listFields) {
+    if (runOptionGiven) {
+      return Usage("--liste-champs ne se combine pas avec --champ, --avant, --apres ni --simulation");
+    }
+    if (options.tables.size() != 1) return Usage("--liste-champs attend une table, et une seule");
+    options.command = Command::ListFields;
+    return options;
+  }
+
+  if (arguments.empty()) return Usage("rien à faire");
+  for (const ValueOption* option : {&parsed.field, &parsed.before, &parsed.after}) {
+    if (!option->value) return Usage("il manque l'option " + std::string(option->name));
+  }
+  if (parsed.field.value->empty()) return Usage("le nom du champ (--champ) est vide");
+  std::optional<std::string> before = DigitByte(*parsed.before.value);
+  if (!before) return Usage("--avant attend un seul caractère, pas « " + *parsed.before.value + " »");
+  std::optional<std::string> after = DigitByte(*parsed.after.value);
+  if (!after) return Usage("--apres attend un seul caractère, pas « " + *parsed.after.value + " »");
+  if (options.tables.empty()) return Usage("aucune table n'est nommée");
+
+  options.command = Command::Run;
+  options.fieldShown = *parsed.field.value;
+  options.fieldName = HeaderBytes(*parsed.field.value);
+  options.before = std::move(*before);
+  options.after = std::move(*after);
+  options.simulate = parsed.simulate;
+  return options;
+}
+
+}  // namespace cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What the command line asks for, read and checked in one place: after
+// ParseOptions no other code looks at the raw arguments.
+namespace cli {
+
+enum class Command {
+  Help,        // --help: the full usage text
+  Version,     // --version
+  ListFields,  // --liste-champs TABLE: the fields and the record count
+  Run,         // --champ F --avant A --apres N TABLE...: the prefix walk
+};
+
+// A table named on the command line: as the user typed it, for messages,
+// and the file it names.
+struct TableArgument {
+  std::string shown;
+  std::filesystem::path path;
+};
+
+struct Options {
+  Command command = Command::Help;
+  std::string fieldShown;    // --champ as typed
+  std::string fieldName;     // the same name as the header's bytes
+  std::string before;        // one byte: the old first digit
+  std::string after;         // one byte: the new first digit
+  bool simulate = false;     // --simulation: count, write nothing
+  std::vector<TableArgument> tables;
+};
+
+// Why the command line makes no sense, as a French sentence.
+struct UsageError {
+  std::string message;
+};
+
+std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& arguments);
+
+}  // namespace cli

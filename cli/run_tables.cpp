@@ -1,0 +1,57 @@
+#include "cli/run_tables.h"
+
+#include "cli/exit_status.h"
+#include "cli/progress_line.h"
+#include "cli/system.h"
+#include "cli/table_report.h"
+#include "dbf/prefix_walk.h"
+
+namespace cli {
+
+namespace {
+
+// The progress line names the file only: a long path would wrap the line
+// and defeat the carriage return.
+std::string ProgressLabel(const TableArgument& table) {
+  std::string name = table.path.filename().string();
+  return name.empty() ? table.shown : name;
+}
+
+bool WalkTable(const Options& options, const TableArgument& table, std::ostream& out,
+               std::ostream& err, bool showProgress) {
+  ProgressLine progress(err, ProgressLabel(table), showProgress);
+  const dbf::PrefixDigits digits{options.before, options.after};
+  dbf::PrefixWalkHooks hooks;
+  hooks.digits = [&digits] { return digits; };
+  hooks.started = [&progress](int64_t recordCount) { progress.Start(recordCount); };
+  hooks.afterRecord = [&progress](int64_t visited) {
+    progress.Update(visited);
+    return !InterruptRequested();
+  };
+  const dbf::PrefixWalkRequest request{table.path, options.fieldName, options.simulate};
+  const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(request, hooks);
+  progress.Clear();
+
+  const TableOutcome outcome = DescribeWalk(table.shown, report, options.simulate);
+  out << outcome.out << std::flush;
+  err << outcome.err << std::flush;
+  return outcome.done;
+}
+
+}  // namespace
+
+int RunTables(const Options& options, std::ostream& out, std::ostream& err, bool showProgress) {
+  bool allDone = true;
+  for (const TableArgument& table : options.tables) {
+    if (InterruptRequested()) {
+      err << DescribeNotStarted(table.shown);
+      allDone = false;
+      continue;
+    }
+    allDone = WalkTable(options, table, out, err, showProgress) && allDone;
+  }
+  err << std::flush;
+  return allDone ? kExitDone : kExitTableFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Everything korvane-cli needs from the operating system, behind one small
+// interface so that another system's version is one more source file.
+namespace cli {
+
+// The program's arguments, without the program's own name, as UTF-8 text
+// (on POSIX: the bytes as given).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// The file an argument names, for the argument's text as the user typed it.
+std::filesystem::path PathFromArgument(const std::string& argument);
+
+// Makes the console show the UTF-8 text the program writes.
+void PrepareConsole();
+
+// Whether the error stream is shown on a terminal: only then is a progress
+// line drawn.
+bool ErrorStreamIsTerminal();
+
+// From now on, an interrupt (Ctrl+C) or a termination request only raises a
+// flag that InterruptRequested() reports; the run stops at its next record.
+void InstallInterruptHandlers();
+bool InterruptRequested();
+
+}  // namespace cli

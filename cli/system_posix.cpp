@@ -1,0 +1,42 @@
+#include "cli/system.h"
+
+#include <csignal>
+
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+volatile std::sig_atomic_t interruptRequested = 0;
+
+extern "C" void RaiseInterruptFlag(int) { interruptRequested = 1; }
+
+}  // namespace
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::filesystem::path PathFromArgument(const std::string& argument) {
+  return std::filesystem::path(argument);
+}
+
+void PrepareConsole() {}
+
+bool ErrorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+void InstallInterruptHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RaiseInterruptFlag;
+  sigemptyset(&action.sa_mask);
+  // Reads and writes under way go on: the walk itself notices the flag at
+  // the next record boundary.
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool InterruptRequested() { return interruptRequested != 0; }
+
+}  // namespace cli

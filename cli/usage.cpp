@@ -1,0 +1,37 @@
+#include "cli/usage.h"
+
+namespace cli {
+
+std::string_view HelpText() {
+  return "Usage : korvane-cli --champ CHAMP --avant A --apres N [--simulation] TABLE.dbf...\n"
+         "        korvane-cli --liste-champs TABLE.dbf\n"
+         "\n"
+         "Remplace, dans chaque table nommée, le premier caractère du champ CHAMP\n"
+         "par N dans tous les enregistrements où il vaut A (enregistrements marqués\n"
+         "supprimés compris). Rien d'autre n'est modifié dans la table.\n"
+         "\n"
+         "  --champ CHAMP     le champ à transformer, écrit comme --liste-champs l'affiche\n"
+         "  --avant A         l'ancien premier caractère (un seul caractère)\n"
+         "  --apres N         le nouveau premier caractère (un seul caractère)\n"
+         "  --simulation      compte les enregistrements qui changeraient, sans rien écrire\n"
+         "  --liste-champs    affiche les champs de la table et son nombre d'enregistrements\n"
+         "  --help            affiche cette aide\n"
+         "  --version         affiche la version\n"
+         "\n"
+         "Les tables sont traitées l'une après l'autre ; une table refusée n'arrête pas\n"
+         "les suivantes. Ctrl+C arrête la table en cours entre deux enregistrements, en\n"
+         "gardant ce qui est fait : relancer la même commande termine le travail.\n"
+         "\n"
+         "Code de sortie : 0 si toutes les tables ont été traitées, 1 si une table a été\n"
+         "refusée, a échoué ou a été interrompue, 2 pour une erreur d'utilisation.\n";
+}
+
+std::string_view ShortUsage() {
+  return "Usage : korvane-cli --champ CHAMP --avant A --apres N [--simulation] TABLE.dbf...\n"
+         "        korvane-cli --liste-champs TABLE.dbf\n"
+         "Essayez « korvane-cli --help » pour en savoir plus.\n";
+}
+
+std::string_view VersionText() { return "korvane-cli 1.0\n"; }
+
+}  // namespace cli
