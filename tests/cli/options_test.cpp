@@ -1,0 +1,29 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Options, ARunTakesTheFieldAndDigitsAsHeaderBytes) {
+  const auto options = cli::ParseOptions(
+      {"--champ=T\xC3\x89L", "--avant", "\xC3\xA9", "--apres", "7", "--simulation", "A.DBF", "--",
+       "--B.DBF"});
+  ASSERT_TRUE(options.has_value()) << options.error().message;
+  EXPECT_EQ(options->command, cli::Command::Run);
+  EXPECT_EQ(options->fieldShown, "T\xC3\x89L");
+  EXPECT_EQ(options->fieldName, "T\xC9L");
+  EXPECT_EQ(options->before, "\xE9");
+  EXPECT_EQ(options->after, "7");
+  EXPECT_TRUE(options->simulate);
+  ASSERT_EQ(options->tables.size(), 2u);
+  EXPECT_EQ(options->tables[0].shown, "A.DBF");
+  EXPECT_EQ(options->tables[1].path, std::filesystem::path("--B.DBF"));
+}
+
+TEST(Options, HelpAndVersionNeedNothingElse) {
+  EXPECT_EQ(cli::ParseOptions({"A.DBF", "--help"})->command, cli::Command::Help);
+  EXPECT_EQ(cli::ParseOptions({"--version"})->command, cli::Command::Version);
+  EXPECT_EQ(cli::ParseOptions({"--liste-champs", "A.DBF"})->command, cli::Command::ListFields);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "cli/table_report.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+dbf::PrefixWalkReport Report(dbf::WalkEnd end, int64_t visited, int64_t changed) {
+  dbf::PrefixWalkReport report;
+  report.end = end;
+  report.recordCount = 10;
+  report.visited = visited;
+  report.changed = changed;
+  if (end == dbf::WalkEnd::Refused || end == dbf::WalkEnd::Failed) {
+    report.error = dbf::Error{dbf::ErrorKind::Io, "la lecture a échoué"};
+  }
+  return report;
+}
+
+// Only a walk that visited every record counts as done, and only its line
+// goes to the output stream: a failure never reads like a result.
+TEST(TableReport, OnlyACompletedWalkIsDoneAndReportedOnTheOutput) {
+  struct Case {
+    const char* name;
+    dbf::PrefixWalkReport report;
+    bool simulate;
+    bool done;
+    std::string out, err;
+  } cases[] = {
+      {"done", Report(dbf::WalkEnd::Completed, 10, 4), false, true,
+       "T.DBF : 10 enregistrements parcourus, 4 modifiés\n", ""},
+      {"singulars", Report(dbf::WalkEnd::Completed, 1, 0), false, true,
+       "T.DBF : 1 enregistrement parcouru, 0 modifié\n", ""},
+      {"simulated", Report(dbf::WalkEnd::Completed, 10, 1), true, true,
+       "T.DBF : 10 enregistrements parcourus, 1 serait modifié (simulation : rien n'a été écrit)\n", ""},
+      {"interrupted", Report(dbf::WalkEnd::Interrupted, 6, 2), false, false, "",
+       "T.DBF : interrompu après 6 enregistrements sur 10, 2 modifiés et enregistrés ; relancez la "
+       "même commande pour terminer\n"},
+      {"refused", Report(dbf::WalkEnd::Refused, 0, 0), false, false, "",
+       "T.DBF : la lecture a échoué (table laissée telle quelle)\n"},
+      {"failed", Report(dbf::WalkEnd::Failed, 3, 1), false, false, "",
+       "T.DBF : la transformation n'est pas terminée, arrêtée après 3 enregistrements sur 10 : la "
+       "lecture a échoué\n"},
+  };
+  for (const Case& c : cases) {
+    const cli::TableOutcome outcome = cli::DescribeWalk("T.DBF", c.report, c.simulate);
+    EXPECT_EQ(outcome.done, c.done) << c.name;
+    EXPECT_EQ(outcome.out, c.out) << c.name;
+    EXPECT_EQ(outcome.err, c.err) << c.name;
+  }
+}
+
+TEST(TableReport, AnOutdatedIndexIsNamedOnTheErrorStream) {
+  dbf::PrefixWalkReport report = Report(dbf::WalkEnd::Completed, 10, 4);
+  report.indexOutOfDate = true;
+  const cli::TableOutcome outcome = cli::DescribeWalk("T.DBF", report, false);
+  EXPECT_TRUE(outcome.done);
+  EXPECT_EQ(outcome.err,
+            "T.DBF : l'index de cette table ne correspond plus à ses données ; il doit être "
+            "reconstruit par le programme qui l'utilise\n");
+}
+
+}  // namespace
