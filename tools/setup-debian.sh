@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   clang-16 libclang-rt-16-dev
   desktop-file-utils appstream-util man-db groff-base
+  dpkg-dev file
 )
 # Extra packages named on the command line (the Windows build adds its own).
 packages+=("$@")
