@@ -1,5 +1,6 @@
 #include "cli/list_fields.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "cli/code_page.h"
@@ -10,8 +11,15 @@ namespace cli {
 
 namespace {
 
-// Header names have at most 11 bytes, each shown as one character.
-constexpr size_t kNameColumn = 12;
+// Wide enough for the 11-byte names of most tables; dBASE 7 names can be
+// longer, and widen the column. Each header byte shows as one character.
+constexpr size_t kMinimumNameColumn = 12;
+
+size_t NameColumn(const std::vector<dbf::FieldInfo>& fields) {
+  size_t column = kMinimumNameColumn;
+  for (const dbf::FieldInfo& field : fields) column = std::max(column, field.name.size() + 1);
+  return column;
+}
 
 // `value` right-aligned in a column of `width` characters.
 std::string RightAligned(uint32_t value, size_t width) {
@@ -22,19 +30,20 @@ std::string RightAligned(uint32_t value, size_t width) {
 
 bool HasDecimals(char type) { return type == 'N' || type == 'F'; }
 
-std::string PaddedName(const std::string& headerName) {
+std::string PaddedName(const std::string& headerName, size_t column) {
   std::string shown = DisplayText(headerName);
   const size_t length = DisplayLength(shown);
-  if (length < kNameColumn) shown.append(kNameColumn - length, ' ');
+  if (length < column) shown.append(column - length, ' ');
   return shown;
 }
 
 }  // namespace
 
 std::string FormatFieldListing(const std::vector<dbf::FieldInfo>& fields, int64_t recordCount) {
-  std::string listing = PaddedName("Champ") + "Type  Longueur  Décimales\n";
+  const size_t column = NameColumn(fields);
+  std::string listing = PaddedName("Champ", column) + "Type  Longueur  Décimales\n";
   for (const dbf::FieldInfo& field : fields) {
-    std::string line = PaddedName(field.name) + DisplayText(std::string(1, field.type)) +
+    std::string line = PaddedName(field.name, column) + DisplayText(std::string(1, field.type)) +
                        RightAligned(field.width, 13);
     if (HasDecimals(field.type)) line += RightAligned(field.decimals, 11);
     listing += line + "\n";
