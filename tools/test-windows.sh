@@ -9,11 +9,13 @@ wine_dir=/usr/lib/wine
 export WINEPREFIX="$build/wine"
 export WINEDEBUG=-all
 
+# The server stays up 60 seconds after its last program ends, then leaves
+# (exit status 2: a server of this prefix is running already).
+mkdir -p "$WINEPREFIX"
+"$wine_dir/wineserver" -p60 || [ $? -eq 2 ]
 # Make (or bring up to date) the prefix before any test starts: test
 # discovery gives a program a few seconds only, and a first start takes more.
 "$wine_dir/wine64" wineboot --init
-# The server stays up 60 seconds after its last program ends, then leaves.
-"$wine_dir/wineserver" -p60
 
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
