@@ -1,0 +1,301 @@
+#include "tests/trust/corpus.h"
+
+#include <functional>
+
+namespace trust {
+namespace {
+
+constexpr uint32_t kHeader = 32;
+constexpr uint32_t kDescriptor = 32;
+constexpr size_t kCountAt = 4;
+constexpr size_t kHeaderLengthAt = 8;
+constexpr size_t kRecordLengthAt = 10;
+constexpr size_t kTransactionAt = 14;
+constexpr size_t kEncryptedAt = 15;
+constexpr size_t kNameSize = 11;
+constexpr size_t kTypeAt = 11;
+constexpr size_t kStoredOffsetAt = 12;
+constexpr size_t kWidthAt = 16;
+constexpr size_t kDecimalsAt = 17;
+
+void Put16(std::string& bytes, size_t at, uint32_t value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32(std::string& bytes, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::string Fit(const std::string& text, uint32_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+size_t DescriptorAt(size_t field) { return kHeader + field * kDescriptor; }
+
+}  // namespace
+
+BuiltTable BuildTable(const TableSpec& spec) {
+  BuiltTable built;
+  uint32_t recordLength = 1;
+  for (const FieldSpec& field : spec.fields) {
+    built.fieldOffsets.push_back(recordLength);
+    recordLength += field.width + (field.type == 'C' ? 256u * field.decimals : 0u);
+  }
+  recordLength += spec.extraRecordBytes;
+  const auto descriptors = static_cast<uint32_t>(spec.fields.size());
+  built.headerLength = kHeader + descriptors * kDescriptor + 1 + spec.paddingAfterTerminator;
+  built.recordLength = recordLength;
+
+  std::string& bytes = built.bytes;
+  bytes.assign(built.headerLength, '\0');
+  bytes[0] = static_cast<char>(spec.version);
+  bytes[1] = 120;  // 2020-01-02: any date a run can be told apart from
+  bytes[2] = 1;
+  bytes[3] = 2;
+  Put32(bytes, kCountAt, static_cast<uint32_t>(spec.records.size()));
+  Put16(bytes, kHeaderLengthAt, built.headerLength);
+  Put16(bytes, kRecordLengthAt, recordLength);
+  for (size_t i = 0; i < spec.fields.size(); ++i) {
+    const FieldSpec& field = spec.fields[i];
+    const size_t at = DescriptorAt(i);
+    bytes.replace(at, std::min(field.name.size(), kNameSize), field.name.substr(0, kNameSize));
+    bytes[at + kTypeAt] = field.type;
+    bytes[at + kWidthAt] = static_cast<char>(field.width);
+    bytes[at + kDecimalsAt] = static_cast<char>(field.decimals);
+  }
+  bytes[kHeader + descriptors * kDescriptor] = 0x0D;
+
+  bytes.reserve(bytes.size() + spec.records.size() * recordLength + 1);
+  for (size_t r = 0; r < spec.records.size(); ++r) {
+    const bool deleted = r < spec.deleted.size() && spec.deleted[r];
+    bytes += deleted ? '*' : ' ';
+    for (size_t f = 0; f < spec.fields.size(); ++f) {
+      const FieldSpec& field = spec.fields[f];
+      const uint32_t width = field.width + (field.type == 'C' ? 256u * field.decimals : 0u);
+      bytes += Fit(f < spec.records[r].size() ? spec.records[r][f] : "", width);
+    }
+    bytes.append(spec.extraRecordBytes, ' ');
+  }
+  if (spec.endOfFileMarker) bytes += '\x1A';
+  return built;
+}
+
+TableSpec SampleSpec() {
+  TableSpec spec;
+  spec.fields = {{"NOM", 'C', 12}, {"TEL", 'C', 10}, {"CP", 'N', 5}};
+  spec.records = {
+      {"DUPONT", "0145678901", "75001"},
+      {"MARTIN", "0612345678", "69001"},
+      {"DURAND", "1234567890", "13001"},
+      {"PETIT", "0298765432", "29200"},
+  };
+  spec.deleted = {false, true, false, false};
+  return spec;
+}
+
+BuiltTable SampleTable() { return BuildTable(SampleSpec()); }
+
+BuiltTable DirectoryTable(int64_t records) {
+  TableSpec spec;
+  spec.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
+  spec.records.reserve(static_cast<size_t>(records));
+  spec.deleted.reserve(static_cast<size_t>(records));
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  for (int64_t r = 0; r < records; ++r) {
+    const uint32_t draw = next();
+    std::string tel = std::to_string(100000000 + draw % 900000000);
+    tel = (draw & 1) ? "0" + tel : std::to_string(1 + draw % 9) + tel;
+    spec.records.push_back({"NOM" + std::to_string(r), "PRENOM", tel, "VILLE", std::to_string(10000 + r % 90000)});
+    spec.deleted.push_back(r % 50 == 7);
+  }
+  return BuildTable(spec);
+}
+
+namespace {
+
+struct Builder {
+  BuiltTable base = SampleTable();
+
+  DamagedCase Refused(std::string name, std::function<void(std::string&)> damage,
+                      std::optional<dbf::ErrorKind> kind = dbf::ErrorKind::Damaged,
+                      std::vector<std::string> messageHas = {}) const {
+    DamagedCase out;
+    out.name = std::move(name);
+    out.bytes = base.bytes;
+    damage(out.bytes);
+    out.expect = Expect::Refused;
+    out.kind = kind;
+    out.messageHas = std::move(messageHas);
+    return out;
+  }
+
+  static DamagedCase Handled(std::string name, const BuiltTable& table, int64_t records,
+                             std::optional<uint32_t> telOffset) {
+    DamagedCase out;
+    out.name = std::move(name);
+    out.bytes = table.bytes;
+    out.expect = Expect::Handled;
+    out.headerLength = table.headerLength;
+    out.recordLength = table.recordLength;
+    out.telOffset = telOffset;
+    out.records = records;
+    return out;
+  }
+
+  DamagedCase HandledDamage(std::string name, std::function<void(std::string&)> damage) const {
+    BuiltTable table = base;
+    damage(table.bytes);
+    return Handled(std::move(name), table, 4, table.fieldOffsets[kSampleTelField]);
+  }
+
+  static DamagedCase HandledSpec(std::string name, const TableSpec& spec,
+                                 std::function<void(std::string&)> damage = {}) {
+    BuiltTable table = BuildTable(spec);
+    if (damage) damage(table.bytes);
+    return Handled(std::move(name), table, static_cast<int64_t>(spec.records.size()),
+                   table.fieldOffsets[kSampleTelField]);
+  }
+
+  uint32_t RecordAt(size_t record) const { return base.headerLength + static_cast<uint32_t>(record) * base.recordLength; }
+  std::string Truncated(size_t size) const { return base.bytes.substr(0, size); }
+};
+
+}  // namespace
+
+std::vector<DamagedCase> DamagedCases() {
+  const Builder b;
+  const uint32_t tel = DescriptorAt(kSampleTelField);
+  const uint32_t last = b.RecordAt(3);
+  using dbf::ErrorKind;
+  std::vector<DamagedCase> cases;
+  auto add = [&cases](DamagedCase c) { cases.push_back(std::move(c)); };
+
+  // The version byte: the layout is judged by structure, not by this byte.
+  for (const uint8_t version : {0x00, 0x02, 0x30, 0x7F, 0xFF}) {
+    add(b.HandledDamage("version byte " + std::to_string(version),
+                        [version](std::string& t) { t[0] = static_cast<char>(version); }));
+  }
+
+  // The record count, against the four whole records the file holds.
+  for (const uint32_t count : {0u, 3u, 5u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    add(b.Refused("record count " + std::to_string(count) + " for 4 records",
+                  [count](std::string& t) { Put32(t, kCountAt, count); }, ErrorKind::Damaged,
+                  {std::to_string(count), "4"}));
+  }
+
+  // The header length.
+  for (const uint32_t length : {0u, 1u, 31u, 32u, 33u, 64u, 65u, 97u}) {
+    add(b.Refused("header length " + std::to_string(length) + " (too small for the fields)",
+                  [length](std::string& t) { Put16(t, kHeaderLengthAt, length); }));
+  }
+  add(b.Refused("header length one short: records start on the terminator",
+                [&](std::string& t) { Put16(t, kHeaderLengthAt, b.base.headerLength - 1); }));
+  add(b.Refused("header length one long: records shifted by a byte",
+                [&](std::string& t) { Put16(t, kHeaderLengthAt, b.base.headerLength + 1); }));
+  add(b.Refused("header length past the end of the file",
+                [](std::string& t) { Put16(t, kHeaderLengthAt, 0xFFFF); }));
+  add(b.Refused("header length equal to the file size",
+                [](std::string& t) { Put16(t, kHeaderLengthAt, static_cast<uint32_t>(t.size())); }));
+  {
+    TableSpec padded = SampleSpec();
+    padded.paddingAfterTerminator = 7;
+    add(Builder::HandledSpec("bytes between the terminator and record 1", padded));
+  }
+
+  // The record length.
+  for (const uint32_t length : {0u, 1u, 27u}) {
+    add(b.Refused("record length " + std::to_string(length) + " (smaller than the fields)",
+                  [length](std::string& t) { Put16(t, kRecordLengthAt, length); }));
+  }
+  for (const uint32_t length : {29u, 56u, 0xFFFFu}) {
+    add(b.Refused("record length " + std::to_string(length) + " (the file no longer holds 4 records)",
+                  [length](std::string& t) { Put16(t, kRecordLengthAt, length); }));
+  }
+  {
+    TableSpec wide = SampleSpec();
+    wide.extraRecordBytes = 3;
+    add(Builder::HandledSpec("record length larger than the fields", wide));
+  }
+
+  // The field descriptors.
+  add(b.Refused("TEL width 255, record length unchanged",
+                [&](std::string& t) { t[tel + kWidthAt] = static_cast<char>(255); }));
+  add(b.Refused("NOM width 200, record length unchanged",
+                [](std::string& t) { t[DescriptorAt(0) + kWidthAt] = static_cast<char>(200); }));
+  {
+    TableSpec wide = SampleSpec();
+    wide.fields[kSampleTelField].width = 255;
+    add(Builder::HandledSpec("TEL width 255, consistent", wide));
+  }
+  {
+    TableSpec longField = SampleSpec();
+    longField.fields[kSampleTelField].width = 44;
+    longField.fields[kSampleTelField].decimals = 1;  // 300 bytes: the FoxPro long character field
+    add(Builder::HandledSpec("TEL 300 bytes through its decimals byte", longField));
+  }
+  add(b.HandledDamage("C field with a decimals byte the record length does not take",
+                      [&](std::string& t) { t[tel + kDecimalsAt] = 1; }));
+  add(b.HandledDamage("stored field offsets are garbage", [](std::string& t) {
+    for (size_t f = 0; f < 3; ++f) Put32(t, DescriptorAt(f) + kStoredOffsetAt, 0xFFFFFFFFu);
+  }));
+  add(b.HandledDamage("field name of 11 bytes without a terminator",
+                      [](std::string& t) { t.replace(DescriptorAt(0), kNameSize, "NOMCOMPLETX"); }));
+  add(b.Refused("terminator missing, replaced by a blank",
+                [&](std::string& t) { t[b.base.headerLength - 1] = ' '; }));
+  add(b.Refused("terminator missing, replaced by a field name's first byte",
+                [&](std::string& t) { t[b.base.headerLength - 1] = 'X'; }));
+
+  // Truncations: inside the fixed header, inside a descriptor, on the
+  // terminator, inside the first and the last record.
+  for (const size_t size : {size_t{1}, size_t{8}, size_t{31}, size_t{32}, size_t{40}, size_t{tel + 5},
+                            size_t{b.base.headerLength - 1}}) {
+    add(b.Refused("cut at byte " + std::to_string(size) + ", inside the header",
+                  [&b, size](std::string& t) { t = b.Truncated(size); }, std::nullopt));
+  }
+  add(b.Refused("cut after the header: no record left",
+                [&](std::string& t) { t = b.Truncated(b.base.headerLength); }, ErrorKind::Damaged,
+                {"4", "0"}));
+  add(b.Refused("cut inside record 1", [&](std::string& t) { t = b.Truncated(b.RecordAt(0) + 5); },
+                ErrorKind::Damaged, {"4", "0"}));
+  add(b.Refused("cut after record 1", [&](std::string& t) { t = b.Truncated(b.RecordAt(1)); },
+                ErrorKind::Damaged, {"4", "1"}));
+  add(b.Refused("cut inside the last record", [&](std::string& t) { t = b.Truncated(last + 20); },
+                ErrorKind::Damaged, {"4", "3"}));
+  {
+    TableSpec noMarker = SampleSpec();
+    noMarker.endOfFileMarker = false;
+    add(Builder::HandledSpec("no end-of-file marker", noMarker));
+  }
+  add(b.Refused("a whole extra record after the marker",
+                [&](std::string& t) { t += t.substr(b.RecordAt(0), b.base.recordLength); },
+                ErrorKind::Damaged, {"4", "5"}));
+
+  // Deletion flags.
+  add(b.Refused("deletion flag of record 1 is 'X'", [&](std::string& t) { t[b.RecordAt(0)] = 'X'; }));
+  add(b.Refused("deletion flag of the last record is NUL", [&](std::string& t) { t[last] = '\0'; }));
+  add(b.Refused("deletion flag of record 3 is 0x1A", [&](std::string& t) { t[b.RecordAt(2)] = '\x1A'; }));
+
+  // Header flags.
+  add(b.Refused("encrypted flag set", [](std::string& t) { t[kEncryptedAt] = 1; }, ErrorKind::Encrypted));
+  add(b.HandledDamage("transaction flag set", [](std::string& t) { t[kTransactionAt] = 1; }));
+
+  // Foreign files.
+  add(b.Refused("zero-length file", [](std::string& t) { t.clear(); }, std::nullopt));
+  add(b.Refused("a text file named .dbf",
+                [](std::string& t) { t = "NOM;TEL;CP\nDUPONT;0145678901;75001\nMARTIN;0612345678;69001\n"; },
+                std::nullopt));
+  add(b.Refused("32 zero bytes", [](std::string& t) { t.assign(32, '\0'); }, std::nullopt));
+  add(b.Refused("a header that ends at its own terminator",
+                [](std::string& t) { t.assign(33, '\0'); t[32] = 0x0D; Put16(t, kHeaderLengthAt, 33); },
+                std::nullopt));
+  return cases;
+}
+
+}  // namespace trust
