@@ -14,7 +14,7 @@ namespace dbf {
 
 // One field as the table's header declares it.
 struct FieldInfo {
-  std::string name;     // the header's bytes up to the first NUL (at most 11)
+  std::string name;     // the header's bytes up to the first NUL (at most 11; 32 in dBASE 7)
   char type = 'C';      // the type letter as stored: 'C', 'N', 'D', 'M', ...
   uint32_t width = 0;   // bytes in the record
   uint8_t decimals = 0;
@@ -74,6 +74,9 @@ class Table {
   bool HasProductionIndex() const;
 
   Result<void> Top();
+  // Makes record `recordNumber` (1 for the first) current. A walk started
+  // here reaches the records from this one to the last.
+  Result<void> Go(int64_t recordNumber);
   bool Eof() const;
   // 1 for the first record; RecordCount() + 1 at the end.
   int64_t RecordNumber() const;
@@ -91,6 +94,9 @@ class Table {
 
   // Whether any record has been changed since the table was opened.
   bool Changed() const;
+  // Whether any byte has been handed to the file since it was opened (after
+  // a failed check, none has: the table is as it was).
+  bool Written() const;
 
   // Writes what is pending and, when a record was changed, the date of last
   // update; then syncs and releases the file. A table that was only read is

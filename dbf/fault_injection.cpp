@@ -1,0 +1,55 @@
+#include "dbf/fault_injection.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace dbf {
+namespace {
+
+struct PlannedFault {
+  int countdown = 0;  // calls still to go before the failing one; 0 = none
+  int error = 0;
+};
+
+constexpr size_t kFaultOps = 4;
+
+std::atomic<bool> anyPlanned{false};
+std::mutex planMutex;
+std::array<PlannedFault, kFaultOps> plan;
+
+size_t Slot(FaultOp op) { return static_cast<size_t>(op); }
+
+void RefreshAnyPlanned() {
+  bool any = false;
+  for (const PlannedFault& fault : plan) any = any || fault.countdown > 0;
+  anyPlanned.store(any, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void InjectFault(FaultOp op, int nth, int error) {
+  std::lock_guard lock(planMutex);
+  plan[Slot(op)] = PlannedFault{nth > 0 ? nth : 0, error};
+  RefreshAnyPlanned();
+}
+
+void ClearFaults() {
+  std::lock_guard lock(planMutex);
+  plan = {};
+  RefreshAnyPlanned();
+}
+
+int TakeFault(FaultOp op) {
+  if (!anyPlanned.load(std::memory_order_relaxed)) return 0;
+  std::lock_guard lock(planMutex);
+  PlannedFault& fault = plan[Slot(op)];
+  if (fault.countdown == 0) return 0;
+  if (--fault.countdown > 0) return 0;
+  const int error = fault.error;
+  fault = {};
+  RefreshAnyPlanned();
+  return error;
+}
+
+}  // namespace dbf

@@ -1,0 +1,169 @@
+#include "dbf/layout.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace dbf {
+namespace {
+
+uint16_t Le16(std::span<const uint8_t> bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+uint32_t Le32(std::span<const uint8_t> bytes, size_t at) {
+  return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
+         (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+// Where the descriptors of one family of variants sit and how they read.
+struct DescriptorShape {
+  size_t firstDescriptor;
+  size_t descriptorSize;
+  size_t nameSize;
+  size_t typeOffset;
+  size_t lengthOffset;
+  size_t decimalsOffset;
+};
+
+constexpr DescriptorShape kClassicShape{kHeaderSize, kDescriptorSize, kFieldNameSize,
+                                        kFieldTypeOffset, kFieldLengthOffset, kFieldDecimalsOffset};
+constexpr DescriptorShape kDbase7Shape{kDbase7HeaderSize, kDbase7DescriptorSize, kDbase7FieldNameSize,
+                                       kDbase7FieldTypeOffset, kDbase7FieldLengthOffset,
+                                       kDbase7FieldDecimalsOffset};
+
+// Version bytes written by the dBASE family and its relatives; a file with
+// another first byte whose structure does not hold is no table at all.
+bool KnownVersion(uint8_t version) {
+  constexpr uint8_t kKnown[] = {0x02, 0x03, 0x04, 0x05, 0x07, 0x30, 0x31, 0x32, 0x43, 0x63, 0x7B,
+                                0x83, 0x87, 0x8B, 0x8C, 0x8E, 0xB3, 0xCB, 0xE5, 0xF5, 0xFB};
+  return std::ranges::find(kKnown, version) != std::end(kKnown);
+}
+
+bool FoxVersion(uint8_t version) {
+  return version == 0x02 || version == 0x30 || version == 0x31 || version == 0x32 || version == 0xF5 ||
+         version == 0xFB;
+}
+
+// dBASE 7 marks itself with 4 in the low bits of the version byte.
+bool LooksLikeDbase7(uint8_t version) { return (version & 0x07) == 0x04; }
+
+Error Damaged(std::string message) { return Error{ErrorKind::Damaged, std::move(message)}; }
+
+std::string N(uint64_t value) { return std::to_string(value); }
+
+// The fields of the header read with one descriptor shape, their widths
+// checked against the record length.
+Result<std::vector<FieldInfo>> ReadFields(const DescriptorShape& shape, std::span<const uint8_t> header,
+                                          uint32_t headerLength, uint32_t recordLength) {
+  if (headerLength < shape.firstDescriptor + shape.descriptorSize + 1)
+    return std::unexpected(Damaged("La longueur d'en-tête (" + N(headerLength) +
+                                   " octets) est trop petite pour contenir un seul champ."));
+  std::vector<FieldInfo> fields;
+  size_t at = shape.firstDescriptor;
+  while (at < headerLength && header[at] != kHeaderTerminator) {
+    if (at + shape.descriptorSize >= headerLength) break;
+    const auto name = header.subspan(at, shape.nameSize);
+    const auto nameEnd = std::ranges::find(name, uint8_t{0});
+    FieldInfo field;
+    field.name.assign(name.begin(), nameEnd);
+    field.type = static_cast<char>(header[at + shape.typeOffset]);
+    field.width = header[at + shape.lengthOffset];
+    field.decimals = header[at + shape.decimalsOffset];
+    fields.push_back(std::move(field));
+    at += shape.descriptorSize;
+  }
+  if (at >= headerLength || header[at] != kHeaderTerminator)
+    return std::unexpected(Damaged("La liste des champs ne se termine pas dans l'en-tête (octet 0x0D absent)."));
+  if (fields.empty()) return std::unexpected(Damaged("La table ne déclare aucun champ."));
+
+  uint64_t plainSum = 0;
+  uint64_t wideSum = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].width == 0)
+      return std::unexpected(Damaged("Le champ n° " + N(i + 1) + " (« " + fields[i].name +
+                                     " ») a une largeur nulle."));
+    plainSum += fields[i].width;
+    wideSum += fields[i].type == 'C' ? fields[i].width + 256u * fields[i].decimals : fields[i].width;
+  }
+  // A character field wider than 255 keeps the high byte of its width in
+  // the decimals byte; that reading is taken only when it alone makes the
+  // record length add up.
+  const bool wide = 1 + plainSum != recordLength && 1 + wideSum == recordLength;
+  if (!wide && 1 + plainSum > recordLength)
+    return std::unexpected(Damaged("La longueur d'enregistrement (" + N(recordLength) +
+                                   " octets) est inférieure à 1 + la somme des largeurs des champs (" +
+                                   N(1 + plainSum) + " octets)."));
+  uint32_t offset = 1;  // the deletion flag comes first
+  for (FieldInfo& field : fields) {
+    if (wide && field.type == 'C') {
+      field.width += 256u * field.decimals;
+      field.decimals = 0;
+    }
+    field.offset = offset;
+    offset += field.width;
+  }
+  return fields;
+}
+
+}  // namespace
+
+uint32_t HeaderLengthOf(std::span<const uint8_t, kHeaderSize> fixedHeader) {
+  return Le16(fixedHeader, kHeaderLengthOffset);
+}
+
+Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) {
+  if (fileSize < kHeaderSize || header.size() < kHeaderSize)
+    return Fail(ErrorKind::NotATable,
+                "Le fichier est trop petit pour être une table dBASE (" + N(fileSize) + " octets).");
+  Layout layout;
+  layout.version = header[kVersionOffset];
+  layout.storedYear = header[kDateOffset];
+  layout.recordCount = Le32(header, kRecordCountOffset);
+  layout.headerLength = Le16(header, kHeaderLengthOffset);
+  layout.recordLength = Le16(header, kRecordLengthOffset);
+  layout.productionIndex = (header[kTableFlagsOffset] & kProductionIndexFlag) != 0;
+  layout.foxFamily = FoxVersion(layout.version);
+
+  auto refuse = [&](Error error) -> Result<Layout> {
+    if (!KnownVersion(layout.version))
+      return Fail(ErrorKind::NotATable, "Ce fichier n'est pas une table dBASE : " + error.message);
+    return std::unexpected(std::move(error));
+  };
+
+  if (fileSize < layout.headerLength || header.size() < layout.headerLength)
+    return refuse(Damaged("Le fichier (" + N(fileSize) + " octets) est plus court que son en-tête (" +
+                          N(layout.headerLength) + " octets)."));
+  if (layout.recordLength == 0) return refuse(Damaged("La longueur d'enregistrement vaut 0."));
+
+  const DescriptorShape* shapes[] = {&kClassicShape, &kDbase7Shape};
+  if (LooksLikeDbase7(layout.version)) std::swap(shapes[0], shapes[1]);
+  std::optional<Error> firstError;
+  for (const DescriptorShape* shape : shapes) {
+    auto fields = ReadFields(*shape, header, layout.headerLength, layout.recordLength);
+    if (fields) {
+      layout.fields = std::move(*fields);
+      break;
+    }
+    if (!firstError) firstError = fields.error();
+  }
+  if (layout.fields.empty()) return refuse(std::move(*firstError));
+
+  const uint64_t wholeRecords = (fileSize - layout.headerLength) / layout.recordLength;
+  if (wholeRecords != static_cast<uint64_t>(layout.recordCount))
+    return refuse(Damaged("L'en-tête annonce " + N(static_cast<uint64_t>(layout.recordCount)) +
+                          " enregistrements, mais le fichier en contient " + N(wholeRecords) + " entiers."));
+  if (header[kEncryptionOffset] != 0)
+    return Fail(ErrorKind::Encrypted, "La table est chiffrée : ses enregistrements ne peuvent pas être lus.");
+  return layout;
+}
+
+std::array<uint8_t, kDateSize> LastUpdateBytes(int year, int month, int day, const Layout& layout) {
+  // FoxPro writes the year modulo 100; a table that already holds such a
+  // year keeps that convention, every other table gets year - 1900.
+  const int yearByte = layout.foxFamily && layout.storedYear < 100 ? year % 100 : year - 1900;
+  return {static_cast<uint8_t>(std::clamp(yearByte, 0, 255)), static_cast<uint8_t>(month),
+          static_cast<uint8_t>(day)};
+}
+
+}  // namespace dbf

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "dbf/error.h"
+#include "dbf/table.h"
+
+namespace dbf {
+
+// The dBASE file layout, every offset and size by name.
+inline constexpr size_t kHeaderSize = 32;           // the fixed header of every variant
+inline constexpr size_t kDescriptorSize = 32;       // one field descriptor, dBASE III to FoxPro
+inline constexpr size_t kDbase7HeaderSize = 68;     // dBASE 7: header plus language driver
+inline constexpr size_t kDbase7DescriptorSize = 48;
+inline constexpr size_t kFoxBacklinkSize = 263;     // Visual FoxPro, after the terminator
+inline constexpr uint8_t kHeaderTerminator = 0x0D;  // ends the field descriptors
+inline constexpr uint8_t kEndOfFileMarker = 0x1A;
+inline constexpr char kDeletedFlag = '*';
+inline constexpr char kLiveFlag = ' ';
+
+// In the fixed header.
+inline constexpr size_t kVersionOffset = 0;
+inline constexpr size_t kDateOffset = 1;            // year, month, day: one byte each
+inline constexpr size_t kDateSize = 3;
+inline constexpr size_t kRecordCountOffset = 4;     // 32-bit little-endian
+inline constexpr size_t kHeaderLengthOffset = 8;    // 16-bit little-endian
+inline constexpr size_t kRecordLengthOffset = 10;   // 16-bit little-endian
+inline constexpr size_t kEncryptionOffset = 15;     // non-zero: records are encrypted
+inline constexpr size_t kTableFlagsOffset = 28;
+inline constexpr uint8_t kProductionIndexFlag = 0x01;  // .mdx (dBASE) or .cdx (FoxPro)
+
+// In a 32-byte field descriptor.
+inline constexpr size_t kFieldNameSize = 11;
+inline constexpr size_t kFieldTypeOffset = 11;
+inline constexpr size_t kFieldLengthOffset = 16;
+inline constexpr size_t kFieldDecimalsOffset = 17;
+
+// In a 48-byte dBASE 7 field descriptor.
+inline constexpr size_t kDbase7FieldNameSize = 32;
+inline constexpr size_t kDbase7FieldTypeOffset = 32;
+inline constexpr size_t kDbase7FieldLengthOffset = 33;
+inline constexpr size_t kDbase7FieldDecimalsOffset = 34;
+
+// What the header says, once checked against itself and the file's size.
+struct Layout {
+  uint8_t version = 0;
+  uint8_t storedYear = 0;  // the date's year byte as found
+  int64_t recordCount = 0;
+  uint32_t headerLength = 0;  // records start here
+  uint32_t recordLength = 0;
+  bool productionIndex = false;
+  bool foxFamily = false;  // FoxBASE, FoxPro or Visual FoxPro: decides the year byte
+  std::vector<FieldInfo> fields;
+};
+
+// The bytes needed to judge a header: the fixed header, and then the whole
+// header once its length is known.
+uint32_t HeaderLengthOf(std::span<const uint8_t, kHeaderSize> fixedHeader);
+
+// Decodes and checks a table's header. `header` holds the file's first
+// min(header length, file size) bytes; `fileSize` is the file's real size.
+// The variant is judged by structure (where the descriptors end and whether
+// the widths add up to the record length), the version byte only choosing
+// which variant to try first.
+Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize);
+
+// The three date bytes for a table last updated on that day.
+std::array<uint8_t, kDateSize> LastUpdateBytes(int year, int month, int day, const Layout& layout);
+
+}  // namespace dbf

@@ -1,0 +1,106 @@
+#include "dbf/prefix_walk.h"
+
+#include "dbf/field_types.h"
+#include "dbf/index_files.h"
+#include "dbf/table.h"
+
+namespace dbf {
+namespace {
+
+// A check that failed before anything reached the file refuses the run;
+// anything else that stops it is a failure.
+WalkEnd EndFor(const Error& error, const Table& table) {
+  return error.kind == ErrorKind::Damaged && !table.Written() ? WalkEnd::Refused : WalkEnd::Failed;
+}
+
+bool Matches(const PrefixDigits& digits, std::string_view stored) {
+  return digits.before.size() == 1 && !stored.empty() && stored.front() == digits.before.front();
+}
+
+}  // namespace
+
+PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWalkHooks& hooks) {
+  PrefixWalkReport report;
+  Context context;
+  context.SetAutoOpen(false);
+  context.SetExclusive(true);
+  auto opened = context.Open(request.table);
+  if (!opened) {
+    report.error = opened.error();
+    return report;
+  }
+  Table& table = *opened;
+
+  const auto field = table.FindField(request.field);
+  if (!field) {
+    report.error = Error{ErrorKind::NoSuchField, "La table n'a pas de champ « " + request.field + " »."};
+    return report;
+  }
+  const FieldInfo& info = table.Fields()[*field];
+  if (!StoresCharacters(info.type)) {
+    report.error = Error{ErrorKind::UnsupportedField,
+                         "Le champ « " + info.name + " » (type " + std::string(1, info.type) +
+                             ") ne contient pas des caractères mais une valeur binaire ou un lien vers un "
+                             "mémo : changer son premier octet l'abîmerait."};
+    return report;
+  }
+
+  report.recordCount = table.RecordCount();
+  // Only records that reached the file put an index out of date.
+  auto noteIndex = [&] {
+    report.indexOutOfDate = table.Written() && report.changed > 0 &&
+                            (table.HasProductionIndex() || HasIndexFileBeside(request.table));
+  };
+  auto stopWith = [&](const Error& error) {
+    report.end = EndFor(error, table);
+    report.error = error;
+    (void)table.Close();  // the first error is the one to tell
+    noteIndex();
+  };
+  if (auto top = table.Top(); !top) {
+    stopWith(top.error());
+    return report;
+  }
+  if (hooks.started) hooks.started(report.recordCount);
+
+  // The field's bytes with only the first one replaced, at full width, so
+  // that nothing after it is lost: not the tail of a wide field, not what
+  // follows a NUL byte. Sized once; the loop allocates nothing.
+  std::string rewritten(info.width, ' ');
+  bool interrupted = false;
+  while (!table.Eof()) {
+    const PrefixDigits digits = hooks.digits ? hooks.digits() : PrefixDigits{};
+    const std::string_view stored = table.FieldBytes(*field);
+    if (Matches(digits, stored)) {
+      ++report.changed;
+      if (!request.simulate) {
+        rewritten.assign(stored);
+        if (!digits.after.empty()) rewritten.front() = digits.after.front();
+        if (auto assigned = table.Assign(*field, rewritten); !assigned) {
+          stopWith(assigned.error());
+          return report;
+        }
+      }
+    }
+    if (auto skipped = table.Skip(); !skipped) {
+      stopWith(skipped.error());
+      return report;
+    }
+    ++report.visited;
+    if (hooks.afterRecord && !hooks.afterRecord(report.visited)) {
+      interrupted = true;
+      break;
+    }
+  }
+
+  if (auto closed = table.Close(); !closed) {
+    report.end = WalkEnd::Failed;
+    report.error = closed.error();
+  } else {
+    report.end = interrupted ? WalkEnd::Interrupted : WalkEnd::Completed;
+  }
+  noteIndex();
+  return report;
+}
+
+}  // namespace dbf

@@ -1,0 +1,136 @@
+#include "tools/dbf_writer.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace dbf_writer {
+namespace {
+
+constexpr uint32_t kHeaderSize = 32;
+constexpr uint32_t kDescriptorSize = 32;
+constexpr uint32_t kDbase7HeaderSize = 68;
+constexpr uint32_t kDbase7DescriptorSize = 48;
+constexpr uint32_t kBacklinkSize = 263;
+
+void PutLe16(std::string& out, size_t at, uint32_t value) {
+  out[at] = static_cast<char>(value & 0xFF);
+  out[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void PutLe32(std::string& out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+bool RightAligned(char type) { return type == 'N' || type == 'F'; }
+
+}  // namespace
+
+uint32_t HeaderLength(const TableSpec& spec) {
+  const auto fields = static_cast<uint32_t>(spec.fields.size());
+  switch (spec.variant) {
+    case Variant::DBase3: return kHeaderSize + kDescriptorSize * fields + 1;
+    case Variant::VisualFoxPro: return kHeaderSize + kDescriptorSize * fields + 1 + kBacklinkSize;
+    case Variant::DBase7: return kDbase7HeaderSize + kDbase7DescriptorSize * fields + 1;
+  }
+  return 0;
+}
+
+uint32_t RecordLength(const TableSpec& spec) {
+  uint32_t length = 1;
+  for (const Field& field : spec.fields) length += field.width;
+  return length;
+}
+
+std::string EncodeHeader(const TableSpec& spec, uint32_t recordCount) {
+  std::string header(HeaderLength(spec), '\0');
+  header[0] = static_cast<char>(spec.version);
+  for (size_t i = 0; i < 3; ++i) header[1 + i] = static_cast<char>(spec.date[i]);
+  PutLe32(header, 4, recordCount);
+  PutLe16(header, 8, HeaderLength(spec));
+  PutLe16(header, 10, RecordLength(spec));
+  header[28] = static_cast<char>(spec.tableFlags);
+
+  const bool dbase7 = spec.variant == Variant::DBase7;
+  size_t at = dbase7 ? kDbase7HeaderSize : kHeaderSize;
+  uint32_t offset = 1;
+  for (const Field& field : spec.fields) {
+    const size_t nameSize = dbase7 ? 32 : 11;
+    std::copy_n(field.name.begin(), std::min(field.name.size(), nameSize - 1), header.begin() + static_cast<long>(at));
+    const size_t typeAt = dbase7 ? 32 : 11;
+    header[at + typeAt] = field.type;
+    const bool wide = field.type == 'C' && field.width > 255;
+    header[at + typeAt + (dbase7 ? 1 : 5)] = static_cast<char>(field.width & 0xFF);
+    header[at + typeAt + (dbase7 ? 2 : 6)] = static_cast<char>(wide ? field.width >> 8 : field.decimals);
+    if (spec.variant == Variant::VisualFoxPro) PutLe32(header, at + 12, offset);  // field's place in the record
+    offset += field.width;
+    at += dbase7 ? kDbase7DescriptorSize : kDescriptorSize;
+  }
+  header[at] = 0x0D;
+  return header;
+}
+
+void AppendRecord(const TableSpec& spec, const Record& record, std::string& out) {
+  out.push_back(record.deleted ? '*' : ' ');
+  for (size_t i = 0; i < spec.fields.size(); ++i) {
+    const Field& field = spec.fields[i];
+    const std::string_view value = i < record.values.size() ? std::string_view(record.values[i]) : std::string_view();
+    const size_t kept = std::min<size_t>(value.size(), field.width);
+    const size_t blanks = field.width - kept;
+    if (RightAligned(field.type)) out.append(blanks, ' ');
+    out.append(value.substr(0, kept));
+    if (!RightAligned(field.type)) out.append(blanks, ' ');
+  }
+}
+
+std::string EncodeRecord(const TableSpec& spec, const Record& record) {
+  std::string out;
+  out.reserve(RecordLength(spec));
+  AppendRecord(spec, record, out);
+  return out;
+}
+
+std::string EncodeTable(const TableSpec& spec, const std::vector<Record>& records) {
+  std::string out = EncodeHeader(spec, static_cast<uint32_t>(records.size()));
+  for (const Record& record : records) AppendRecord(spec, record, out);
+  if (spec.endOfFileMarker) out.push_back(0x1A);
+  return out;
+}
+
+bool WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+StreamWriter::StreamWriter(const std::filesystem::path& path, TableSpec spec, uint32_t recordCount)
+    : spec_(std::move(spec)), expected_(recordCount), file_(std::fopen(path.c_str(), "wb")) {
+  if (!file_) return;
+  const std::string header = EncodeHeader(spec_, recordCount);
+  ok_ = std::fwrite(header.data(), 1, header.size(), file_) == header.size();
+  buffer_.reserve(1 << 20);
+}
+
+StreamWriter::~StreamWriter() {
+  if (file_) std::fclose(file_);
+}
+
+void StreamWriter::Add(const Record& record) {
+  AppendRecord(spec_, record, buffer_);
+  ++added_;
+  if (buffer_.size() >= (1 << 20) - RecordLength(spec_)) {
+    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+    buffer_.clear();
+  }
+}
+
+bool StreamWriter::Finish() {
+  if (!file_) return false;
+  if (spec_.endOfFileMarker) buffer_.push_back(0x1A);
+  ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+  buffer_.clear();
+  ok_ = std::fclose(file_) == 0 && ok_;
+  file_ = nullptr;
+  return ok_ && added_ == expected_;
+}
+
+}  // namespace dbf_writer

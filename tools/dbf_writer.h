@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A small, independent dBASE table writer for test fixtures, benchmarks and
+// the sample table. It writes what it is told, byte for byte, so that tests
+// can also build tables that a reader must refuse.
+namespace dbf_writer {
+
+// The header and descriptor layout to write.
+enum class Variant {
+  DBase3,        // 32-byte header and descriptors (dBASE III/IV/5, FoxBASE, FoxPro 2.x)
+  VisualFoxPro,  // as DBase3, plus the 263-byte backlink after the terminator
+  DBase7,        // 68-byte header, 48-byte descriptors
+};
+
+struct Field {
+  std::string name;
+  char type = 'C';
+  uint32_t width = 1;  // a C field wider than 255 keeps its high byte in the decimals byte
+  uint8_t decimals = 0;
+};
+
+struct Record {
+  std::vector<std::string> values;  // one per field; missing ones are blank
+  bool deleted = false;
+};
+
+struct TableSpec {
+  Variant variant = Variant::DBase3;
+  uint8_t version = 0x03;
+  std::vector<Field> fields;
+  std::array<uint8_t, 3> date = {95, 7, 26};  // year byte, month, day
+  uint8_t tableFlags = 0;                     // byte 28: 0x01 = production index
+  bool endOfFileMarker = true;                // a 0x1A after the last record
+};
+
+uint32_t HeaderLength(const TableSpec& spec);
+uint32_t RecordLength(const TableSpec& spec);
+
+std::string EncodeHeader(const TableSpec& spec, uint32_t recordCount);
+
+// One record: numbers (N, F) right-aligned, everything else left-aligned,
+// blank-filled and cut to the width; a value exactly as wide as its field is
+// copied as it is, NUL bytes included.
+std::string EncodeRecord(const TableSpec& spec, const Record& record);
+// Appends to `out` without allocating once `out` has room.
+void AppendRecord(const TableSpec& spec, const Record& record, std::string& out);
+
+std::string EncodeTable(const TableSpec& spec, const std::vector<Record>& records);
+
+// Writes `bytes` as the whole file; false when the system refuses.
+bool WriteFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes a large table record by record, without holding it in memory.
+class StreamWriter {
+ public:
+  StreamWriter(const std::filesystem::path& path, TableSpec spec, uint32_t recordCount);
+  StreamWriter(const StreamWriter&) = delete;
+  StreamWriter& operator=(const StreamWriter&) = delete;
+  ~StreamWriter();
+
+  bool Ok() const { return file_ != nullptr && ok_; }
+  void Add(const Record& record);
+  // Writes the end marker and closes; false when anything failed or fewer
+  // records than announced were added.
+  bool Finish();
+
+ private:
+  TableSpec spec_;
+  uint32_t expected_;
+  uint32_t added_ = 0;
+  std::FILE* file_ = nullptr;
+  bool ok_ = true;
+  std::string buffer_;
+};
+
+}  // namespace dbf_writer
