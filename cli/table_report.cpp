@@ -15,8 +15,19 @@ std::string Changed(int64_t count, bool simulate) {
                   : FrenchCount(count, "modifié", "modifiés");
 }
 
+// The engine's sentence, closed by its full stop so that another can follow.
 std::string EngineMessage(const dbf::PrefixWalkReport& report) {
-  return report.error ? report.error->message : std::string("erreur inconnue");
+  std::string message = report.error ? report.error->message : std::string("Erreur inconnue.");
+  if (message.empty() || std::string_view(".!?").find(message.back()) == std::string_view::npos) {
+    message += '.';
+  }
+  return message;
+}
+
+// Whether there is a file that the refusal left alone.
+bool NamesAFile(const dbf::PrefixWalkReport& report) {
+  return !report.error || (report.error->kind != dbf::ErrorKind::NotFound &&
+                           report.error->kind != dbf::ErrorKind::NotARegularFile);
 }
 
 }  // namespace
@@ -39,12 +50,14 @@ TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& r
                     "\n";
       break;
     case dbf::WalkEnd::Refused:
-      outcome.err = name + " : " + EngineMessage(report) + " (table laissée telle quelle)\n";
+      outcome.err = name + " : " + EngineMessage(report) +
+                    (NamesAFile(report) ? " La table n'a pas été modifiée." : "") + "\n";
       break;
     case dbf::WalkEnd::Failed:
-      outcome.err = name + " : la transformation n'est pas terminée, arrêtée après " +
+      outcome.err = name + " : " + EngineMessage(report) +
+                    " La transformation n'est pas terminée : arrêtée après " +
                     FrenchCount(report.visited, "enregistrement", "enregistrements") + " sur " +
-                    std::to_string(report.recordCount) + " : " + EngineMessage(report) + "\n";
+                    std::to_string(report.recordCount) + ".\n";
       break;
   }
   if (report.indexOutOfDate && !simulate) {

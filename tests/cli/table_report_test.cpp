@@ -11,7 +11,7 @@ dbf::PrefixWalkReport Report(dbf::WalkEnd end, int64_t visited, int64_t changed)
   report.visited = visited;
   report.changed = changed;
   if (end == dbf::WalkEnd::Refused || end == dbf::WalkEnd::Failed) {
-    report.error = dbf::Error{dbf::ErrorKind::Io, "la lecture a échoué"};
+    report.error = dbf::Error{dbf::ErrorKind::Io, "La lecture a échoué"};
   }
   return report;
 }
@@ -36,10 +36,10 @@ TEST(TableReport, OnlyACompletedWalkIsDoneAndReportedOnTheOutput) {
        "T.DBF : interrompu après 6 enregistrements sur 10, 2 modifiés et enregistrés ; relancez la "
        "même commande pour terminer\n"},
       {"refused", Report(dbf::WalkEnd::Refused, 0, 0), false, false, "",
-       "T.DBF : la lecture a échoué (table laissée telle quelle)\n"},
+       "T.DBF : La lecture a échoué. La table n'a pas été modifiée.\n"},
       {"failed", Report(dbf::WalkEnd::Failed, 3, 1), false, false, "",
-       "T.DBF : la transformation n'est pas terminée, arrêtée après 3 enregistrements sur 10 : la "
-       "lecture a échoué\n"},
+       "T.DBF : La lecture a échoué. La transformation n'est pas terminée : arrêtée après 3 "
+       "enregistrements sur 10.\n"},
   };
   for (const Case& c : cases) {
     const cli::TableOutcome outcome = cli::DescribeWalk("T.DBF", c.report, c.simulate);
