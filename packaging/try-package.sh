@@ -13,7 +13,7 @@ apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
 
 (cd "$build" && rm -f korvane_*.deb && cpack -G DEB)
 deb=$(ls "$build"/korvane_*.deb)
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb" Package Version Section Depends Recommends
 
 sample=$(mktemp -d)
 clean_up() {
