@@ -1,0 +1,184 @@
+#include "feedback/meter_paint.h"
+
+#include <algorithm>
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
+
+namespace {
+
+QRect ToQRect(const TRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// One pixel, dropped when it falls outside the canvas.
+void PutPixel(QImage& canvas, int x, int y, QRgb rgb) {
+  if (x < 0 || y < 0 || x >= canvas.width() || y >= canvas.height()) return;
+  reinterpret_cast<QRgb*>(canvas.scanLine(y))[x] = rgb;
+}
+
+// A horizontal or vertical line from `from` towards `to`, leaving out its end
+// point, as the desktop's line drawing does. Returns `to`, the new pen position.
+QPoint LineTo(QImage& canvas, QPoint from, QPoint to, const QColor& color) {
+  const QRgb rgb = color.rgb();
+  const int dx = (to.x() > from.x()) - (to.x() < from.x());
+  const int dy = (to.y() > from.y()) - (to.y() < from.y());
+  for (QPoint p = from; p != to; p += QPoint(dx, dy)) PutPixel(canvas, p.x(), p.y(), rgb);
+  return to;
+}
+
+// Fills `r` with one colour; used before any painter is open on the canvas.
+void FillRect(QImage& canvas, const TRect& r, const QColor& color) {
+  const QRect area = ToQRect(r).intersected(canvas.rect());
+  const QRgb rgb = color.rgb();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+    std::fill(line + area.left(), line + area.right() + 1, rgb);
+  }
+}
+
+// Inverts every pixel of `r` (an XOR with white), the alpha byte left opaque.
+void InvertRect(QImage& canvas, const TRect& r) {
+  const QRect area = ToQRect(r).intersected(canvas.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x) line[x] ^= 0x00FFFFFFu;
+  }
+}
+
+// The text centred on `origin.x()` with its top at `origin.y()`, clipped to
+// `clip`, without background.
+void DrawClippedText(QPainter& painter, const QString& text, QPoint origin, const TRect& clip,
+                     const QColor& color) {
+  if (text.isEmpty() || clip.IsEmpty()) return;
+  const QFontMetrics metrics(painter.font(), painter.device());
+  painter.save();
+  painter.setClipRect(ToQRect(clip));
+  painter.setPen(color);
+  const int left = origin.x() - metrics.horizontalAdvance(text) / 2;
+  painter.drawText(QPoint(left, origin.y() + metrics.ascent()), text);
+  painter.restore();
+}
+
+// The picture in the filled part (or over the whole bar for dsTileInvert), the
+// rest in the back colour or inverted.
+void DrawPicture(QImage& canvas, const TRect& r, const TBarParts& parts,
+                 const TMeterPaintState& state) {
+  switch (state.bitmapDrawStyle) {
+    case dsTile:
+      TileDraw(canvas, state.picture, parts.filled);
+      FillRect(canvas, parts.empty, state.backColor);
+      break;
+    case dsTileInvert:
+      TileDraw(canvas, state.picture, r);
+      InvertRect(canvas, parts.empty);
+      break;
+    case dsStretch:
+    default:
+      if (!parts.filled.IsEmpty()) {
+        QPainter painter(&canvas);
+        painter.drawImage(ToQRect(parts.filled), state.picture);
+      }
+      FillRect(canvas, parts.empty, state.backColor);
+      break;
+  }
+}
+
+}  // namespace
+
+void DrawBorder(QImage& canvas, TRect& r, const QColor& frame) {
+  if (!r.IsEmpty()) {
+    QPoint pen(r.left, r.top);
+    pen = LineTo(canvas, pen, QPoint(r.right - 1, r.top), frame);
+    pen = LineTo(canvas, pen, QPoint(r.right - 1, r.bottom - 1), frame);
+    pen = LineTo(canvas, pen, QPoint(r.left, r.bottom - 1), frame);
+    LineTo(canvas, pen, QPoint(r.left, r.top), frame);
+    // A one-pixel rectangle has no line long enough to reach it.
+    if (r.Width() == 1 || r.Height() == 1) {
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) PutPixel(canvas, x, y, frame.rgb());
+    }
+  }
+  r = ShrunkByOne(r);
+}
+
+void DrawBevel(QImage& canvas, TRect& r, TBevelDepth depth, TBevelType type,
+               const QColor& highlight, const QColor& shadow) {
+  const QColor& first = type == btInset ? highlight : shadow;
+  const QColor& second = type == btInset ? shadow : highlight;
+  for (int ring = 0; ring < depth && !r.IsEmpty(); ++ring) {
+    QPoint pen(r.left, r.bottom - 1);
+    pen = LineTo(canvas, pen, QPoint(r.right - 1, r.bottom - 1), first);
+    pen = LineTo(canvas, pen, QPoint(r.right - 1, r.top), first);
+    pen = LineTo(canvas, pen, QPoint(r.left, r.top), second);
+    LineTo(canvas, pen, QPoint(r.left, r.bottom - 1), second);
+    r = ShrunkByOne(r);
+  }
+}
+
+void DrawBar(QImage& canvas, const TRect& r, const TMeterPaintState& state) {
+  const QString text = MeterText(state.caption, state.showPercent, state.percent);
+  const int a = BarLength(state.completed, state.total, r.Width());
+  const int b = BarLength(state.completed, state.total, r.Height());
+  const TBarParts parts = SplitBar(r, state.direction, a, b);
+
+  QFont font = state.font;
+  // Two-colour text must change colour exactly at the bar's edge, so glyphs
+  // are drawn without blending into the background.
+  font.setStyleStrategy(QFont::NoAntialias);
+  if (state.style != msStandard) return;
+
+  const QFontMetrics metrics(font, &canvas);
+  const QPoint origin(state.width / 2, (state.height - metrics.height()) / 2);
+
+  // The filled and empty parts never overlap and each text pass is clipped
+  // to its own part, so both parts can be filled before the text is drawn.
+  if (state.picture.isNull()) {
+    const bool emptyShown = state.percent < 100;
+    FillRect(canvas, parts.filled, state.foreColor);
+    if (emptyShown) FillRect(canvas, parts.empty, state.backColor);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    DrawClippedText(painter, text, origin, parts.filled,
+                    state.useFontColor ? state.fontColor : state.backColor);
+    if (emptyShown) {
+      DrawClippedText(painter, text, origin, parts.empty,
+                      state.useFontColor ? state.fontColor : state.foreColor);
+    }
+    return;
+  }
+  DrawPicture(canvas, r, parts, state);
+  QPainter painter(&canvas);
+  painter.setFont(font);
+  DrawClippedText(painter, text, origin, r, state.fontColor);
+}
+
+void TileDraw(QImage& canvas, const QImage& picture, const TRect& r) {
+  const TTileGrid grid = TileGrid(r.Width(), r.Height(), picture.width(), picture.height());
+  if (grid.columns == 0 || r.IsEmpty()) return;
+  QPainter painter(&canvas);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  for (int row = 0; row < grid.rows; ++row) {
+    const int height = row == grid.rows - 1 ? grid.lastHeight : picture.height();
+    for (int column = 0; column < grid.columns; ++column) {
+      const int width = column == grid.columns - 1 ? grid.lastWidth : picture.width();
+      const QPoint corner(r.left + column * picture.width(), r.top + row * picture.height());
+      painter.drawImage(corner, picture, QRect(0, 0, width, height));
+    }
+  }
+}
+
+QImage ComposeMeter(const TMeterPaintState& state) {
+  if (state.width <= 0 || state.height <= 0) return {};
+  QImage canvas(state.width, state.height, QImage::Format_RGB32);
+  // Pixels that a control too small for its frame and bevel leaves undrawn
+  // show the back colour rather than whatever the memory held.
+  canvas.fill(state.backColor);
+  TRect r{0, 0, state.width, state.height};
+  if (state.borderStyle == bsSingle) DrawBorder(canvas, r, state.frameColor);
+  if (state.bevelDepth > 0 && state.bevelType != btNone) {
+    DrawBevel(canvas, r, state.bevelDepth, state.bevelType, state.highlightColor, state.shadowColor);
+  }
+  DrawBar(canvas, r, state);
+  return canvas;
+}
