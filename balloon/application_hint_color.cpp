@@ -1,0 +1,3 @@
+#include "balloon/application_hint_color.h"
+
+TColor ApplicationHintColor() { return 8454143; }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include "balloon/balloon_geometry.h"
+
+// Everything a balloon's picture depends on, gathered by the window.
+struct BalloonPicture {
+  TBalloonShape Shape = bsRoundRect;
+  TBalloonShadowStyle ShadowStyle = ssShaded;
+  int ShadowDepth = 0;
+  TBalloonPosition Position = bpAboveLeft;
+  TColor FillColor = clWhite;
+  TColor BorderColor = clBlack;
+  TBalloonFont Font;
+  QString Caption;
+};
+
+// Fills the balloon outline (moved by `offset`) in `fill` and gives it a
+// one-pixel border in `frame`. System colours come from the application's
+// palette.
+void DrawBalloon(QImage& image, TBalloonShape shape, const QRect& body, const BalloonPoints& points, int offset,
+                 TColor fill, TColor frame);
+
+// Darkens `image` through `pattern` (tiled from the image's origin) where
+// `mask` is black: image AND ((image AND pattern) OR mask), on the colour
+// bits. A pixel that this turns black is made opaque, so the shadow also
+// shows over transparent pixels.
+void ShadeThroughPattern(QImage& image, const QImage& pattern, const QImage& mask);
+
+// The whole window's picture over `background` (the window's size): the
+// shadow when the depth is above 0, the balloon, the caption in its text
+// rectangle. `shadowPattern` is the shaded shadow's checkerboard.
+QImage ComposeBalloon(const QImage& background, const BalloonPicture& picture, const QImage& shadowPattern);

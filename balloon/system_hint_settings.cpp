@@ -1,0 +1,59 @@
+#include "balloon/system_hint_settings.h"
+
+#include <cassert>
+#include <cstdlib>
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "balloon/balloon_globals.h"
+
+int16_t SystemHintFontHeight(int16_t storedHeight, int16_t pixelsPerInch) {
+  // The product is formed in 32 bits so that large heights do not wrap
+  // before the division; the result is kept in 16 bits as stored.
+  const int32_t product = -int32_t{storedHeight} * int32_t{pixelsPerInch};
+  return static_cast<int16_t>(product / 72);
+}
+
+bool GetSystemHintSettings(QFont& font, int16_t pixelsPerInch, TColor& backColor, TColor& textColor) {
+  bool made = false;
+  if (RegQueryValueExProc) {
+    if (const std::optional<StoredHintFont> stored = RegQueryValueExProc()) {
+      font = stored->Face;
+      // A positive height is the cell height, a negative one the character
+      // height; Qt sizes by one pixel height, so both become its magnitude.
+      // A zero height keeps the face's own size.
+      const int height = std::abs(int{SystemHintFontHeight(stored->Height, pixelsPerInch)});
+      if (height > 0) font.setPixelSize(height);
+      made = true;
+    }
+  }
+  const QPalette palette = QGuiApplication::palette();
+  textColor = QColorToColor(palette.color(QPalette::ToolTipText));
+  backColor = QColorToColor(palette.color(QPalette::ToolTipBase));
+  return made;
+}
+
+TBalloonFont MakeDefaultHintFont() {
+  TBalloonFont font;
+  font.Face = QFont(QStringLiteral("MS Sans Serif"));
+  font.Face.setStyleHint(QFont::SansSerif);
+  font.Face.setPointSize(8);
+  return font;
+}
+
+SystemHintSettingsStartup::SystemHintSettingsStartup(const CapabilityTable& capabilities)
+    : FDefaultHintFont(std::make_unique<TBalloonFont>(MakeDefaultHintFont())) {
+  assert(DefaultHintFont == nullptr && "one system hint start-up at a time");
+  RegQueryValueExProc = capabilities.ReadHintFont;
+  SetWindowRgnProc = capabilities.SetWindowShape;
+  ScreenGrabAvailable = capabilities.ScreenGrab;
+  DefaultHintFont = FDefaultHintFont.get();
+}
+
+SystemHintSettingsStartup::~SystemHintSettingsStartup() {
+  DefaultHintFont = nullptr;
+  RegQueryValueExProc = nullptr;
+  SetWindowRgnProc = nullptr;
+  ScreenGrabAvailable = false;
+}

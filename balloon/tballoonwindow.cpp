@@ -1,0 +1,124 @@
+#include "balloon/tballoonwindow.h"
+
+#include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "balloon/balloon_globals.h"
+#include "balloon/balloon_region.h"
+#include "balloon/shadow_pattern.h"
+
+TBalloonWindow::TBalloonWindow(QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The balloon paints every pixel itself: nothing is erased first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAutoFillBackground(false);
+  setFocusPolicy(Qt::NoFocus);
+  if (!ScreenGrabAvailable) setAttribute(Qt::WA_TranslucentBackground);
+}
+
+TBalloonWindow::~TBalloonWindow() = default;
+
+bool TBalloonWindow::HasSettings() const {
+  Q_ASSERT_X(FSettings, "TBalloonWindow", "sized or painted without settings");
+  return FSettings != nullptr;
+}
+
+void TBalloonWindow::SetCaption(const QString& caption) {
+  if (caption == FCaption) return;
+  FCaption = caption;
+  CMTextChanged();
+}
+
+void TBalloonWindow::CMTextChanged() { SizeToHint(); }
+
+int TBalloonWindow::ScreenWidth() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().width() : 0;
+}
+
+int TBalloonWindow::CursorX() const { return QCursor::pos().x(); }
+
+void TBalloonWindow::SizeToHint() {
+  if (!HasSettings()) return;
+  const int limit = BalloonWidthLimit(FSettings->EffectiveMaxWidth, CursorX(), ScreenWidth());
+  resize(BalloonWindowSize(QFontMetrics(FCanvasFont.Face), FCaption, FSettings->ShadowDepth, limit));
+}
+
+BalloonGeometry TBalloonWindow::GetBalloonGeometry() const {
+  return ComputeBalloonGeometry(size(), FPosition, FSettings ? FSettings->ShadowDepth : 0);
+}
+
+QRegion TBalloonWindow::CreateBalloonRegion(const QRect& body, const BalloonPoints& points, int offset) const {
+  return BalloonRegion(FSettings ? FSettings->Shape : bsRoundRect, body, points, offset);
+}
+
+void TBalloonWindow::DrawBalloon(QImage& canvas, const QRect& body, const BalloonPoints& points, int offset,
+                                 TColor fill, TColor frame) const {
+  ::DrawBalloon(canvas, FSettings ? FSettings->Shape : bsRoundRect, body, points, offset, fill, frame);
+}
+
+QImage TBalloonWindow::ComposeWindowImage(const QImage& background) const {
+  BalloonPicture picture;
+  picture.Shape = FSettings->Shape;
+  picture.ShadowStyle = FSettings->ShadowStyle;
+  picture.ShadowDepth = FSettings->ShadowDepth;
+  picture.Position = FPosition;
+  picture.FillColor = FFillColor;
+  picture.BorderColor = FBorderColor;
+  picture.Font = FCanvasFont;
+  picture.Caption = FCaption;
+  static const QImage kFallbackPattern = MakeShadowPattern();
+  return ComposeBalloon(background, picture, ShadowPattern ? *ShadowPattern : kFallbackPattern);
+}
+
+void TBalloonWindow::CaptureBackground() {
+  FBackground = QImage();
+  if (!ScreenGrabAvailable) return;
+  QScreen* screen = QGuiApplication::screenAt(geometry().center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = geometry().translated(-screen->geometry().topLeft());
+  const QPixmap grab = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  if (grab.isNull()) return;
+  FBackground = grab.toImage().convertToFormat(QImage::Format_RGB32);
+  // A grab in device pixels is brought back to the window's own pixels.
+  if (FBackground.size() != size())
+    FBackground = FBackground.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+void TBalloonWindow::paintEvent(QPaintEvent*) {
+  if (!HasSettings()) return;
+  QImage background = FBackground;
+  if (background.size() != size()) {
+    background = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    background.fill(Qt::transparent);
+  }
+  const QImage image = ComposeWindowImage(background);
+  QPainter painter(this);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(0, 0, image);
+}
+
+void TBalloonWindow::showEvent(QShowEvent* event) {
+  // Sent before the window reaches the screen, so the grab sees what lies
+  // beneath it.
+  if (!event->spontaneous()) CaptureBackground();
+  QWidget::showEvent(event);
+  WMShowWindow(true);
+}
+
+void TBalloonWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  FBackground = QImage();
+  WMShowWindow(false);
+}
+
+void TBalloonWindow::WMShowWindow(bool) {}

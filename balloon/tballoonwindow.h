@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include "balloon/balloon_geometry.h"
+#include "balloon/balloon_painting.h"
+#include "balloon/balloon_settings.h"
+
+// A frameless top-level hint window that draws its caption as a speech
+// balloon over what the screen showed beneath it. It reads its settings
+// only through FSettings, which a derived hint window sets; while FSettings
+// is unset it neither sizes nor paints (an assertion in debug builds).
+class TBalloonWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TBalloonWindow(QWidget* parent = nullptr);
+  ~TBalloonWindow() override;
+
+  const QString& Caption() const { return FCaption; }
+  // A different text resizes the window to it (CMTextChanged).
+  void SetCaption(const QString& caption);
+  // The font the caption is measured and drawn in, with its colour.
+  const TBalloonFont& CanvasFont() const { return FCanvasFont; }
+  void SetCanvasFont(const TBalloonFont& font) { FCanvasFont = font; }
+
+  // Sizes the window to the caption in the canvas font, within the width
+  // limit of the settings and the space beside the mouse.
+  virtual void SizeToHint();
+  // Body, text rectangle and pointer for the window's size and FPosition.
+  virtual BalloonGeometry GetBalloonGeometry() const;
+  // The outline for the settings' shape, moved right and down by `offset`.
+  QRegion CreateBalloonRegion(const QRect& body, const BalloonPoints& points, int offset) const;
+  void DrawBalloon(QImage& canvas, const QRect& body, const BalloonPoints& points, int offset, TColor fill,
+                   TColor frame) const;
+  // The window's whole picture over `background` (step E).
+  virtual QImage ComposeWindowImage(const QImage& background) const;
+  // Keeps what the screen shows under the window's rectangle; made just
+  // before the window is shown. Without a screen grab the window is
+  // translucent and draws over transparent pixels instead.
+  virtual void CaptureBackground();
+  const QImage& Background() const { return FBackground; }
+
+ protected:
+  // Runs when the caption changes.
+  virtual void CMTextChanged();
+  // Runs when the window is shown (true) or hidden (false), after the
+  // platform's own handling.
+  virtual void WMShowWindow(bool shown);
+  // The screen's width and the mouse's x, read for sizing.
+  virtual int ScreenWidth() const;
+  virtual int CursorX() const;
+
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+  const TBalloonSettings* FSettings = nullptr;
+  TBalloonPosition FPosition = bpAboveLeft;
+  TColor FFillColor = 0;
+  TColor FBorderColor = 0;
+
+ private:
+  bool HasSettings() const;
+
+  QString FCaption;
+  TBalloonFont FCanvasFont;
+  QImage FBackground;
+};

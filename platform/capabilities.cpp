@@ -1,0 +1,54 @@
+#include "platform/capabilities.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QRegion>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+void SetWidgetShape(QWidget& window, const QRegion* shape) {
+  if (shape)
+    window.setMask(*shape);
+  else
+    window.clearMask();
+}
+
+// The theme's tooltip font is what Qt gives the tooltip label class.
+std::optional<StoredHintFont> ReadThemeTooltipFont() {
+  StoredHintFont stored{QApplication::font("QTipLabel"), 0};
+  qreal points = stored.Face.pointSizeF();
+  if (points <= 0 && stored.Face.pixelSize() > 0) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    points = stored.Face.pixelSize() * 72.0 / dpi;
+  }
+  if (points <= 0) return std::nullopt;
+  stored.Height = static_cast<int16_t>(-std::lround(points));
+  return stored;
+}
+
+bool IsDesktop(const QString& platform) {
+  return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")) ||
+         platform == QLatin1String("windows") || platform == QLatin1String("cocoa");
+}
+
+bool CanGrabScreen(const QString& platform) {
+  return platform == QLatin1String("xcb") || platform == QLatin1String("windows") ||
+         platform == QLatin1String("cocoa") || platform == QLatin1String("offscreen");
+}
+
+}  // namespace
+
+CapabilityTable LookUpCapabilities() {
+  const QString platform = QGuiApplication::platformName();
+  CapabilityTable table;
+  if (IsDesktop(platform)) {
+    table.SetWindowShape = &SetWidgetShape;
+    table.ReadHintFont = &ReadThemeTooltipFont;
+  }
+  table.ScreenGrab = CanGrabScreen(platform);
+  return table;
+}
