@@ -1,0 +1,317 @@
+// The file layer on Windows: one handle from CreateFileW on the UTF-16 path,
+// held with a share mode of 0 for exclusive use (any other open, here or in
+// another program, meets a sharing violation), all I/O through ReadFile and
+// WriteFile at 64-bit offsets, FlushFileBuffers for durability.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "dbf/fault_injection.h"
+#include "dbf/file.h"
+
+namespace dbf {
+namespace {
+
+// What the program was doing when the system said no, to open the sentence.
+enum class Doing { Reading, Writing, Syncing };
+
+// The most one ReadFile or WriteFile call moves; larger spans take several.
+constexpr DWORD kLargestTransfer = 1u << 30;
+
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Planned faults are errno values, as on every system; each stands for the
+// Windows error that the same trouble gives here, so that it takes the path
+// and the message that the real error would.
+DWORD WindowsErrorOfFault(int error) {
+  switch (error) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:
+    case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case EIO: return ERROR_IO_DEVICE;
+    case ENOSPC: return ERROR_DISK_FULL;
+#ifdef EDQUOT
+    case EDQUOT: return kDiskQuotaExceeded;
+#endif
+#ifdef ESTALE
+    case ESTALE: return ERROR_NETNAME_DELETED;
+#endif
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
+    case ENXIO:
+    case ENODEV: return ERROR_DEV_NOT_EXIST;
+    case EINTR: return ERROR_OPERATION_ABORTED;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
+// The system's reason in French, for the errors a table file can meet.
+std::string Reason(DWORD error) {
+  switch (error) {
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_GEN_FAILURE: return "erreur d'entrée-sortie sur le support";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "le disque est plein";
+    case kDiskQuotaExceeded:
+    case ERROR_NOT_ENOUGH_QUOTA: return "le quota de disque est dépassé";
+    case ERROR_FILE_TOO_LARGE: return "le fichier dépasse la taille permise";
+    case ERROR_WRITE_PROTECT: return "le support est en lecture seule";
+    case ERROR_ACCESS_DENIED: return "accès refusé";
+    case ERROR_LOCK_VIOLATION: return "une partie du fichier est verrouillée par un autre programme";
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED: return "le périphérique n'est plus disponible";
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_BAD_NETPATH: return "le fichier distant n'est plus accessible";
+    case ERROR_OPERATION_ABORTED: return "opération interrompue";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES: return "mémoire insuffisante";
+    default: return "erreur système Windows n° " + std::to_string(error);
+  }
+}
+
+Error IoError(Doing doing, DWORD error) {
+  const char* what = doing == Doing::Reading   ? "La lecture du fichier a échoué : "
+                     : doing == Doing::Writing ? "L'écriture dans le fichier a échoué : "
+                                               : "L'enregistrement sur disque a échoué : ";
+  return Error{ErrorKind::Io, what + Reason(error) + "."};
+}
+
+Error InUse() {
+  return Error{ErrorKind::InUse, "La table est déjà ouverte par un autre programme."};
+}
+
+// The path as CreateFileW takes it: beyond MAX_PATH only the "\\?\" form of
+// the absolute path is accepted.
+std::wstring SystemPath(const std::filesystem::path& path) {
+  std::wstring text = path.native();
+  if (text.size() < MAX_PATH || text.starts_with(L"\\\\?\\")) return text;
+  std::error_code failed;
+  std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+  if (failed) return text;
+  text = absolute.make_preferred().native();
+  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
+  return L"\\\\?\\" + text;
+}
+
+// Whether the file can at least be read by this user, to say which right
+// is missing when opening it for reading and writing was denied.
+bool Readable(const std::wstring& path) {
+  const HANDLE reader = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (reader == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
+  ::CloseHandle(reader);
+  return true;
+}
+
+// Errors of the look at the file and of its opening, which decide whether
+// there is a table to open.
+Error OpenError(const std::wstring& path, DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+      return Error{ErrorKind::NotFound, "Le fichier est introuvable."};
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return Error{ErrorKind::NotFound,
+                   "Le fichier est introuvable : trop de liens symboliques en chaîne."};
+    case ERROR_WRITE_PROTECT:
+      return Error{ErrorKind::NoPermission,
+                   "Le fichier ne peut pas être modifié : le support est en lecture seule."};
+    case ERROR_ACCESS_DENIED:
+      if (!Readable(path))
+        return Error{ErrorKind::NoPermission, "Vous n'avez pas le droit de lire ce fichier."};
+      return Error{ErrorKind::NoPermission, "Vous n'avez pas le droit de modifier ce fichier."};
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return InUse();
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return Error{ErrorKind::Io, "Trop de fichiers sont ouverts pour en ouvrir un de plus."};
+    default:
+      return Error{ErrorKind::Io, "Le fichier ne peut pas être ouvert : " + Reason(error) + "."};
+  }
+}
+
+Error IsADirectory() {
+  return Error{ErrorKind::NotARegularFile, "C'est un dossier, pas une table dBASE."};
+}
+
+Error NotRegular() {
+  return Error{ErrorKind::NotARegularFile,
+               "Ce n'est pas un fichier ordinaire (tube, périphérique ou prise réseau)."};
+}
+
+// What makes a file itself, whatever name it was reached by.
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The kind of an open handle: a regular file gives its identity; anything
+// else (a directory, a console, a pipe, a device) is refused.
+Result<FileIdentity> RegularFileIdentity(HANDLE handle, const std::wstring& path) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return std::unexpected(NotRegular());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info))
+    return std::unexpected(OpenError(path, ::GetLastError()));
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(IsADirectory());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return std::unexpected(NotRegular());
+  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// Looks at the file through a handle that may neither read nor write, so
+// that a device or a pipe is never opened for writing. Such a handle takes
+// no part in sharing: a table held elsewhere can be looked at.
+Result<FileIdentity> LookBeforeOpening(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(OpenError(path, ::GetLastError()));
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(IsADirectory());
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return std::unexpected(NotRegular());
+
+  const HANDLE look = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (look == INVALID_HANDLE_VALUE) return std::unexpected(OpenError(path, ::GetLastError()));
+  Result<FileIdentity> identity = RegularFileIdentity(look, path);
+  ::CloseHandle(look);
+  return identity;
+}
+
+OVERLAPPED AtOffset(uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+DWORD ChunkOf(size_t remaining) {
+  return static_cast<DWORD>(std::min<size_t>(remaining, kLargestTransfer));
+}
+
+}  // namespace
+
+Result<File> File::Open(const std::filesystem::path& path, bool exclusive) {
+  const std::wstring systemPath = SystemPath(path);
+  const Result<FileIdentity> before = LookBeforeOpening(systemPath);
+  if (!before) return std::unexpected(before.error());
+
+  if (const int fault = TakeFault(FaultOp::Open))
+    return std::unexpected(OpenError(systemPath, WindowsErrorOfFault(fault)));
+  // Share mode 0 is the lock: until Close, every other open of the file, in
+  // this process or another, fails with a sharing violation.
+  const DWORD share = exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(OpenError(systemPath, ::GetLastError()));
+  File file(reinterpret_cast<intptr_t>(handle));
+
+  const Result<FileIdentity> opened = RegularFileIdentity(handle, systemPath);
+  if (!opened) return std::unexpected(opened.error());
+  if (*opened != *before)
+    return Fail(ErrorKind::InUse, "Le fichier a été remplacé pendant son ouverture.");
+  return file;
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+Result<uint64_t> File::Size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(AsHandle(handle_), &size))
+    return std::unexpected(IoError(Doing::Reading, ::GetLastError()));
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
+  if (const int fault = TakeFault(FaultOp::Read))
+    return std::unexpected(IoError(Doing::Reading, WindowsErrorOfFault(fault)));
+  size_t done = 0;
+  while (done < into.size()) {
+    OVERLAPPED at = AtOffset(offset + done);
+    DWORD got = 0;
+    if (!::ReadFile(AsHandle(handle_), into.data() + done, ChunkOf(into.size() - done), &got, &at)) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_HANDLE_EOF) return std::unexpected(IoError(Doing::Reading, error));
+      got = 0;
+    }
+    if (got == 0)
+      return Fail(ErrorKind::Io, "La lecture du fichier a échoué : le fichier est plus court que prévu.");
+    done += got;
+  }
+  return {};
+}
+
+Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
+  if (const int fault = TakeFault(FaultOp::Write))
+    return std::unexpected(IoError(Doing::Writing, WindowsErrorOfFault(fault)));
+  size_t done = 0;
+  while (done < from.size()) {
+    OVERLAPPED at = AtOffset(offset + done);
+    DWORD put = 0;
+    if (!::WriteFile(AsHandle(handle_), from.data() + done, ChunkOf(from.size() - done), &put, &at))
+      return std::unexpected(IoError(Doing::Writing, ::GetLastError()));
+    if (put == 0) return std::unexpected(IoError(Doing::Writing, ERROR_DISK_FULL));
+    done += put;
+  }
+  return {};
+}
+
+Result<void> File::Sync() {
+  if (const int fault = TakeFault(FaultOp::Sync))
+    return std::unexpected(IoError(Doing::Syncing, WindowsErrorOfFault(fault)));
+  if (!::FlushFileBuffers(AsHandle(handle_)))
+    return std::unexpected(IoError(Doing::Syncing, ::GetLastError()));
+  return {};
+}
+
+void File::Close() {
+  if (!IsOpen()) return;
+  // Closing the handle ends the exclusive use.
+  ::CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+}
+
+}  // namespace dbf
