@@ -1,0 +1,366 @@
+// korvane-cli as a user runs it: the real program on tables written by the
+// fixture writer, its output and exit status, and the tables' bytes after.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "cli_process.h"
+#include "dbf/table.h"
+#include "table_files.h"
+
+namespace {
+
+using clitest::FileBytes;
+using clitest::RunCli;
+using dbf_writer::Record;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::vector<std::string> kZeroToSeven = {"--champ", "TEL", "--avant", "0", "--apres", "7"};
+
+std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+// Whether another process holds a lock on the file, found without taking one.
+bool LockedElsewhere(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool locked = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  close(fd);
+  return locked;
+}
+
+dbf::Result<dbf::Table> OpenExclusive(const std::filesystem::path& path) {
+  dbf::Context context;
+  context.SetAutoOpen(false);
+  context.SetExclusive(true);
+  return context.Open(path);
+}
+
+class CliRun : public ::testing::Test {
+ protected:
+  std::filesystem::path Table(const std::string& name, const std::vector<Record>& records,
+                              const dbf_writer::TableSpec& spec = clitest::DirectorySpec()) {
+    const std::filesystem::path path = folder_ / name;
+    clitest::WriteTable(path, spec, records);
+    return path;
+  }
+
+  clitest::ScratchFolder folder_;
+};
+
+TEST_F(CliRun, ListingShowsEveryFieldAndTheRecordCountAndWritesNothing) {
+  dbf_writer::TableSpec spec = clitest::DirectorySpec();
+  spec.fields.push_back({"SOLDE", 'N', 12, 2});
+  spec.fields.push_back({"NOTES", 'M', 10, 0});
+  const auto path = Table("ANNUAIRE.DBF", {{{"Dupont", "0145"}}, {{"Martin", "0146"}, true}}, spec);
+  const std::string before = FileBytes(path);
+  const timespec mtime = clitest::ModificationTime(path);
+
+  const clitest::CliResult result = RunCli({"--liste-champs", path.string()});
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "Champ       Type  Longueur  Décimales\n"
+            "NOM         C           20\n"
+            "TEL         C           10\n"
+            "CP          N            5          0\n"
+            "SOLDE       N           12          2\n"
+            "NOTES       M           10\n"
+            "5 champs, 2 enregistrements\n");
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(path), mtime));
+}
+
+// The header holds "PRÉNOM" in code page 1252; the listing shows it in
+// UTF-8, and the same UTF-8 text names the field for a run.
+TEST_F(CliRun, AFieldNameIsShownInUtf8AndFoundTypedAsShown) {
+  dbf_writer::TableSpec spec;
+  spec.fields = {{"PR\xC9NOM", 'C', 10, 0}};
+  const auto path = Table("T.DBF", {{{"0abc"}}}, spec);
+
+  const clitest::CliResult listing = RunCli({"--liste-champs", path.string()});
+  EXPECT_THAT(listing.out, HasSubstr("\nPR\xC3\x89NOM      C           10\n"));
+
+  const clitest::CliResult run =
+      RunCli({"--champ", "PR\xC3\xA9NOM", "--avant", "0", "--apres", "7", path.string()});
+  EXPECT_EQ(run.exitCode, 1) << "case is ignored for ASCII letters only";
+  const clitest::CliResult exact =
+      RunCli({"--champ", "PR\xC3\x89NOM", "--avant", "0", "--apres", "7", path.string()});
+  EXPECT_EQ(exact.exitCode, 0) << exact.err;
+  EXPECT_EQ(clitest::ReadWithShapelib(path, 0).at(0).field, "7abc      ");
+}
+
+struct EdgeCase {
+  const char* name;
+  std::string tel;  // as stored, blank-filled to 10 by the writer
+  bool deleted;
+  std::string after;
+};
+
+TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
+  const EdgeCase cases[] = {
+      {"014 and blanks becomes 714 and the same blanks", "014", false, "714       "},
+      {"104 is untouched", "104", false, "104       "},
+      {"an all-blank field is untouched", "", false, "          "},
+      {"a leading blank is untouched", " 014", false, " 014      "},
+      {"a deleted record is rewritten", "0123", true, "7123      "},
+      {"a full-width number", "0123456789", false, "7123456789"},
+      {"a zero byte inside keeps the rest", std::string("0\0" "12345678", 10), false,
+       std::string("7\0" "12345678", 10)},
+      {"another digit is untouched", "7145", false, "7145      "},
+  };
+  std::vector<Record> records;
+  for (const EdgeCase& c : cases) records.push_back({{"Nom", c.tel, "75001"}, c.deleted});
+  const auto path = Table("ANNUAIRE.DBF", records);
+  std::string expected = FileBytes(path);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    expected[clitest::FieldPosition(clitest::DirectorySpec(), i, clitest::kTelField)] = cases[i].after[0];
+  }
+
+  const clitest::CliResult result = RunCli(Args(kZeroToSeven, {path.string()}));
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, path.string() + " : 8 enregistrements parcourus, 4 modifiés\n");
+  EXPECT_EQ(result.err, "");
+  const std::string after = FileBytes(path);
+  EXPECT_EQ(clitest::WithoutDate(after), clitest::WithoutDate(expected));
+  EXPECT_NE(after.substr(clitest::kDateFirstByte, clitest::kDateLength),
+            expected.substr(clitest::kDateFirstByte, clitest::kDateLength))
+      << "a table that was written carries the date of its update";
+  const std::vector<clitest::PeerRecord> peer = clitest::ReadWithShapelib(path, clitest::kTelField);
+  ASSERT_EQ(peer.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(peer[i].field, cases[i].after) << cases[i].name;
+    EXPECT_EQ(peer[i].deleted, cases[i].deleted) << cases[i].name;
+  }
+  EXPECT_TRUE(OpenExclusive(path).has_value()) << "the program left the table closed";
+}
+
+TEST_F(CliRun, OldDigitEqualToTheNewWritesTheSameBytesAgain) {
+  const auto path = Table("T.DBF", {{{"A", "0145"}}, {{"B", "1045"}}, {{"C", "0"}, true}});
+  const std::string before = FileBytes(path);
+
+  const clitest::CliResult result =
+      RunCli({"--champ", "TEL", "--avant", "0", "--apres", "0", path.string()});
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, path.string() + " : 3 enregistrements parcourus, 2 modifiés\n");
+  EXPECT_EQ(clitest::WithoutDate(FileBytes(path)), clitest::WithoutDate(before));
+}
+
+TEST_F(CliRun, AnEmptyTableIsVisitedAndNotWritten) {
+  const auto path = Table("VIDE.DBF", {});
+  const std::string before = FileBytes(path);
+  const timespec mtime = clitest::ModificationTime(path);
+
+  const clitest::CliResult result = RunCli(Args(kZeroToSeven, {path.string()}));
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, path.string() + " : 0 enregistrement parcouru, 0 modifié\n");
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(path), mtime));
+}
+
+TEST_F(CliRun, ASimulationCountsWhatWouldChangeAndWritesNothing) {
+  const auto path = Table("T.DBF", {{{"A", "0145"}}, {{"B", "1045"}}, {{"C", "0"}, true}});
+  const std::string before = FileBytes(path);
+  const timespec mtime = clitest::ModificationTime(path);
+
+  const clitest::CliResult result = RunCli(Args(kZeroToSeven, {"--simulation", path.string()}));
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, path.string() +
+                            " : 3 enregistrements parcourus, 2 seraient modifiés (simulation : rien "
+                            "n'a été écrit)\n");
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(path), mtime));
+}
+
+TEST_F(CliRun, ABadTableDoesNotStopTheOthers) {
+  const auto first = Table("A.DBF", {{{"A", "0145"}}});
+  const auto bad = folder_ / "B.DBF";
+  ASSERT_TRUE(dbf_writer::WriteFile(bad, "ceci n'est pas une table dBASE, même si son nom le dit"));
+  const auto last = Table("C.DBF", {{{"C", "0146"}}, {{"D", "0147"}}});
+  const std::string badBefore = FileBytes(bad);
+
+  const clitest::CliResult result =
+      RunCli(Args(kZeroToSeven, {first.string(), bad.string(), last.string()}));
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, first.string() + " : 1 enregistrement parcouru, 1 modifié\n" + last.string() +
+                            " : 2 enregistrements parcourus, 2 modifiés\n");
+  EXPECT_THAT(result.err, StartsWith(bad.string() + " : "));
+  EXPECT_THAT(result.err, HasSubstr("La table n'a pas été modifiée."));
+  EXPECT_EQ(FileBytes(bad), badBefore);
+  EXPECT_EQ(clitest::ReadWithShapelib(last, clitest::kTelField).at(1).field, "7147      ");
+}
+
+TEST_F(CliRun, ARefusedTableIsLeftAsItWas) {
+  dbf_writer::TableSpec memo = clitest::DirectorySpec();
+  memo.fields[clitest::kTelField].type = 'M';
+  const auto unknownField = Table("CHAMP.DBF", {{{"A", "0145"}}});
+  const auto memoField = Table("MEMO.DBF", {{{"A", "0000000001"}}}, memo);
+  const auto held = Table("TENUE.DBF", {{{"A", "0145"}}});
+  struct Case {
+    const char* name;
+    std::filesystem::path table;
+    std::string field;
+    std::string message;
+  } cases[] = {
+      {"a field the table lacks", unknownField, "PHONE", "PHONE"},
+      {"a memo field holds a link, not text", memoField, "TEL", "TEL"},
+      {"a table held by another process", held, "TEL", "La table est déjà ouverte par un autre programme."},
+  };
+  auto holder = OpenExclusive(held);
+  ASSERT_TRUE(holder.has_value());
+
+  for (const Case& c : cases) {
+    const std::string before = FileBytes(c.table);
+    const timespec mtime = clitest::ModificationTime(c.table);
+    const clitest::CliResult result =
+        RunCli({"--champ", c.field, "--avant", "0", "--apres", "7", c.table.string()});
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_THAT(result.err, StartsWith(c.table.string() + " : ")) << c.name;
+    EXPECT_THAT(result.err, HasSubstr(c.message)) << c.name;
+    EXPECT_THAT(result.err, HasSubstr("La table n'a pas été modifiée.")) << c.name;
+    EXPECT_EQ(FileBytes(c.table), before) << c.name;
+    EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(c.table), mtime)) << c.name;
+  }
+}
+
+TEST_F(CliRun, AnIndexBesideAChangedTableIsSaidToNeedRebuilding) {
+  const auto path = Table("CLIENTS.DBF", {{{"A", "0145"}}});
+  ASSERT_TRUE(dbf_writer::WriteFile(folder_ / "clients.mdx", "index"));
+
+  const clitest::CliResult result = RunCli(Args(kZeroToSeven, {path.string()}));
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, path.string() + " : 1 enregistrement parcouru, 1 modifié\n");
+  EXPECT_THAT(result.err, HasSubstr("il doit être reconstruit par le programme qui l'utilise"));
+  EXPECT_EQ(FileBytes(folder_ / "clients.mdx"), "index");
+}
+
+TEST_F(CliRun, UsageErrorsExitWithTwoAndTouchNothing) {
+  const auto path = Table("T.DBF", {{{"A", "0145"}}});
+  const std::string table = path.string();
+  const std::string before = FileBytes(path);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"nothing at all", {}},
+      {"no --champ", {"--avant", "0", "--apres", "7", table}},
+      {"no --apres", {"--champ", "TEL", "--avant", "0", table}},
+      {"a two-character --avant", {"--champ", "TEL", "--avant", "01", "--apres", "7", table}},
+      {"an empty --apres", {"--champ", "TEL", "--avant", "0", "--apres", "", table}},
+      {"an unknown option", {"--champs", "TEL", "--avant", "0", "--apres", "7", table}},
+      {"no table", {"--champ", "TEL", "--avant", "0", "--apres", "7"}},
+      {"an option without its value", {table, "--champ"}},
+      {"--champ twice", {"--champ", "TEL", "--champ", "NOM", "--avant", "0", "--apres", "7", table}},
+      {"a listing with run options", {"--liste-champs", "--champ", "TEL", table}},
+      {"a listing of two tables", {"--liste-champs", table, table}},
+  };
+  for (const Case& c : cases) {
+    const clitest::CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 2) << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_THAT(result.err, StartsWith("korvane-cli : ")) << c.name;
+    EXPECT_THAT(result.err, HasSubstr("Usage : korvane-cli")) << c.name;
+  }
+  EXPECT_EQ(FileBytes(path), before);
+}
+
+TEST(CliInfo, HelpAndVersionGoToTheOutputWithSuccess) {
+  const clitest::CliResult help = RunCli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, StartsWith("Usage : korvane-cli --champ CHAMP"));
+  EXPECT_THAT(help.out, HasSubstr("--simulation"));
+  EXPECT_EQ(help.err, "");
+
+  const clitest::CliResult version = RunCli({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "korvane-cli 1.0\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST_F(CliRun, AListingThatCannotBeWrittenOutIsNoSuccess) {
+  const auto path = Table("T.DBF", {{{"A", "0145"}}});
+  const std::string command = std::string("'") + KORVANE_CLI_PATH + "' --liste-champs '" +
+                              path.string() + "' > /dev/full 2> /dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// A table long enough to be caught in the middle of its walk.
+constexpr uint32_t kLongTable = 200'000;
+
+std::filesystem::path WriteLongTable(const std::filesystem::path& path, const dbf_writer::TableSpec& spec) {
+  dbf_writer::StreamWriter writer(path, spec, kLongTable);
+  for (uint32_t i = 0; i < kLongTable; ++i) {
+    const std::string number = std::to_string(100'000'000 + i);
+    writer.Add({{"Abonné " + std::to_string(i), (i % 3 == 0 ? "1" : "0") + number, "75001",
+                 std::string(i % 50, 'x')},
+                i % 7 == 0});
+  }
+  EXPECT_TRUE(writer.Finish());
+  return path;
+}
+
+TEST_F(CliRun, AnInterruptStopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
+  dbf_writer::TableSpec spec = clitest::DirectorySpec();
+  spec.fields.push_back({"ADRESSE", 'C', 100, 0});
+  const auto path = WriteLongTable(folder_ / "LONGUE.DBF", spec);
+  const auto reference = folder_ / "REFERENCE.DBF";
+  std::filesystem::copy_file(path, reference);
+  const std::string original = FileBytes(path);
+
+  const clitest::CliResult uninterrupted = RunCli(Args(kZeroToSeven, {reference.string()}));
+  ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err;
+  const std::string done = clitest::WithoutDate(FileBytes(reference));
+
+  clitest::CliProcess process(Args(kZeroToSeven, {path.string(), reference.string()}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!LockedElsewhere(path) && std::chrono::steady_clock::now() < deadline) {
+  }
+  process.Signal(SIGINT);
+  const clitest::CliResult interrupted = process.Wait();
+
+  EXPECT_EQ(interrupted.exitCode, 1);
+  EXPECT_EQ(interrupted.out, "");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(interrupted.err, match,
+                                std::regex("LONGUE.DBF : interrompu après ([0-9]+) enregistrements? sur 200000")))
+      << interrupted.err;
+  const size_t visited = std::stoul(match[1]);
+  EXPECT_GT(visited, 0u);
+  ASSERT_LT(visited, kLongTable) << "the walk ended before the interrupt reached it";
+  EXPECT_THAT(interrupted.err, HasSubstr(reference.string() + " : pas commencée"));
+
+  // Records up to the boundary are done, the others are as they were.
+  const std::string partial = clitest::WithoutDate(FileBytes(path));
+  const size_t boundary = clitest::FieldPosition(spec, visited, 0) - 1;
+  EXPECT_EQ(partial.substr(0, boundary), done.substr(0, boundary));
+  EXPECT_EQ(partial.substr(boundary), original.substr(boundary));
+
+  const clitest::CliResult again = RunCli(Args(kZeroToSeven, {path.string()}));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(clitest::WithoutDate(FileBytes(path)), done);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "table_files.h"
+
+#include <shapefil.h>
+#include <stdlib.h>
+
+#include <stdexcept>
+
+#include "cli_process.h"
+
+namespace clitest {
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-cli-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+dbf_writer::TableSpec DirectorySpec() {
+  dbf_writer::TableSpec spec;
+  spec.fields = {{"NOM", 'C', 20, 0}, {"TEL", 'C', 10, 0}, {"CP", 'N', 5, 0}};
+  return spec;
+}
+
+void WriteTable(const std::filesystem::path& path, const dbf_writer::TableSpec& spec,
+                const std::vector<dbf_writer::Record>& records) {
+  if (!dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, records))) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+std::string FileBytes(const std::filesystem::path& path) { return ReadFile(path); }
+
+timespec ModificationTime(const std::filesystem::path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + path.string());
+  return status.st_mtim;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+size_t FieldPosition(const dbf_writer::TableSpec& spec, size_t record, size_t field) {
+  size_t offset = 1;
+  for (size_t i = 0; i < field; ++i) offset += spec.fields[i].width;
+  return dbf_writer::HeaderLength(spec) + record * dbf_writer::RecordLength(spec) + offset;
+}
+
+std::string WithoutDate(std::string bytes) {
+  if (bytes.size() >= kDateFirstByte + kDateLength) bytes.replace(kDateFirstByte, kDateLength, "???");
+  return bytes;
+}
+
+std::vector<PeerRecord> ReadWithShapelib(const std::filesystem::path& path, size_t field) {
+  DBFHandle handle = DBFOpen(path.c_str(), "rb");
+  if (handle == nullptr) throw std::runtime_error("shapelib cannot open " + path.string());
+  // DBFReadTuple hands back the whole record, deletion mark first.
+  int fieldOffset = 1;
+  int width = 0;
+  for (int i = 0; i <= static_cast<int>(field); ++i) {
+    DBFGetFieldInfo(handle, i, nullptr, &width, nullptr);
+    if (i < static_cast<int>(field)) fieldOffset += width;
+  }
+  std::vector<PeerRecord> records;
+  for (int i = 0; i < DBFGetRecordCount(handle); ++i) {
+    const char* tuple = DBFReadTuple(handle, i);
+    if (tuple == nullptr) throw std::runtime_error("shapelib cannot read a record");
+    records.push_back({std::string(tuple + fieldOffset, static_cast<size_t>(width)),
+                       DBFIsRecordDeleted(handle, i) != 0});
+  }
+  DBFClose(handle);
+  return records;
+}
+
+}  // namespace clitest

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/dbf_writer.h"
+
+// Tables on disk for the command-line tests, and what can be said of their bytes.
+namespace clitest {
+
+// A scratch folder removed with everything in it when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The directory layout the tests use: NOM C20, TEL C10, CP N5.
+dbf_writer::TableSpec DirectorySpec();
+constexpr size_t kTelField = 1;
+
+void WriteTable(const std::filesystem::path& path, const dbf_writer::TableSpec& spec,
+                const std::vector<dbf_writer::Record>& records);
+
+std::string FileBytes(const std::filesystem::path& path);
+
+// The modification time, to the nanosecond.
+timespec ModificationTime(const std::filesystem::path& path);
+bool SameTime(const timespec& a, const timespec& b);
+
+// Where field `field` of record `record` (0 for the first) starts in the file.
+size_t FieldPosition(const dbf_writer::TableSpec& spec, size_t record, size_t field);
+
+// The three bytes of the last-update date, which every writing run sets.
+constexpr size_t kDateFirstByte = 1;
+constexpr size_t kDateLength = 3;
+
+// `bytes` without the date of last update, for comparing two tables.
+std::string WithoutDate(std::string bytes);
+
+// The field's bytes in each record, as shapelib (an independent reader)
+// reads them, and each record's deletion mark.
+struct PeerRecord {
+  std::string field;
+  bool deleted = false;
+};
+std::vector<PeerRecord> ReadWithShapelib(const std::filesystem::path& path, size_t field);
+
+}  // namespace clitest
