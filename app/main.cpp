@@ -1,0 +1,24 @@
+// Korvane: rewrites the leading digit of the telephone numbers held in one
+// field of a dBASE table. Start-up, in order; what main makes is destroyed
+// in the reverse order when it returns.
+#include "app/identity.h"
+#include "app/principal.h"
+#include "platform/application.h"
+#include "platform/hint_manager.h"
+
+int main(int argc, char* argv[]) {
+  // The platform: the application object and its hint machinery.
+  TApplication application(argc, argv);
+  ApplyVersionResource(application);
+  HintManager hints;
+
+  // The system hint settings start up here, then the balloon subsystem.
+
+  application.SetTitle(QStringLiteral("Korvane"));
+  application.SetHelpFile(QStringLiteral("KORVANE.HLP"));
+
+  TPrincipal principal;
+  principal.show();
+  application.exec();
+  return 0;
+}

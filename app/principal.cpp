@@ -1,0 +1,216 @@
+#include "app/principal.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <filesystem>
+#include <system_error>
+
+#include "app/field_list.h"
+#include "app/principal_layout.h"
+#include "app/table_fields.h"
+#include "platform/hint_text.h"
+#include "platform/item_height_delegate.h"
+#include "platform/reporter.h"
+#include "platform/tbevel.h"
+#include "platform/tbutton.h"
+#include "platform/tcolor.h"
+#include "platform/tdirectory_list_box.h"
+#include "platform/tdrive_combo_box.h"
+#include "platform/tfile_list_box.h"
+#include "platform/tpanel.h"
+
+namespace layout = principal_layout;
+
+namespace {
+
+constexpr int kDigitCount = 10;
+constexpr int kPresetOldDigit = 0;
+constexpr int kPresetNewDigit = 7;
+
+QFont WindowFont(int dpi) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(ScaleToDpi(layout::kFontHeight, dpi));
+  return font;
+}
+
+void SetHintShown(QWidget* control, const QString& hint) {
+  SetHint(control, hint);
+  SetShowHint(control, true);
+}
+
+}  // namespace
+
+QPoint CentredTopLeft(const QSize& size, const QRect& screen) {
+  return QPoint(screen.x() + (screen.width() - size.width()) / 2,
+                screen.y() + (screen.height() - size.height()) / 2);
+}
+
+TPrincipal::TPrincipal(int dpi, QWidget* parent) : QWidget(parent), FPixelsPerInch(dpi) {
+  SetUpWindow();
+  CreateControls();
+  LinkFileLists();
+  SetTabOrder();
+}
+
+void TPrincipal::SetUpWindow() {
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QStringLiteral("Transformation des Korvane"));
+  setFixedSize(ScaleToDpi(layout::kClientSize.width(), FPixelsPerInch),
+               ScaleToDpi(layout::kClientSize.height(), FPixelsPerInch));
+  setFont(WindowFont(FPixelsPerInch));
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, ColorToQColor(clBlack));
+  setPalette(colours);
+  SetShowHint(this, false);
+}
+
+// The stored creation order: later controls lie over earlier ones.
+void TPrincipal::CreateControls() {
+  Bevel1 = new TBevel(this, TBevelStyle::bsLowered);
+  Bevel1->setGeometry(Scaled(layout::kBevel1));
+  Annuaire = CreateLabel(QStringLiteral(" 1. Annuaire "), layout::kAnnuaire, true, this);
+  Bevel2 = new TBevel(this, TBevelStyle::bsLowered);
+  Bevel2->setGeometry(Scaled(layout::kBevel2));
+  Label1 = CreateLabel(QStringLiteral(" 2. Champ "), layout::kLabel1, true, this);
+  Bevel3 = new TBevel(this, TBevelStyle::bsLowered);
+  Bevel3->setGeometry(Scaled(layout::kBevel3));
+  Label2 = CreateLabel(QStringLiteral(" 3. Préfixe "), layout::kLabel2, true, this);
+  Label3 = CreateLabel(QStringLiteral("Avant :"), layout::kLabel3, false, this);
+  Label4 = CreateLabel(QStringLiteral("Après :"), layout::kLabel4, false, this);
+  // The progress meter Progression is made here, between Label4 and Label5.
+  Label5 = CreateLabel(QStringLiteral("Numéro :"), layout::kLabel5, false, this);
+
+  Transferer = new TButton(QStringLiteral("&Transformer..."), this);
+  Transferer->setGeometry(Scaled(layout::kTransferer));
+  Transferer->setEnabled(false);
+  SetHintShown(Transferer, QStringLiteral("Lance la transformation des préfixes|"
+                                          "Lance la transformation des préfixes"));
+  connect(Transferer, &QPushButton::clicked, this, &TPrincipal::TransfererClick);
+
+  Quitter = new TButton(QStringLiteral("&Quitter"), this);
+  Quitter->setGeometry(Scaled(layout::kQuitter));
+  Quitter->SetCancel(true);
+  // Follows the window's hint switch, which is off: this hint never shows.
+  SetHint(Quitter, QStringLiteral("Sortie du programme"));
+  connect(Quitter, &QPushButton::clicked, this, &TPrincipal::QuitterClick);
+
+  PanneauInfos = new TPanel(this, TBevelStyle::bsRaised);
+  const QRect panel = Scaled(layout::kPanneauInfos);
+  PanneauInfos->setGeometry(0, height() - panel.height(), width(), panel.height());
+  Auteur = CreateLabel(QStringLiteral("Korvane 1.0 — © 2026 l'équipe Korvane"), layout::kAuteur, false,
+                       PanneauInfos);
+  Auteur->setGeometry(AlignedBottomInPanel(PanneauInfos->size(), Scaled(layout::kAuteur).height()));
+  Auteur->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Auteur->setAutoFillBackground(false);
+
+  const int itemHeight = ScaleToDpi(layout::kItemHeight, FPixelsPerInch);
+  DirectoryListBox1 = new TDirectoryListBox(this);
+  DirectoryListBox1->setGeometry(Scaled(layout::kDirectoryListBox1));
+  DirectoryListBox1->SetItemHeight(itemHeight);
+  SetHintShown(DirectoryListBox1, QStringLiteral("Répertoire qui contient les annuaires|"
+                                                 "Répertoire qui contient les annuaires"));
+
+  DriveComboBox1 = new TDriveComboBox(this);
+  DriveComboBox1->setGeometry(Scaled(layout::kDriveComboBox1));
+  SetHintShown(DriveComboBox1, QStringLiteral("Disque ou se trouvent le(s) annuaire(s)|"
+                                              "Disque ou se trouvent les annuaire"));
+
+  FileListBox1 = new TFileListBox(this);
+  FileListBox1->setGeometry(Scaled(layout::kFileListBox1));
+  FileListBox1->SetMask("*.dbf");
+  FileListBox1->SetItemHeight(itemHeight);
+  SetHintShown(FileListBox1, QStringLiteral("Nom de l'annuaire à transformer|Nom de l'annuaire à transformer"));
+  connect(FileListBox1, &TFileListBox::Change, this, &TPrincipal::FileListBox1Change);
+
+  ListeChamps = new QComboBox(this);
+  ListeChamps->setGeometry(Scaled(layout::kListeChamps));
+  ListeChamps->setItemDelegate(new ItemHeightDelegate(itemHeight, ListeChamps));
+  SetHintShown(ListeChamps, QStringLiteral("Nom du champ sur lequel va porter le transformation du préfixe|"
+                                           "Nom du champ sur lequel va porter le transformation du préfixe"));
+
+  PrefixeAvant = CreateDigitList(layout::kPrefixeAvant);
+  SetHintShown(PrefixeAvant,
+               QStringLiteral("Ancien préfixe. Le numéro ne sera transformé que s'il commence par ce chiffre|"
+                              "Ancien préfixe. Le numéro ne sera transformé que s'il commence par ce chiffre"));
+  PrefixeApres = CreateDigitList(layout::kPrefixeApres);
+  SetHintShown(PrefixeApres, QStringLiteral("Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro|"
+                                            "Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro"));
+  // The balloon hint component BalloonHint1 is made last, here.
+}
+
+// The drive list drives the directory list, which drives the file list;
+// they start on the process's current directory.
+void TPrincipal::LinkFileLists() {
+  DirectoryListBox1->SetFileList(FileListBox1);
+  DriveComboBox1->SetDirList(DirectoryListBox1);
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  DirectoryListBox1->SetDirectory(error ? std::filesystem::path("/") : current);
+}
+
+void TPrincipal::SetTabOrder() {
+  const QWidget* order[] = {Transferer,   Quitter,     PanneauInfos, DirectoryListBox1, DriveComboBox1,
+                            FileListBox1, ListeChamps, PrefixeAvant, PrefixeApres};
+  for (size_t i = 1; i < std::size(order); ++i) {
+    setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+  }
+}
+
+QLabel* TPrincipal::CreateLabel(const QString& caption, const QRect& stored, bool bold, QWidget* parent) {
+  auto* label = new QLabel(caption, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Opaque: a caption across a frame's edge interrupts its line.
+  label->setAutoFillBackground(true);
+  if (bold) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+  }
+  label->setGeometry(Scaled(stored));
+  return label;
+}
+
+QComboBox* TPrincipal::CreateDigitList(const QRect& stored) {
+  auto* list = new QComboBox(this);
+  list->setGeometry(Scaled(stored));
+  list->setMaxVisibleItems(kDigitCount);
+  for (int digit = 0; digit < kDigitCount; ++digit) list->addItem(QString::number(digit));
+  list->setCurrentIndex(-1);
+  return list;
+}
+
+void TPrincipal::QuitterClick() { close(); }
+
+void TPrincipal::TransfererClick() {}
+
+void TPrincipal::FileListBox1Change() {
+  const std::filesystem::path table = FileListBox1->FileName();
+  if (!FileExists(table)) return;
+  const dbf::Result<std::vector<std::string>> names = ReadFieldNames(table);
+  if (!names) {
+    CurrentReporter().ShowError(OpenFailureMessage(table, names.error()));
+    return;
+  }
+  FillFieldList(*ListeChamps, *names);
+  PresetDigits();
+  Transferer->setEnabled(true);
+}
+
+void TPrincipal::PresetDigits() {
+  PrefixeAvant->setCurrentIndex(kPresetOldDigit);
+  PrefixeApres->setCurrentIndex(kPresetNewDigit);
+}
+
+void TPrincipal::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (FCentred) return;
+  FCentred = true;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(CentredTopLeft(frameGeometry().size(), screen->geometry()));
+  }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+#include "platform/scaling.h"
+
+class QComboBox;
+class QLabel;
+class TBevel;
+class TButton;
+class TDirectoryListBox;
+class TDriveComboBox;
+class TFileListBox;
+class TPanel;
+
+// The program's one window. It leads through three framed steps: pick the
+// table (drive, directory, file), the field that holds the numbers, and the
+// old and new first digit; then "Transformer..." runs the change and
+// "Quitter" ends the program. The controls are made from the stored layout,
+// scaled to the screen's resolution.
+class TPrincipal : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `dpi` is the resolution the stored layout is scaled to.
+  explicit TPrincipal(int dpi = ScreenDpi(), QWidget* parent = nullptr);
+
+  // The controls, in the order the window declares them; the window owns them.
+  TButton* Transferer = nullptr;
+  TButton* Quitter = nullptr;
+  TPanel* PanneauInfos = nullptr;
+  QLabel* Auteur = nullptr;
+  TDirectoryListBox* DirectoryListBox1 = nullptr;
+  TDriveComboBox* DriveComboBox1 = nullptr;
+  TFileListBox* FileListBox1 = nullptr;
+  TBevel* Bevel1 = nullptr;
+  QLabel* Annuaire = nullptr;
+  TBevel* Bevel2 = nullptr;
+  QComboBox* ListeChamps = nullptr;
+  QLabel* Label1 = nullptr;
+  TBevel* Bevel3 = nullptr;
+  QLabel* Label2 = nullptr;
+  QComboBox* PrefixeAvant = nullptr;
+  QComboBox* PrefixeApres = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+
+  // The resolution the layout was scaled to.
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  // A stored rectangle (120 pixels per inch) at the window's resolution.
+  QRect Scaled(const QRect& stored) const { return ScaledRect(stored, FPixelsPerInch); }
+
+ public slots:
+  // Closes the window, and with it the program.
+  void QuitterClick();
+  // Runs the transformation of the selected table.
+  void TransfererClick();
+  // Lists the fields of the table selected in the file list.
+  void FileListBox1Change();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void SetUpWindow();
+  void CreateControls();
+  void LinkFileLists();
+  void SetTabOrder();
+  void PresetDigits();
+  QLabel* CreateLabel(const QString& caption, const QRect& stored, bool bold, QWidget* parent);
+  QComboBox* CreateDigitList(const QRect& stored);
+
+  int FPixelsPerInch;
+  bool FCentred = false;
+};
+
+// Where a window of `size` is centred on `screen`.
+QPoint CentredTopLeft(const QSize& size, const QRect& screen);

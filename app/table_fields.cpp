@@ -1,0 +1,39 @@
+#include "app/table_fields.h"
+
+#include <system_error>
+
+#include "platform/file_names.h"
+#include "platform/wait_cursor.h"
+
+dbf::Context OuvrirCodeBase() {
+  dbf::Context context;
+  context.SetAutoOpen(false);
+  context.SetExclusive(true);
+  return context;
+}
+
+dbf::Result<std::vector<std::string>> ReadFieldNames(const std::filesystem::path& table) {
+  const WaitCursor wait;
+  const dbf::Context context = OuvrirCodeBase();
+  dbf::Result<dbf::Table> opened = context.Open(table);
+  if (!opened) return std::unexpected(opened.error());
+
+  std::vector<std::string> names;
+  names.reserve(opened->Fields().size());
+  for (const dbf::FieldInfo& field : opened->Fields()) names.push_back(field.name);
+  // A table that was only read is closed without a write; the names stand
+  // whatever the close says.
+  (void)opened->Close();
+  return names;
+}
+
+bool FileExists(const std::filesystem::path& path) {
+  if (path.empty()) return false;
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+QString OpenFailureMessage(const std::filesystem::path& table, const dbf::Error& error) {
+  return QStringLiteral("L'annuaire « %1 » ne peut pas être ouvert.\n\n%2")
+      .arg(DisplayName(table.native()), QString::fromUtf8(error.message));
+}

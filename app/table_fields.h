@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dbf/error.h"
+#include "dbf/table.h"
+
+// A context set up as every table of the program is opened: without index
+// files and for exclusive use. The context is released when it goes.
+dbf::Context OuvrirCodeBase();
+
+// The names of the table's fields in the order its header declares them, as
+// the header holds them. The table is opened, read and closed again before
+// this returns; the wait cursor is shown meanwhile.
+dbf::Result<std::vector<std::string>> ReadFieldNames(const std::filesystem::path& table);
+
+// Whether there is a file (of any kind) at `path`; an empty path has none.
+bool FileExists(const std::filesystem::path& path);
+
+// What the user reads when a table cannot be listed: which table and why,
+// in the engine's words.
+QString OpenFailureMessage(const std::filesystem::path& table, const dbf::Error& error);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Draws items as the standard delegate does, every one `height` pixels high
+// and shifted right by the indent level kept in the item's kIndentRole.
+class ItemHeightDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  static constexpr int kIndentRole = Qt::UserRole + 1;
+
+  ItemHeightDelegate(int height, QObject* parent, int indentStep = 0);
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  int FHeight;
+  int FIndentStep;
+};

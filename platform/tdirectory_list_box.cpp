@@ -1,0 +1,96 @@
+#include "platform/tdirectory_list_box.h"
+
+#include <QByteArray>
+#include <QKeyEvent>
+#include <QStyle>
+#include <system_error>
+
+#include "platform/file_names.h"
+#include "platform/item_height_delegate.h"
+#include "platform/tfile_list_box.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kIndentStep = 10;
+
+QString ShownName(const fs::path& directory) {
+  if (!directory.has_relative_path()) return QString::fromStdString(directory.root_path().native());
+  return DisplayName(directory.filename().native());
+}
+
+QByteArray Bytes(const fs::path& path) {
+  const std::string& native = path.native();
+  return QByteArray(native.data(), static_cast<qsizetype>(native.size()));
+}
+
+}  // namespace
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setItemDelegate(new ItemHeightDelegate(0, this, kIndentStep));
+  connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::OpenItem);
+}
+
+bool TDirectoryListBox::SetDirectory(const fs::path& directory) {
+  const fs::path normal = NormalDirectory(directory);
+  std::error_code error;
+  if (!fs::is_directory(normal, error)) return false;
+  FDirectory = normal;
+  Fill();
+  if (FFileList != nullptr) FFileList->SetDirectory(FDirectory);
+  emit DirectoryChanged();
+  return true;
+}
+
+void TDirectoryListBox::SetFileList(TFileListBox* fileList) {
+  FFileList = fileList;
+  if (FFileList != nullptr && !FDirectory.empty()) FFileList->SetDirectory(FDirectory);
+}
+
+void TDirectoryListBox::SetItemHeight(int height) {
+  setItemDelegate(new ItemHeightDelegate(height, this, kIndentStep));
+}
+
+fs::path TDirectoryListBox::ItemDirectory(int row) const {
+  const QListWidgetItem* it = item(row);
+  if (it == nullptr) return {};
+  const QByteArray bytes = it->data(kPathRole).toByteArray();
+  return fs::path(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    OpenItem(currentItem());
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void TDirectoryListBox::OpenItem(QListWidgetItem* item) {
+  if (item == nullptr) return;
+  SetDirectory(ItemDirectory(row(item)));
+}
+
+void TDirectoryListBox::Fill() {
+  const QSignalBlocker quiet(this);
+  clear();
+  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+  int level = 0;
+  for (const fs::path& step : PathFromRoot(FDirectory)) {
+    auto* item = new QListWidgetItem(open, ShownName(step), this);
+    item->setData(kPathRole, Bytes(step));
+    item->setData(ItemHeightDelegate::kIndentRole, level++);
+  }
+  const int current = count() - 1;
+  for (const std::string& name : SubdirectoryNames(FDirectory)) {
+    auto* item = new QListWidgetItem(closed, DisplayName(name), this);
+    item->setData(kPathRole, Bytes(FDirectory / name));
+    item->setData(ItemHeightDelegate::kIndentRole, level);
+  }
+  setCurrentRow(current, QItemSelectionModel::ClearAndSelect);
+  scrollToItem(item(current));
+}

@@ -1,0 +1,47 @@
+#include "platform/tdrive_combo_box.h"
+
+#include "platform/tdirectory_list_box.h"
+
+namespace fs = std::filesystem;
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent), FVolumes(MountedVolumes()) {
+  for (const Volume& volume : FVolumes) addItem(VolumeText(volume));
+  std::error_code error;
+  ShowVolumeHolding(fs::current_path(error));
+  connect(this, &QComboBox::activated, this, &TDriveComboBox::VolumeChosen);
+}
+
+void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
+  if (FDirList != nullptr) disconnect(FDirList, nullptr, this, nullptr);
+  FDirList = dirList;
+  if (FDirList == nullptr) return;
+  connect(FDirList, &TDirectoryListBox::DirectoryChanged, this,
+          [this] { ShowVolumeHolding(FDirList->Directory()); });
+  if (!FDirList->Directory().empty()) ShowVolumeHolding(FDirList->Directory());
+}
+
+fs::path TDriveComboBox::Drive() const {
+  const int index = currentIndex();
+  if (index < 0 || index >= static_cast<int>(FVolumes.size())) return {};
+  return FVolumes[static_cast<size_t>(index)].root;
+}
+
+void TDriveComboBox::SetDrive(const fs::path& root) {
+  const int index = VolumeHolding(FVolumes, root);
+  if (index >= 0) VolumeChosen(index);
+}
+
+void TDriveComboBox::ShowVolumeHolding(const fs::path& path) {
+  const QSignalBlocker quiet(this);
+  setCurrentIndex(VolumeHolding(FVolumes, path));
+}
+
+void TDriveComboBox::VolumeChosen(int index) {
+  if (index < 0 || index >= static_cast<int>(FVolumes.size())) return;
+  const fs::path& root = FVolumes[static_cast<size_t>(index)].root;
+  const QSignalBlocker quiet(this);
+  setCurrentIndex(index);
+  if (FDirList == nullptr) return;
+  if (VolumeHolding(FVolumes, FDirList->Directory()) == index) return;  // already on it
+  FDirList->SetDirectory(root);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QComboBox>
+#include <filesystem>
+#include <vector>
+
+#include "platform/volumes.h"
+
+class TDirectoryListBox;
+
+// The mounted volumes. Choosing one opens its root in the linked directory
+// list; the list's own changes of directory select the volume holding it.
+class TDriveComboBox : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit TDriveComboBox(QWidget* parent);
+
+  void SetDirList(TDirectoryListBox* dirList);
+
+  // Where the selected volume is mounted; empty when none is selected.
+  std::filesystem::path Drive() const;
+  // Selects the volume holding `path` and opens its root in the directory
+  // list when that is not already on it.
+  void SetDrive(const std::filesystem::path& root);
+
+  const std::vector<Volume>& Volumes() const { return FVolumes; }
+
+ private:
+  void ShowVolumeHolding(const std::filesystem::path& path);
+  void VolumeChosen(int index);
+
+  std::vector<Volume> FVolumes;
+  TDirectoryListBox* FDirList = nullptr;
+};

@@ -1,0 +1,65 @@
+#include "platform/tfile_list_box.h"
+
+#include <QByteArray>
+
+#include "platform/file_names.h"
+#include "platform/item_height_delegate.h"
+
+namespace {
+
+constexpr int kNameRole = Qt::UserRole;
+
+std::string NameOf(const QListWidgetItem* item) {
+  const QByteArray bytes = item->data(kNameRole).toByteArray();
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+}  // namespace
+
+TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(this, &QListWidget::itemSelectionChanged, this, &TFileListBox::Change);
+}
+
+void TFileListBox::SetDirectory(const std::filesystem::path& directory) {
+  FDirectory = NormalDirectory(directory);
+  Update();
+}
+
+void TFileListBox::SetMask(const std::string& mask) {
+  FMask = mask;
+  Update();
+}
+
+void TFileListBox::Update() {
+  const bool hadSelection = !selectedItems().isEmpty();
+  {
+    const QSignalBlocker quiet(this);
+    clear();
+    if (!FDirectory.empty()) {
+      for (const std::string& name : MatchingFileNames(FDirectory, FMask)) {
+        auto* item = new QListWidgetItem(DisplayName(name), this);
+        item->setData(kNameRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+      }
+    }
+  }
+  if (hadSelection) emit Change();
+}
+
+std::filesystem::path TFileListBox::FileName() const {
+  const QList<QListWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty() || FDirectory.empty()) return {};
+  return FDirectory / NameOf(selected.front());
+}
+
+bool TFileListBox::SelectFile(const std::string& name) {
+  for (int row = 0; row < count(); ++row) {
+    if (NameOf(item(row)) == name) {
+      setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TFileListBox::SetItemHeight(int height) { setItemDelegate(new ItemHeightDelegate(height, this)); }
