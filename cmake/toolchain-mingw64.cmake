@@ -20,6 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Windows 7 is the oldest system whose API the platform files use.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+# mingw-w64 declares the reentrant time functions (localtime_r, gmtime_r) of
+# POSIX only when asked to.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Tests and test discovery run the .exe files under wine, with a wine prefix
