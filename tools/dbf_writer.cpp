@@ -102,8 +102,21 @@ bool WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   return static_cast<bool>(out.flush());
 }
 
+namespace {
+
+// fopen takes narrow names; Windows names are UTF-16.
+std::FILE* OpenForWriting(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return ::_wfopen(path.c_str(), L"wb");
+#else
+  return std::fopen(path.c_str(), "wb");
+#endif
+}
+
+}  // namespace
+
 StreamWriter::StreamWriter(const std::filesystem::path& path, TableSpec spec, uint32_t recordCount)
-    : spec_(std::move(spec)), expected_(recordCount), file_(std::fopen(path.c_str(), "wb")) {
+    : spec_(std::move(spec)), expected_(recordCount), file_(OpenForWriting(path)) {
   if (!file_) return;
   const std::string header = EncodeHeader(spec_, recordCount);
   ok_ = std::fwrite(header.data(), 1, header.size(), file_) == header.size();
