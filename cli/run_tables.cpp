@@ -13,8 +13,9 @@ namespace {
 // The progress line names the file only: a long path would wrap the line
 // and defeat the carriage return.
 std::string ProgressLabel(const TableArgument& table) {
-  std::string name = table.path.filename().string();
-  return name.empty() ? table.shown : name;
+  const size_t slash = table.shown.find_last_of("/\\");
+  if (slash == std::string::npos || slash + 1 == table.shown.size()) return table.shown;
+  return table.shown.substr(slash + 1);
 }
 
 bool WalkTable(const Options& options, const TableArgument& table, std::ostream& out,
