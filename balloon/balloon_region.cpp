@@ -22,7 +22,8 @@ constexpr int kCornerEllipse = 18;
 
 }  // namespace
 
-QRegion RoundRectRegion(const QRect& rect, int ellipseWidth, int ellipseHeight) {
+QRegion RoundRectRegion(const QRect& bounds, int ellipseWidth, int ellipseHeight) {
+  const QRect rect = bounds.adjusted(0, 0, -1, -1);
   if (rect.isEmpty()) return QRegion();
   const int ew = std::clamp(ellipseWidth, 0, rect.width());
   const int eh = std::clamp(ellipseHeight, 0, rect.height());

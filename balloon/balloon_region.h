@@ -5,8 +5,9 @@
 #include "balloon/balloon_geometry.h"
 
 // The rectangle with its corners rounded by an ellipse `ellipseWidth` x
-// `ellipseHeight` (clamped to the rectangle): each corner row is cut where a
-// quarter of that ellipse, sampled at the row's middle, passes.
+// `ellipseHeight`, pixel for pixel as the desktop's round-rect region: it
+// leaves out the rectangle's last column and row, and each corner row is cut
+// where a quarter of the ellipse, sampled at the row's middle, passes.
 QRegion RoundRectRegion(const QRect& rect, int ellipseWidth, int ellipseHeight);
 
 // The balloon's outline, body and pointer, moved right and down by `offset`
