@@ -10,6 +10,7 @@
 #include "app/field_list.h"
 #include "app/principal_layout.h"
 #include "app/table_fields.h"
+#include "feedback/tneatometer.h"
 #include "platform/hint_text.h"
 #include "platform/item_height_delegate.h"
 #include "platform/reporter.h"
@@ -81,7 +82,15 @@ void TPrincipal::CreateControls() {
   Label2 = CreateLabel(QStringLiteral(" 3. Préfixe "), layout::kLabel2, true, this);
   Label3 = CreateLabel(QStringLiteral("Avant :"), layout::kLabel3, false, this);
   Label4 = CreateLabel(QStringLiteral("Après :"), layout::kLabel4, false, this);
-  // The progress meter Progression is made here, between Label4 and Label5.
+  // Hidden at 0 % until a transformation runs; the stored values go through
+  // the setters in their stored order.
+  Progression = new TNeatoMeter(this);
+  Progression->setGeometry(Scaled(layout::kProgression));
+  Progression->SetCompleted(0);
+  Progression->SetPercent(0);
+  Progression->setVisible(false);
+  Progression->SetBevelDepth(2);
+  Progression->SetUseFontColor(true);
   Label5 = CreateLabel(QStringLiteral("Numéro :"), layout::kLabel5, false, this);
 
   Transferer = new TButton(QStringLiteral("&Transformer..."), this);

@@ -12,6 +12,7 @@ class TButton;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
+class TNeatoMeter;
 class TPanel;
 
 // The program's one window. It leads through three framed steps: pick the
@@ -45,6 +46,7 @@ class TPrincipal : public QWidget {
   QComboBox* PrefixeApres = nullptr;
   QLabel* Label3 = nullptr;
   QLabel* Label4 = nullptr;
+  TNeatoMeter* Progression = nullptr;
   QLabel* Label5 = nullptr;
 
   // The resolution the layout was scaled to.

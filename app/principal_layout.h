@@ -20,6 +20,7 @@ inline constexpr QRect kBevel3{195, 245, 186, 76};
 inline constexpr QRect kLabel2{200, 235, 86, 20};
 inline constexpr QRect kLabel3{205, 260, 71, 20};
 inline constexpr QRect kLabel4{295, 260, 71, 20};
+inline constexpr QRect kProgression{390, 70, 121, 25};
 inline constexpr QRect kLabel5{15, 260, 156, 20};
 inline constexpr QRect kTransferer{390, 100, 121, 221};
 inline constexpr QRect kQuitter{390, 12, 121, 50};
