@@ -123,6 +123,13 @@ namespace {
 struct Builder {
   BuiltTable base = SampleTable();
 
+  DamagedCase WalkRefused(std::string name, std::function<void(std::string&)> damage,
+                          std::vector<std::string> messageHas) const {
+    DamagedCase out = Refused(std::move(name), std::move(damage), dbf::ErrorKind::Damaged, std::move(messageHas));
+    out.expect = Expect::WalkRefused;
+    return out;
+  }
+
   DamagedCase Refused(std::string name, std::function<void(std::string&)> damage,
                       std::optional<dbf::ErrorKind> kind = dbf::ErrorKind::Damaged,
                       std::vector<std::string> messageHas = {}) const {
@@ -136,31 +143,14 @@ struct Builder {
     return out;
   }
 
-  static DamagedCase Handled(std::string name, const BuiltTable& table, int64_t records,
-                             std::optional<uint32_t> telOffset) {
-    DamagedCase out;
-    out.name = std::move(name);
-    out.bytes = table.bytes;
-    out.expect = Expect::Handled;
-    out.headerLength = table.headerLength;
-    out.recordLength = table.recordLength;
-    out.telOffset = telOffset;
-    out.records = records;
-    return out;
-  }
-
   DamagedCase HandledDamage(std::string name, std::function<void(std::string&)> damage) const {
     BuiltTable table = base;
     damage(table.bytes);
-    return Handled(std::move(name), table, 4, table.fieldOffsets[kSampleTelField]);
+    return HandledCase(std::move(name), table, kSampleTelField, 4);
   }
 
-  static DamagedCase HandledSpec(std::string name, const TableSpec& spec,
-                                 std::function<void(std::string&)> damage = {}) {
-    BuiltTable table = BuildTable(spec);
-    if (damage) damage(table.bytes);
-    return Handled(std::move(name), table, static_cast<int64_t>(spec.records.size()),
-                   table.fieldOffsets[kSampleTelField]);
+  static DamagedCase HandledSpec(std::string name, const TableSpec& spec) {
+    return HandledCase(std::move(name), BuildTable(spec), kSampleTelField, static_cast<int64_t>(spec.records.size()));
   }
 
   uint32_t RecordAt(size_t record) const { return base.headerLength + static_cast<uint32_t>(record) * base.recordLength; }
@@ -168,6 +158,18 @@ struct Builder {
 };
 
 }  // namespace
+
+DamagedCase HandledCase(std::string name, const BuiltTable& table, size_t telField, int64_t records) {
+  DamagedCase out;
+  out.name = std::move(name);
+  out.bytes = table.bytes;
+  out.expect = Expect::Handled;
+  out.headerLength = table.headerLength;
+  out.recordLength = table.recordLength;
+  out.telOffset = table.fieldOffsets[telField];
+  out.records = records;
+  return out;
+}
 
 std::vector<DamagedCase> DamagedCases() {
   const Builder b;
@@ -193,16 +195,21 @@ std::vector<DamagedCase> DamagedCases() {
   // The header length.
   for (const uint32_t length : {0u, 1u, 31u, 32u, 33u, 64u, 65u, 97u}) {
     add(b.Refused("header length " + std::to_string(length) + " (too small for the fields)",
-                  [length](std::string& t) { Put16(t, kHeaderLengthAt, length); }));
+                  [length](std::string& t) { Put16(t, kHeaderLengthAt, length); }, ErrorKind::Damaged,
+                  {length < 65 ? "longueur d'en-tête" : "0x0D"}));
   }
   add(b.Refused("header length one short: records start on the terminator",
-                [&](std::string& t) { Put16(t, kHeaderLengthAt, b.base.headerLength - 1); }));
-  add(b.Refused("header length one long: records shifted by a byte",
-                [&](std::string& t) { Put16(t, kHeaderLengthAt, b.base.headerLength + 1); }));
+                [&](std::string& t) { Put16(t, kHeaderLengthAt, b.base.headerLength - 1); }, ErrorKind::Damaged,
+                {"0x0D"}));
+  // The file still holds four whole records after a header one byte longer:
+  // record 1 now starts on its first name, which is no deletion flag.
+  add(b.WalkRefused("header length one long: records shifted by a byte",
+                    [&](std::string& t) { Put16(t, kHeaderLengthAt, b.base.headerLength + 1); }, {"1", "0x44"}));
   add(b.Refused("header length past the end of the file",
-                [](std::string& t) { Put16(t, kHeaderLengthAt, 0xFFFF); }));
+                [](std::string& t) { Put16(t, kHeaderLengthAt, 0xFFFF); }, ErrorKind::Damaged, {"242", "65535"}));
   add(b.Refused("header length equal to the file size",
-                [](std::string& t) { Put16(t, kHeaderLengthAt, static_cast<uint32_t>(t.size())); }));
+                [](std::string& t) { Put16(t, kHeaderLengthAt, static_cast<uint32_t>(t.size())); },
+                ErrorKind::Damaged, {"4", "0"}));
   {
     TableSpec padded = SampleSpec();
     padded.paddingAfterTerminator = 7;
@@ -212,11 +219,13 @@ std::vector<DamagedCase> DamagedCases() {
   // The record length.
   for (const uint32_t length : {0u, 1u, 27u}) {
     add(b.Refused("record length " + std::to_string(length) + " (smaller than the fields)",
-                  [length](std::string& t) { Put16(t, kRecordLengthAt, length); }));
+                  [length](std::string& t) { Put16(t, kRecordLengthAt, length); }, ErrorKind::Damaged,
+                  {"longueur d'enregistrement"}));
   }
   for (const uint32_t length : {29u, 56u, 0xFFFFu}) {
     add(b.Refused("record length " + std::to_string(length) + " (the file no longer holds 4 records)",
-                  [length](std::string& t) { Put16(t, kRecordLengthAt, length); }));
+                  [length](std::string& t) { Put16(t, kRecordLengthAt, length); }, ErrorKind::Damaged,
+                  {"annonce 4"}));
   }
   {
     TableSpec wide = SampleSpec();
@@ -226,9 +235,11 @@ std::vector<DamagedCase> DamagedCases() {
 
   // The field descriptors.
   add(b.Refused("TEL width 255, record length unchanged",
-                [&](std::string& t) { t[tel + kWidthAt] = static_cast<char>(255); }));
+                [&](std::string& t) { t[tel + kWidthAt] = static_cast<char>(255); }, ErrorKind::Damaged,
+                {"largeurs", "28", "273"}));
   add(b.Refused("NOM width 200, record length unchanged",
-                [](std::string& t) { t[DescriptorAt(0) + kWidthAt] = static_cast<char>(200); }));
+                [](std::string& t) { t[DescriptorAt(0) + kWidthAt] = static_cast<char>(200); }, ErrorKind::Damaged,
+                {"largeurs", "28", "216"}));
   {
     TableSpec wide = SampleSpec();
     wide.fields[kSampleTelField].width = 255;
@@ -248,9 +259,9 @@ std::vector<DamagedCase> DamagedCases() {
   add(b.HandledDamage("field name of 11 bytes without a terminator",
                       [](std::string& t) { t.replace(DescriptorAt(0), kNameSize, "NOMCOMPLETX"); }));
   add(b.Refused("terminator missing, replaced by a blank",
-                [&](std::string& t) { t[b.base.headerLength - 1] = ' '; }));
+                [&](std::string& t) { t[b.base.headerLength - 1] = ' '; }, ErrorKind::Damaged, {"0x0D"}));
   add(b.Refused("terminator missing, replaced by a field name's first byte",
-                [&](std::string& t) { t[b.base.headerLength - 1] = 'X'; }));
+                [&](std::string& t) { t[b.base.headerLength - 1] = 'X'; }, ErrorKind::Damaged, {"0x0D"}));
 
   // Truncations: inside the fixed header, inside a descriptor, on the
   // terminator, inside the first and the last record.
@@ -277,13 +288,18 @@ std::vector<DamagedCase> DamagedCases() {
                 [&](std::string& t) { t += t.substr(b.RecordAt(0), b.base.recordLength); },
                 ErrorKind::Damaged, {"4", "5"}));
 
-  // Deletion flags.
-  add(b.Refused("deletion flag of record 1 is 'X'", [&](std::string& t) { t[b.RecordAt(0)] = 'X'; }));
-  add(b.Refused("deletion flag of the last record is NUL", [&](std::string& t) { t[last] = '\0'; }));
-  add(b.Refused("deletion flag of record 3 is 0x1A", [&](std::string& t) { t[b.RecordAt(2)] = '\x1A'; }));
+  // Deletion flags: seen by the walk, which must refuse before its first
+  // write even when the bad flag is in the last record.
+  add(b.WalkRefused("deletion flag of record 1 is 'X'", [&](std::string& t) { t[b.RecordAt(0)] = 'X'; },
+                    {"1", "0x58"}));
+  add(b.WalkRefused("deletion flag of the last record is NUL", [&](std::string& t) { t[last] = '\0'; },
+                    {"4", "0x00"}));
+  add(b.WalkRefused("deletion flag of record 3 is 0x1A", [&](std::string& t) { t[b.RecordAt(2)] = '\x1A'; },
+                    {"3", "0x1A"}));
 
   // Header flags.
-  add(b.Refused("encrypted flag set", [](std::string& t) { t[kEncryptedAt] = 1; }, ErrorKind::Encrypted));
+  add(b.Refused("encrypted flag set", [](std::string& t) { t[kEncryptedAt] = 1; }, ErrorKind::Encrypted,
+                {"chiffrée"}));
   add(b.HandledDamage("transaction flag set", [](std::string& t) { t[kTransactionAt] = 1; }));
 
   // Foreign files.

@@ -59,8 +59,9 @@ inline constexpr size_t kDirectoryTelField = 2;
 
 // What opening a case must give.
 enum class Expect {
-  Refused,  // the engine refuses it with `kind`
-  Handled,  // a consistent table: it opens, lists and runs
+  Refused,      // the open refuses it with `kind`
+  WalkRefused,  // it opens and lists, but the run refuses it before any write
+  Handled,      // a consistent table: it opens, lists and runs
 };
 
 struct DamagedCase {
@@ -77,6 +78,9 @@ struct DamagedCase {
   std::optional<uint32_t> telOffset;
   int64_t records = 0;
 };
+
+// A good table as a handled case, for the tests that run it.
+DamagedCase HandledCase(std::string name, const BuiltTable& table, size_t telField, int64_t records);
 
 // Every damage of the header, the descriptors and the records in turn, every
 // interesting truncation, and the foreign files (empty, text).

@@ -1,0 +1,34 @@
+#include "tests/trust/as_other_user.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "tests/trust/process.h"
+
+namespace trust {
+namespace {
+constexpr const char* kChildMark = "KORVANE_TRUST_OTHER_USER";
+}
+
+OtherUser RunAsOtherUser() {
+  if (std::getenv(kChildMark) != nullptr || geteuid() != 0) return OtherUser::RunHere;
+  const auto prefix = AsOtherUserPrefix();
+  if (!prefix) return OtherUser::Impossible;
+
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  ProcessSpec spec;
+  spec.argv = *prefix;
+  spec.argv.push_back(SelfExecutable());
+  spec.argv.push_back(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name());
+  spec.env = {std::string(kChildMark) + "=1", "TMPDIR=/tmp", "HOME=/tmp"};
+  spec.timeout = std::chrono::seconds(60);
+  const ProcessResult child = RunProcess(spec);
+  EXPECT_EQ(child.exitCode, 0) << "as nobody:\n" << child.out << child.err;
+  // A filter that matched nothing would pass without running anything.
+  EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out << child.err;
+  return OtherUser::RanInChild;
+}
+
+}  // namespace trust

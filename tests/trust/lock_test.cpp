@@ -1,0 +1,98 @@
+// Contention for a table: whatever holds it (the engine in another process,
+// or another program's bare flock or POSIX record lock), an open is refused
+// "in use" at once and writes nothing; the lock goes with its holder,
+// however the holder ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dbf/table.h"
+#include "tests/trust/process.h"
+#include "tests/trust/trust_cases.h"
+
+namespace trust {
+namespace {
+namespace fs = std::filesystem;
+
+dbf::Result<dbf::Table> OpenExclusive(const fs::path& path) {
+  dbf::Context context;
+  context.SetAutoOpen(false);
+  context.SetExclusive(true);
+  return context.Open(path);
+}
+
+// How a holder lets go of the table.
+enum class Ending { InputClosed, Killed, Terminated, Crashed };
+
+struct HolderCase {
+  const char* mode;  // korvane_trust_lock_holder's MODE
+  Ending ending;
+};
+
+std::string EndingName(Ending ending) {
+  switch (ending) {
+    case Ending::InputClosed: return "exits";
+    case Ending::Killed: return "is_killed";
+    case Ending::Terminated: return "is_terminated";
+    case Ending::Crashed: return "crashes";
+  }
+  return "";
+}
+
+class HeldTable : public ::testing::TestWithParam<HolderCase> {};
+
+TEST_P(HeldTable, IsRefusedInUseUntilTheHolderEnds) {
+  const HolderCase& c = GetParam();
+  ScratchDir dir;
+  const fs::path path = dir.Path() / "ANNUAIRE.DBF";
+  WriteBytes(path, SampleTable().bytes);
+
+  Child holder({{KORVANE_LOCK_HOLDER, c.mode, path.string()}, {}, {}});
+  ASSERT_TRUE(holder.WaitForOutput("pret", std::chrono::seconds(10))) << holder.Finish().err;
+  const FileSnapshot before = Snapshot(path);
+
+  auto opened = OpenExclusive(path);
+  ASSERT_FALSE(opened.has_value()) << "opened a table that " << c.mode << " holds";
+  EXPECT_EQ(opened.error().kind, dbf::ErrorKind::InUse) << opened.error().message;
+#ifdef KORVANE_CLI
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()},
+        std::vector<std::string>{KORVANE_CLI, "--liste-champs", path.string()}}) {
+    const ProcessResult cli = RunProcess({arguments, {}, std::chrono::seconds(20)});
+    EXPECT_FALSE(cli.timedOut) << "korvane-cli waited for the lock";
+    EXPECT_EQ(cli.exitCode, 1) << cli.out << cli.err;
+    EXPECT_EQ(cli.out, "");
+    EXPECT_NE(cli.err.find(opened.error().message), std::string::npos) << cli.err;
+  }
+#endif
+  EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused open touched the file";
+
+  switch (c.ending) {
+    case Ending::InputClosed: holder.CloseInput(); break;
+    case Ending::Killed: holder.Signal(SIGKILL); break;
+    case Ending::Terminated: holder.Signal(SIGTERM); break;
+    case Ending::Crashed: holder.Signal(SIGSEGV); break;
+  }
+  const ProcessResult ended = holder.Finish();
+  EXPECT_FALSE(ended.timedOut);
+  auto after = OpenExclusive(path);
+  EXPECT_TRUE(after.has_value()) << "the lock outlived its holder: " << after.error().message;
+}
+
+std::vector<HolderCase> HolderCases() {
+  std::vector<HolderCase> cases;
+  for (const char* mode :
+       {"moteur", "flock", "flock-partage", "posix-ecriture", "posix-lecture", "posix-enregistrement"}) {
+    for (const Ending ending : {Ending::InputClosed, Ending::Killed, Ending::Terminated, Ending::Crashed}) {
+      cases.push_back({mode, ending});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldTable, ::testing::ValuesIn(HolderCases()), [](const auto& row) {
+  return TestName(std::string(row.param.mode) + "_" + EndingName(row.param.ending));
+});
+
+}  // namespace
+}  // namespace trust
