@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/dbf_writer.h"
+
+namespace dbf_test {
+
+// The directory table of the program's users: NOM C25, PRENOM C20, TEL C10,
+// VILLE C30, CP N5, dBASE III.
+inline dbf_writer::TableSpec DirectorySpec() {
+  dbf_writer::TableSpec spec;
+  spec.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
+  return spec;
+}
+
+inline dbf_writer::Record Person(std::string nom, std::string tel, bool deleted = false) {
+  return {{std::move(nom), "Jean", std::move(tel), "PARIS", "75011"}, deleted};
+}
+
+inline std::filesystem::path WriteTable(const std::filesystem::path& path, const dbf_writer::TableSpec& spec,
+                                        const std::vector<dbf_writer::Record>& records) {
+  dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, records));
+  return path;
+}
+
+// A table of `count` records whose TEL alternates between "0145..." and
+// "4523...", every tenth record deleted: enough records to span blocks.
+inline std::vector<dbf_writer::Record> ManyPeople(int count) {
+  std::vector<dbf_writer::Record> records;
+  for (int i = 0; i < count; ++i)
+    records.push_back(Person("NOM" + std::to_string(i), i % 2 == 0 ? "0145678912" : "4523678912", i % 10 == 3));
+  return records;
+}
+
+}  // namespace dbf_test

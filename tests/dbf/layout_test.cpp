@@ -1,0 +1,196 @@
+// Header decoding on real files: the layout variants that must open, and the
+// damaged headers that must be refused, each with its own message, untouched.
+#include <gtest/gtest.h>
+
+#include "dbf/prefix_walk.h"
+#include "dbf/table.h"
+#include "tests/dbf/fixtures.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using dbf_writer::Field;
+using dbf_writer::Record;
+using dbf_writer::TableSpec;
+using dbf_writer::Variant;
+using test_support::ReadBytes;
+using test_support::ScratchDir;
+using test_support::Snapshot;
+
+dbf::Context ProgramContext() {
+  dbf::Context context;
+  context.SetAutoOpen(false);
+  context.SetExclusive(true);
+  return context;
+}
+
+void PutLe16(std::string& bytes, size_t at, uint32_t value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+void PutLe32(std::string& bytes, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+TEST(DamagedHeaderTest, EachDamageIsRefusedWithItsOwnMessageAndTheFileIsLeftAlone) {
+  // A good three-record directory table: header 193 bytes, records 91.
+  const TableSpec spec = dbf_test::DirectorySpec();
+  const std::string good = dbf_writer::EncodeTable(
+      spec, {dbf_test::Person("A", "0145"), dbf_test::Person("B", "0146"), dbf_test::Person("C", "0147")});
+  ASSERT_EQ(dbf_writer::HeaderLength(spec), 193u);
+
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    dbf::ErrorKind kind;
+    const char* message;
+  } cases[] = {
+      {"file shorter than its header", [](std::string& b) { b.resize(100); }, dbf::ErrorKind::Damaged,
+       "Le fichier (100 octets) est plus court que son en-tête (193 octets)."},
+      {"header length too small for one field", [](std::string& b) { PutLe16(b, 8, 40); },
+       dbf::ErrorKind::Damaged, "La longueur d'en-tête (40 octets) est trop petite pour contenir un seul champ."},
+      {"record length 0", [](std::string& b) { PutLe16(b, 10, 0); }, dbf::ErrorKind::Damaged,
+       "La longueur d'enregistrement vaut 0."},
+      {"record length below 1 + the widths", [](std::string& b) { PutLe16(b, 10, 90); }, dbf::ErrorKind::Damaged,
+       "La longueur d'enregistrement (90 octets) est inférieure à 1 + la somme des largeurs des champs (91 "
+       "octets)."},
+      {"encrypted", [](std::string& b) { b[15] = 1; }, dbf::ErrorKind::Encrypted,
+       "La table est chiffrée : ses enregistrements ne peuvent pas être lus."},
+      {"count above the records held", [](std::string& b) { PutLe32(b, 4, 5); }, dbf::ErrorKind::Damaged,
+       "L'en-tête annonce 5 enregistrements, mais le fichier en contient 3 entiers."},
+      {"count below the records held", [](std::string& b) { PutLe32(b, 4, 2); }, dbf::ErrorKind::Damaged,
+       "L'en-tête annonce 2 enregistrements, mais le fichier en contient 3 entiers."},
+      {"a record cut short", [](std::string& b) { b.resize(b.size() - 10); }, dbf::ErrorKind::Damaged,
+       "L'en-tête annonce 3 enregistrements, mais le fichier en contient 2 entiers."},
+      {"no terminator after the descriptors", [](std::string& b) { b[192] = ' '; }, dbf::ErrorKind::Damaged,
+       "La liste des champs ne se termine pas dans l'en-tête (octet 0x0D absent)."},
+      {"no field at all", [](std::string& b) { b[32] = 0x0D; }, dbf::ErrorKind::Damaged,
+       "La table ne déclare aucun champ."},
+      {"a field of width 0", [](std::string& b) { b[32 * 3 + 16] = 0; }, dbf::ErrorKind::Damaged,
+       "Le champ n° 3 (« TEL ») a une largeur nulle."},
+      {"too small to be a table", [](std::string& b) { b.resize(20); }, dbf::ErrorKind::NotATable,
+       "Le fichier est trop petit pour être une table dBASE (20 octets)."},
+      {"no table at all", [](std::string& b) { b = std::string(400, 'x'); }, dbf::ErrorKind::NotATable,
+       "Ce fichier n'est pas une table dBASE : Le fichier (400 octets) est plus court que son en-tête (30840 "
+       "octets)."},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    c.damage(bytes);
+    const auto path = dir / "damaged.dbf";
+    test_support::WriteBytes(path, bytes);
+    test_support::AgeModificationTime(path);
+    const auto before = Snapshot(path);
+
+    auto table = ProgramContext().Open(path);
+    ASSERT_FALSE(table);
+    EXPECT_EQ(table.error().kind, c.kind);
+    EXPECT_EQ(table.error().message, c.message);
+    const auto walk = dbf::RunPrefixWalk({path, "TEL"}, {[] { return dbf::PrefixDigits{"0", "7"}; }, {}, {}});
+    EXPECT_EQ(walk.end, dbf::WalkEnd::Refused);
+    EXPECT_EQ(Snapshot(path), before);
+  }
+}
+
+TEST(DamagedHeaderTest, NoEndMarkerAndStrayBytesShorterThanARecordAreAccepted) {
+  TableSpec spec = dbf_test::DirectorySpec();
+  spec.endOfFileMarker = false;
+  std::string bytes = dbf_writer::EncodeTable(spec, {dbf_test::Person("A", "0145")});
+  ScratchDir dir;
+  for (const std::string& tail : {std::string(), std::string(90, '\x1A')}) {
+    test_support::WriteBytes(dir / "t.dbf", bytes + tail);
+    auto table = ProgramContext().Open(dir / "t.dbf");
+    ASSERT_TRUE(table) << table.error().message;
+    EXPECT_EQ(table->RecordCount(), 1);
+  }
+}
+
+struct VariantCase {
+  const char* name;
+  Variant variant;
+  uint8_t version;
+  uint8_t flags = 0;
+};
+
+class LayoutVariantTest : public ::testing::TestWithParam<VariantCase> {};
+
+// Each variant is listed with its names, widths and offsets, and walked:
+// only the first bytes of TEL and the date change.
+TEST_P(LayoutVariantTest, IsListedAndWalked) {
+  const VariantCase& c = GetParam();
+  TableSpec spec;
+  spec.variant = c.variant;
+  spec.version = c.version;
+  spec.tableFlags = c.flags;
+  spec.fields = {{"NOM", 'C', 12}, {"MONTANT", 'N', 8, 2}, {"TEL", 'C', 10}, {"NOTE", 'C', 300}, {"ACTIF", 'L', 1}};
+  std::vector<Record> records = {
+      {{"DUPONT", "12.50", "0145678912", "longue note", "T"}, false},
+      {{"MARTIN", "3.00", "4523678912", "", "F"}, true},
+      {{"DURAND", "", "0299887766", std::string(300, 'n'), "?"}, false},
+  };
+  ScratchDir dir;
+  const auto path = dbf_test::WriteTable(dir / "t.dbf", spec, records);
+  const std::string before = ReadBytes(path);
+  {
+    auto table = ProgramContext().Open(path);
+    ASSERT_TRUE(table) << table.error().message;
+    ASSERT_EQ(table->Fields().size(), 5u);
+    const uint32_t widths[] = {12, 8, 10, 300, 1};
+    const uint32_t offsets[] = {1, 13, 21, 31, 331};
+    for (size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(table->Fields()[i].name, spec.fields[i].name);
+      EXPECT_EQ(table->Fields()[i].type, spec.fields[i].type);
+      EXPECT_EQ(table->Fields()[i].width, widths[i]);
+      EXPECT_EQ(table->Fields()[i].offset, offsets[i]);
+    }
+    EXPECT_EQ(table->Fields()[1].decimals, 2);
+    EXPECT_EQ(table->RecordCount(), 3);
+    EXPECT_EQ(table->HasProductionIndex(), (c.flags & 1) != 0);
+  }
+  const auto report = dbf::RunPrefixWalk({path, "TEL"}, {[] { return dbf::PrefixDigits{"0", "7"}; }, {}, {}});
+  ASSERT_EQ(report.end, dbf::WalkEnd::Completed) << (report.error ? report.error->message : "");
+  EXPECT_EQ(report.changed, 2);
+  std::string expected = before;
+  const size_t firstRecord = dbf_writer::HeaderLength(spec);
+  const size_t recordLength = dbf_writer::RecordLength(spec);
+  expected[firstRecord + 21] = '7';
+  expected[firstRecord + 2 * recordLength + 21] = '7';
+  std::string after = ReadBytes(path);
+  after.replace(1, 3, expected.substr(1, 3));
+  EXPECT_EQ(after, expected) << test_support::DescribeDifferences(expected, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, LayoutVariantTest,
+    ::testing::Values(VariantCase{"dBASE_III", Variant::DBase3, 0x03},
+                      VariantCase{"dBASE_III_memo", Variant::DBase3, 0x83},
+                      VariantCase{"dBASE_IV_production_index", Variant::DBase3, 0x8B, 0x01},
+                      VariantCase{"FoxBASE", Variant::DBase3, 0xFB},
+                      VariantCase{"FoxPro_2", Variant::DBase3, 0xF5, 0x01},
+                      VariantCase{"Visual_FoxPro_backlink", Variant::VisualFoxPro, 0x30},
+                      VariantCase{"Visual_FoxPro_autoincrement", Variant::VisualFoxPro, 0x31},
+                      VariantCase{"dBASE_7", Variant::DBase7, 0x04},
+                      VariantCase{"dBASE_7_memo", Variant::DBase7, 0x8C},
+                      VariantCase{"dBASE_7_layout_under_a_dBASE_III_byte", Variant::DBase7, 0x03},
+                      VariantCase{"dBASE_III_layout_under_a_dBASE_7_byte", Variant::DBase3, 0x04},
+                      VariantCase{"unknown_version_byte", Variant::DBase3, 0x42}),
+    [](const ::testing::TestParamInfo<VariantCase>& param) { return std::string(param.param.name); });
+
+TEST(WideFieldTest, DecimalsByteWidensACharacterFieldOnlyWhenTheRecordLengthSaysSo) {
+  // A C field with a decimals byte of 2 whose plain widths add up keeps its
+  // length byte as its width.
+  TableSpec spec;
+  spec.fields = {{"TEL", 'C', 10, 2}, {"NOM", 'C', 5}};
+  ScratchDir dir;
+  const auto path = dbf_test::WriteTable(dir / "t.dbf", spec, {{{"0145", "A"}, false}});
+  auto table = ProgramContext().Open(path);
+  ASSERT_TRUE(table) << table.error().message;
+  EXPECT_EQ(table->Fields()[0].width, 10u);
+  EXPECT_EQ(table->Fields()[0].decimals, 2);
+  EXPECT_EQ(table->Fields()[1].offset, 11u);
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// The prefix walk on real tables, each result compared byte for byte with
+// the table before it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "dbf/fault_injection.h"
+#include "dbf/prefix_walk.h"
+#include "dbf/table.h"
+#include "tests/dbf/fixtures.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using dbf::PrefixDigits;
+using dbf::PrefixWalkHooks;
+using dbf::RunPrefixWalk;
+using dbf::WalkEnd;
+using dbf_writer::Record;
+using dbf_writer::TableSpec;
+using test_support::ReadBytes;
+using test_support::ScratchDir;
+using test_support::Snapshot;
+
+// A one-field table of width 10 has records of 11 bytes: blocks of 1 MiB
+// hold 95325 of them, and kManyRecords span three blocks.
+constexpr int64_t kBlockRecords = (1 << 20) / 11;
+constexpr int64_t kManyRecords = 200000;
+
+PrefixWalkHooks Digits(std::string before, std::string after) {
+  return {[=] { return PrefixDigits{before, after}; }, {}, {}};
+}
+
+// The file's bytes with the three date bytes taken from `reference`, so
+// that a comparison shows only what the walk did to the records.
+std::string WithoutDate(std::string bytes, const std::string& reference) {
+  if (bytes.size() > 4 && reference.size() > 4) bytes.replace(1, 3, reference.substr(1, 3));
+  return bytes;
+}
+
+class PrefixWalkTest : public ::testing::Test {
+ protected:
+  void TearDown() override { dbf::ClearFaults(); }
+
+  // A one-field table (TEL, width `width`) holding `values`.
+  std::filesystem::path Table(const std::vector<std::string>& values, uint32_t width = 10,
+                              std::vector<bool> deleted = {}) {
+    TableSpec spec;
+    spec.fields = {{"TEL", 'C', width}};
+    std::vector<Record> records;
+    for (size_t i = 0; i < values.size(); ++i) records.push_back({{values[i]}, i < deleted.size() && deleted[i]});
+    return dbf_test::WriteTable(dir / "t.dbf", spec, records);
+  }
+  static size_t FieldByte(size_t record, uint32_t width = 10) { return 32 + 32 + 1 + record * (1 + width) + 1; }
+
+  ScratchDir dir;
+};
+
+TEST_F(PrefixWalkTest, RewritesOnlyTheFirstStoredByteWhereItMatches) {
+  struct Case {
+    const char* name;
+    std::string stored;  // the field's bytes, width 10
+    std::string before, after;
+    std::string expected;
+  } cases[] = {
+      {"014 and blanks becomes 714 and the same blanks", "014       ", "0", "7", "714       "},
+      {"104 is not touched", "104       ", "0", "7", "104       "},
+      {"an all-blank field is not touched", "          ", "0", "7", "          "},
+      {"a leading blank is not skipped", " 014      ", "0", "7", " 014      "},
+      {"a blank old digit matches a leading blank", " 014      ", " ", "7", "7014      "},
+      {"an empty old digit never matches", "014       ", "", "7", "014       "},
+      {"an old text of two characters never matches", "014       ", "01", "7", "014       "},
+      {"a NUL first byte matches only a NUL", std::string("\0" "14      x", 10), std::string(1, '\0'), "5",
+       "514      x"},
+      {"only the first byte of the new text is used", "014       ", "0", "78", "714       "},
+      {"a NUL inside the field cuts nothing", std::string("01\0" "4\0\0  zz", 10), "0", "7",
+       std::string("71\0" "4\0\0  zz", 10)},
+      {"trailing bytes that are not blanks stay", "0123456789", "0", "7", "7123456789"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = Table({c.stored, "0999999999"});
+    const std::string before = ReadBytes(path);
+    const auto report = RunPrefixWalk({path, "TEL"}, Digits(c.before, c.after));
+    ASSERT_EQ(report.end, WalkEnd::Completed);
+    EXPECT_EQ(report.visited, 2);
+    std::string expected = before;
+    expected.replace(FieldByte(0), 10, c.expected);
+    if (c.before == "0") expected[FieldByte(1)] = c.after[0];
+    EXPECT_EQ(WithoutDate(ReadBytes(path), before), expected)
+        << test_support::DescribeDifferences(expected, ReadBytes(path));
+  }
+}
+
+TEST_F(PrefixWalkTest, DeletedRecordsAreRewrittenLikeTheOthers) {
+  const auto path = Table({"014", "015", "415"}, 10, {false, true, true});
+  const auto report = RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
+  EXPECT_EQ(report.changed, 2);
+  const std::string after = ReadBytes(path);
+  EXPECT_EQ(after[FieldByte(1)], '7');
+  EXPECT_EQ(after[FieldByte(1) - 1], '*') << "the deletion flag stays";
+}
+
+TEST_F(PrefixWalkTest, OldDigitEqualToNewRewritesTheRecordsAndDatesTheTable) {
+  const auto path = Table({"014", "415", "016"});
+  std::string bytes = ReadBytes(path);
+  bytes[1] = 80;  // a date long past, to see it change
+  test_support::WriteBytes(path, bytes);
+  test_support::AgeModificationTime(path);
+  const auto before = Snapshot(path);
+  const auto report = RunPrefixWalk({path, "TEL"}, Digits("0", "0"));
+  EXPECT_EQ(report.end, WalkEnd::Completed);
+  EXPECT_EQ(report.changed, 2);
+  const auto after = Snapshot(path);
+  EXPECT_NE(after.mtimeSeconds, before.mtimeSeconds) << "the records were written";
+  EXPECT_NE(after.bytes[1], 80);
+  EXPECT_EQ(WithoutDate(after.bytes, before.bytes), before.bytes);
+}
+
+TEST_F(PrefixWalkTest, AFieldWiderThan65KeepsItsTail) {
+  std::string wide = "0" + std::string(70, 'a') + std::string(29, 'z');  // 100 bytes
+  const auto path = Table({wide}, 100);
+  const std::string before = ReadBytes(path);
+  RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
+  wide[0] = '7';
+  EXPECT_EQ(ReadBytes(path).substr(FieldByte(0, 100), 100), wide);
+  EXPECT_EQ(WithoutDate(ReadBytes(path), before).size(), before.size());
+}
+
+TEST_F(PrefixWalkTest, ReportsStartVisitsAndChangesThroughItsHooks) {
+  const auto path = Table({"014", "415", "016", "017"});
+  std::vector<int64_t> seen;
+  int64_t total = -1;
+  PrefixWalkHooks hooks = Digits("0", "7");
+  hooks.started = [&](int64_t count) {
+    total = count;
+    seen.push_back(0);
+  };
+  hooks.afterRecord = [&](int64_t visited) {
+    seen.push_back(visited);
+    return true;
+  };
+  const auto report = RunPrefixWalk({path, "TEL"}, hooks);
+  EXPECT_EQ(total, 4);
+  EXPECT_EQ(seen, (std::vector<int64_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(report.recordCount, 4);
+  EXPECT_EQ(report.visited, 4);
+  EXPECT_EQ(report.changed, 3);
+  EXPECT_FALSE(report.error);
+  EXPECT_FALSE(report.indexOutOfDate);
+}
+
+TEST_F(PrefixWalkTest, DigitsChangedDuringTheWalkApplyToTheFollowingRecords) {
+  const auto path = Table({"014", "015", "016", "017"});
+  std::string after = "7";
+  PrefixWalkHooks hooks;
+  hooks.digits = [&] { return PrefixDigits{"0", after}; };
+  hooks.afterRecord = [&](int64_t visited) {
+    if (visited == 2) after = "9";
+    return true;
+  };
+  RunPrefixWalk({path, "TEL"}, hooks);
+  const std::string bytes = ReadBytes(path);
+  EXPECT_EQ(std::string({bytes[FieldByte(0)], bytes[FieldByte(1)], bytes[FieldByte(2)], bytes[FieldByte(3)]}),
+            "7799");
+}
+
+TEST_F(PrefixWalkTest, AnEmptyTableIsNotWritten) {
+  const auto path = Table({});
+  test_support::AgeModificationTime(path);
+  const auto before = Snapshot(path);
+  int64_t total = -1;
+  PrefixWalkHooks hooks = Digits("0", "7");
+  hooks.started = [&](int64_t count) { total = count; };
+  const auto report = RunPrefixWalk({path, "TEL"}, hooks);
+  EXPECT_EQ(report.end, WalkEnd::Completed);
+  EXPECT_EQ(total, 0);
+  EXPECT_EQ(report.visited, 0);
+  EXPECT_EQ(Snapshot(path), before);
+}
+
+TEST_F(PrefixWalkTest, ASimulationCountsAndWritesNothing) {
+  const auto path = Table({"014", "415", "016"});
+  test_support::AgeModificationTime(path);
+  const auto before = Snapshot(path);
+  dbf::PrefixWalkRequest request{path, "TEL", true};
+  const auto report = RunPrefixWalk(request, Digits("0", "7"));
+  EXPECT_EQ(report.end, WalkEnd::Completed);
+  EXPECT_EQ(report.changed, 2);
+  EXPECT_EQ(Snapshot(path), before);
+}
+
+TEST_F(PrefixWalkTest, StoppingAfterARecordKeepsWhatWasDoneAndRunningAgainFinishes) {
+  const auto path = Table(std::vector<std::string>(static_cast<size_t>(kManyRecords), "0145"));
+  const auto reference = dir / "reference.dbf";
+  std::filesystem::copy_file(path, reference);
+  RunPrefixWalk({reference, "TEL"}, Digits("0", "7"));
+
+  PrefixWalkHooks hooks = Digits("0", "7");
+  hooks.afterRecord = [](int64_t visited) { return visited < 150000; };
+  const auto stopped = RunPrefixWalk({path, "TEL"}, hooks);
+  EXPECT_EQ(stopped.end, WalkEnd::Interrupted);
+  EXPECT_EQ(stopped.visited, 150000);
+  EXPECT_EQ(stopped.changed, 150000);
+  const std::string bytes = ReadBytes(path);
+  EXPECT_EQ(bytes[FieldByte(149999)], '7');
+  EXPECT_EQ(bytes[FieldByte(150000)], '0');
+  // The rest is done by a second run; the result is that of one run.
+  const auto again = RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
+  EXPECT_EQ(again.changed, 50000);
+  EXPECT_EQ(ReadBytes(path), ReadBytes(reference));
+}
+
+TEST_F(PrefixWalkTest, RefusesAFieldWhoseBytesAreNotCharacters) {
+  for (char type : std::string("MGPBIYT@+O0WQ")) {
+    SCOPED_TRACE(std::string(1, type));
+    TableSpec spec;
+    spec.fields = {{"TEL", 'C', 10}, {"DATA", type, 10}};
+    const auto path = dbf_test::WriteTable(dir / "t.dbf", spec, {{{"014", "0000000012"}, false}});
+    test_support::AgeModificationTime(path);
+    const auto before = Snapshot(path);
+    const auto report = RunPrefixWalk({path, "DATA"}, Digits("0", "7"));
+    EXPECT_EQ(report.end, WalkEnd::Refused);
+    ASSERT_TRUE(report.error);
+    EXPECT_EQ(report.error->kind, dbf::ErrorKind::UnsupportedField);
+    EXPECT_EQ(Snapshot(path), before);
+  }
+  for (char type : std::string("CNFDL")) {
+    TableSpec spec;
+    spec.fields = {{"DATA", type, 10}};
+    const auto path = dbf_test::WriteTable(dir / "t.dbf", spec, {{{"0000000012"}, false}});
+    EXPECT_EQ(RunPrefixWalk({path, "DATA"}, Digits("0", "7")).changed, 1) << type;
+  }
+}
+
+TEST_F(PrefixWalkTest, RefusalsLeaveTheTableUntouchedAndSayWhy) {
+  const auto path = Table({"014"});
+  test_support::AgeModificationTime(path);
+  const auto before = Snapshot(path);
+
+  const auto missingField = RunPrefixWalk({path, "TELEPHONE"}, Digits("0", "7"));
+  EXPECT_EQ(missingField.end, WalkEnd::Refused);
+  EXPECT_EQ(missingField.error->kind, dbf::ErrorKind::NoSuchField);
+  EXPECT_EQ(missingField.error->message, "La table n'a pas de champ « TELEPHONE ».");
+
+  const auto missingTable = RunPrefixWalk({dir / "absent.dbf", "TEL"}, Digits("0", "7"));
+  EXPECT_EQ(missingTable.end, WalkEnd::Refused);
+  EXPECT_EQ(missingTable.error->kind, dbf::ErrorKind::NotFound);
+
+  dbf::Context holder;
+  holder.SetAutoOpen(false);
+  holder.SetExclusive(true);
+  auto held = holder.Open(path);
+  ASSERT_TRUE(held);
+  const auto inUse = RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
+  EXPECT_EQ(inUse.end, WalkEnd::Refused);
+  EXPECT_EQ(inUse.error->kind, dbf::ErrorKind::InUse);
+  ASSERT_TRUE(held->Close());
+  EXPECT_EQ(Snapshot(path), before);
+}
+
+TEST_F(PrefixWalkTest, ABadDeletionFlagAnywhereAheadRefusesTheRunBeforeItsFirstWrite) {
+  // In the first record, further in the first block, in a later block, in
+  // the last record.
+  for (int64_t bad : {int64_t{0}, int64_t{5}, int64_t{150000}, kManyRecords - 1}) {
+    SCOPED_TRACE(bad);
+    const auto path = Table(std::vector<std::string>(static_cast<size_t>(kManyRecords), "0145"));
+    std::string bytes = ReadBytes(path);
+    bytes[FieldByte(static_cast<size_t>(bad)) - 1] = 'X';
+    test_support::WriteBytes(path, bytes);
+    test_support::AgeModificationTime(path);
+    const auto before = Snapshot(path);
+    const auto report = RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
+    EXPECT_EQ(report.end, WalkEnd::Refused);
+    ASSERT_TRUE(report.error);
+    EXPECT_EQ(report.error->kind, dbf::ErrorKind::Damaged);
+    EXPECT_EQ(report.error->message, "L'enregistrement n° " + std::to_string(bad + 1) +
+                                         " porte une marque d'effacement invalide (octet 0x58 au lieu d'un "
+                                         "blanc ou d'un astérisque).");
+    EXPECT_FALSE(report.indexOutOfDate);
+    EXPECT_EQ(Snapshot(path), before);
+  }
+}
+
+TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {
+  struct Case {
+    const char* name;
+    dbf::FaultOp op;
+    int nth;
+    int error;
+    const char* message;
+    int64_t visited;  // records visited when the walk stopped
+  } cases[] = {
+      // Reads: the header in two, the first block, the flag check in five
+      // reads before the first write, then the second block.
+      {"reading the first block", dbf::FaultOp::Read, 3, EIO,
+       "La lecture du fichier a échoué : erreur d'entrée-sortie sur le support.", 0},
+      {"reading the second block", dbf::FaultOp::Read, 9, EIO,
+       "La lecture du fichier a échoué : erreur d'entrée-sortie sur le support.", kBlockRecords - 1},
+      {"writing the first block", dbf::FaultOp::Write, 1, ENOSPC,
+       "L'écriture dans le fichier a échoué : le disque est plein.", kBlockRecords - 1},
+      {"syncing at close", dbf::FaultOp::Sync, 1, EIO,
+       "L'enregistrement sur disque a échoué : erreur d'entrée-sortie sur le support.", kManyRecords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = Table(std::vector<std::string>(static_cast<size_t>(kManyRecords), "0145"));
+    dbf::InjectFault(c.op, c.nth, c.error);
+    const auto report = RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
+    dbf::ClearFaults();
+    EXPECT_EQ(report.end, WalkEnd::Failed);
+    ASSERT_TRUE(report.error);
+    EXPECT_EQ(report.error->kind, dbf::ErrorKind::Io);
+    EXPECT_EQ(report.error->message, c.message);
+    EXPECT_EQ(report.visited, c.visited);
+    // The table was closed: it can be opened again at once.
+    dbf::Context context;
+    context.SetAutoOpen(false);
+    context.SetExclusive(true);
+    EXPECT_TRUE(context.Open(path));
+  }
+}
+
+TEST_F(PrefixWalkTest, WarnsThatAnIndexBesideTheTableOrInItsHeaderIsOutOfDate) {
+  struct Case {
+    const char* name;
+    const char* indexFile;  // beside the table, or none
+    uint8_t flags;
+    std::string before;
+    bool simulate;
+    bool expected;
+  } cases[] = {
+      {"no index", nullptr, 0, "0", false, false},
+      {"production index in the header", nullptr, 1, "0", false, true},
+      {"an .MDX beside", "T.MDX", 0, "0", false, true},
+      {"a .cdx beside", "t.cdx", 0, "0", false, true},
+      {"a .Ndx beside", "t.Ndx", 0, "0", false, true},
+      {"an index of another table", "u.ndx", 0, "0", false, false},
+      {"nothing changed", "t.mdx", 1, "9", false, false},
+      {"a simulation", "t.mdx", 1, "0", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir folder;
+    TableSpec spec;
+    spec.tableFlags = c.flags;
+    spec.fields = {{"TEL", 'C', 10}};
+    const auto path = dbf_test::WriteTable(folder / "t.dbf", spec, {{{"014"}, false}});
+    if (c.indexFile) test_support::WriteBytes(folder / c.indexFile, "index");
+    const std::string before = c.indexFile ? ReadBytes(folder / c.indexFile) : std::string();
+    const auto report = RunPrefixWalk({path, "TEL", c.simulate}, Digits(c.before, "7"));
+    EXPECT_EQ(report.indexOutOfDate, c.expected);
+    if (c.indexFile) {
+      EXPECT_EQ(ReadBytes(folder / c.indexFile), before) << "the index is never written";
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The table engine on real files: listing, reading at full width, the width
+// rule of assignment, what reaches the file and when.
+#include <gtest/gtest.h>
+
+#include "dbf/fault_injection.h"
+#include "dbf/layout.h"
+#include "dbf/table.h"
+#include "tests/dbf/fixtures.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using dbf_test::DirectorySpec;
+using dbf_test::Person;
+using dbf_test::WriteTable;
+using test_support::ReadBytes;
+using test_support::ScratchDir;
+using test_support::Snapshot;
+
+constexpr size_t kTelOffset = 1 + 25 + 20;  // in a directory record
+constexpr size_t kDirectoryRecord = 91;
+
+dbf::Context ProgramContext() {
+  dbf::Context context;
+  context.SetAutoOpen(false);
+  context.SetExclusive(true);
+  return context;
+}
+
+size_t TelByte(const dbf_writer::TableSpec& spec, int64_t record) {
+  return dbf_writer::HeaderLength(spec) + static_cast<size_t>(record) * kDirectoryRecord + kTelOffset;
+}
+
+class TableTest : public ::testing::Test {
+ protected:
+  void TearDown() override { dbf::ClearFaults(); }
+  ScratchDir dir;
+};
+
+TEST_F(TableTest, ListsFieldsInHeaderOrderWithOffsetsAndCount) {
+  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {Person("A", "1"), Person("B", "2", true)});
+  auto table = ProgramContext().Open(path);
+  ASSERT_TRUE(table) << table.error().message;
+  const std::vector<std::tuple<std::string, char, uint32_t, uint32_t>> expected = {
+      {"NOM", 'C', 25, 1}, {"PRENOM", 'C', 20, 26}, {"TEL", 'C', 10, 46}, {"VILLE", 'C', 30, 56}, {"CP", 'N', 5, 86}};
+  ASSERT_EQ(table->Fields().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const auto& field = table->Fields()[i];
+    EXPECT_EQ(std::tuple(field.name, field.type, field.width, field.offset), expected[i]) << i;
+  }
+  EXPECT_EQ(table->RecordCount(), 2);
+  EXPECT_FALSE(table->HasProductionIndex());
+}
+
+TEST_F(TableTest, FindsFieldsByExactNameThenIgnoringCase) {
+  auto spec = DirectorySpec();
+  spec.fields.push_back({"tel", 'C', 4});  // differs from TEL only by case
+  const auto path = WriteTable(dir / "t.dbf", spec, {});
+  auto table = ProgramContext().Open(path);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->FindField("TEL"), 2u);
+  EXPECT_EQ(table->FindField("tel"), 5u);
+  EXPECT_EQ(table->FindField("Prenom"), 1u);
+  EXPECT_EQ(table->FindField("TELE"), std::nullopt);
+  EXPECT_EQ(table->FindField(""), std::nullopt);
+}
+
+TEST_F(TableTest, WalksEveryRecordInOrderDeletedOnesIncluded) {
+  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(),
+                               {Person("A", "1"), Person("B", "2", true), Person("C", "3")});
+  auto table = ProgramContext().Open(path);
+  ASSERT_TRUE(table);
+  ASSERT_TRUE(table->Top());
+  std::string seen;
+  while (!table->Eof()) {
+    seen += std::to_string(table->RecordNumber()) + (table->Deleted() ? "*" : "") +
+            std::string(table->FieldBytes(0).substr(0, 1)) + " ";
+    ASSERT_TRUE(table->Skip());
+  }
+  EXPECT_EQ(seen, "1A 2*B 3C ");
+  EXPECT_EQ(table->RecordNumber(), 4);
+}
+
+TEST_F(TableTest, FieldBytesAreTheStoredBytesAtFullWidthNulsIncluded) {
+  const std::string tel("01\0" "23\0\0 x ", 10);
+  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {Person("A", tel)});
+  auto table = ProgramContext().Open(path);
+  ASSERT_TRUE(table && table->Top());
+  EXPECT_EQ(table->FieldBytes(2), tel);
+  EXPECT_EQ(table->FieldBytes(0), "A" + std::string(24, ' '));
+}
+
+TEST_F(TableTest, AssignTakesAtMostTheWidthAndBlankFills) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string stored;
+  } cases[] = {
+      {"shorter text is blank-filled", "07", "07        "},
+      {"longer text is cut to the width", "0123456789ABC", "0123456789"},
+      {"empty text blanks the field", "", "          "},
+      {"NUL bytes are copied, not a terminator", std::string("7\0" "1", 3), std::string("7\0" "1       ", 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {Person("A", "0145678912")});
+    const std::string before = ReadBytes(path);
+    {
+      auto table = ProgramContext().Open(path);
+      ASSERT_TRUE(table && table->Top());
+      ASSERT_TRUE(table->Assign(2, c.text));
+      EXPECT_EQ(table->FieldBytes(2), c.stored);
+      EXPECT_TRUE(table->Changed());
+      ASSERT_TRUE(table->Close());
+    }
+    const std::string after = ReadBytes(path);
+    EXPECT_EQ(after.substr(TelByte(DirectorySpec(), 0), 10), c.stored);
+  }
+}
+
+TEST_F(TableTest, AChangeTouchesOnlyTheFieldAndTheDateBytes) {
+  auto records = dbf_test::ManyPeople(30000);  // more than two blocks
+  const auto spec = DirectorySpec();
+  const auto path = WriteTable(dir / "t.dbf", spec, records);
+  std::string expected = ReadBytes(path);
+  {
+    auto table = ProgramContext().Open(path);
+    ASSERT_TRUE(table && table->Top());
+    for (int64_t record : {int64_t{0}, int64_t{11521}, int64_t{11522}, int64_t{29999}}) {
+      ASSERT_TRUE(table->Go(record + 1));
+      ASSERT_TRUE(table->Assign(2, "9999"));
+      expected.replace(TelByte(spec, record), 10, "9999      ");
+    }
+    ASSERT_TRUE(table->Close());
+  }
+  std::string after = ReadBytes(path);
+  ASSERT_EQ(after.size(), expected.size());
+  // The date of last update is today's; nothing else but the fields moved.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(static_cast<uint8_t>(after[1]), local.tm_year);
+  EXPECT_EQ(static_cast<uint8_t>(after[2]), local.tm_mon + 1);
+  EXPECT_EQ(static_cast<uint8_t>(after[3]), local.tm_mday);
+  after.replace(1, 3, expected.substr(1, 3));
+  EXPECT_EQ(after, expected) << test_support::DescribeDifferences(expected, after);
+}
+
+TEST_F(TableTest, ATableOnlyReadIsClosedWithoutAWrite) {
+  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), dbf_test::ManyPeople(30000));
+  test_support::AgeModificationTime(path);
+  const auto before = Snapshot(path);
+  {
+    auto table = ProgramContext().Open(path);
+    ASSERT_TRUE(table && table->Top());
+    while (!table->Eof()) ASSERT_TRUE(table->Skip());
+    EXPECT_FALSE(table->Changed());
+    ASSERT_TRUE(table->Close());
+    EXPECT_FALSE(table->Written());
+  }
+  EXPECT_EQ(Snapshot(path), before);
+}
+
+TEST_F(TableTest, ChangesReachTheFileWhenTheWalkLeavesTheirBlock) {
+  const auto spec = DirectorySpec();
+  const auto path = WriteTable(dir / "t.dbf", spec, dbf_test::ManyPeople(30000));
+  auto table = ProgramContext().Open(path);
+  ASSERT_TRUE(table && table->Top());
+  ASSERT_TRUE(table->Assign(2, "X"));
+  ASSERT_TRUE(table->Skip());
+  EXPECT_EQ(ReadBytes(path)[TelByte(spec, 0)], '0') << "held while the block is current";
+  while (!table->Eof() && table->RecordNumber() <= 11522) ASSERT_TRUE(table->Skip());
+  EXPECT_EQ(ReadBytes(path)[TelByte(spec, 0)], 'X') << "written once the walk left the block";
+  ASSERT_TRUE(table->Close());
+}
+
+TEST_F(TableTest, AnEmptyTableIsAtItsEndAtOnce) {
+  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {});
+  test_support::AgeModificationTime(path);
+  const auto before = Snapshot(path);
+  {
+    auto table = ProgramContext().Open(path);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->RecordCount(), 0);
+    ASSERT_TRUE(table->Top());
+    EXPECT_TRUE(table->Eof());
+    EXPECT_EQ(table->FieldBytes(2), "");
+    EXPECT_FALSE(table->Assign(2, "7"));
+    ASSERT_TRUE(table->Skip());
+  }
+  EXPECT_EQ(Snapshot(path), before);
+}
+
+TEST_F(TableTest, LastUpdateYearFollowsTheTablesConvention) {
+  struct Case {
+    const char* name;
+    uint8_t version;
+    uint8_t storedYear;
+    uint8_t expected;
+  } cases[] = {
+      {"dBASE III: year - 1900", 0x03, 95, 126},
+      {"dBASE III with a year byte past 100", 0x83, 124, 126},
+      {"FoxPro with a two-digit year: modulo 100", 0xF5, 99, 26},
+      {"Visual FoxPro with a two-digit year", 0x30, 5, 26},
+      {"Visual FoxPro already past 100", 0x30, 120, 126},
+  };
+  for (const Case& c : cases) {
+    dbf::Layout layout;
+    layout.version = c.version;
+    layout.storedYear = c.storedYear;
+    layout.foxFamily = c.version == 0xF5 || c.version == 0x30;
+    EXPECT_EQ(dbf::LastUpdateBytes(2026, 12, 22, layout), (std::array<uint8_t, 3>{c.expected, 12, 22})) << c.name;
+  }
+}
+
+TEST_F(TableTest, AFoxProTableGetsItsTwoDigitYearOnDisk) {
+  auto spec = DirectorySpec();
+  spec.version = 0xF5;
+  spec.date = {99, 1, 1};
+  const auto path = WriteTable(dir / "t.dbf", spec, {Person("A", "0")});
+  {
+    auto table = ProgramContext().Open(path);
+    ASSERT_TRUE(table && table->Top() && table->Assign(2, "1"));
+  }  // destroying the table closes it
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(static_cast<uint8_t>(ReadBytes(path)[1]), (local.tm_year + 1900) % 100);
+}
+
+}  // namespace
