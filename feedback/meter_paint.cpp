@@ -93,11 +93,8 @@ void DrawBorder(QImage& canvas, TRect& r, const QColor& frame) {
     pen = LineTo(canvas, pen, QPoint(r.right - 1, r.bottom - 1), frame);
     pen = LineTo(canvas, pen, QPoint(r.left, r.bottom - 1), frame);
     LineTo(canvas, pen, QPoint(r.left, r.top), frame);
-    // A one-pixel rectangle has no line long enough to reach it.
-    if (r.Width() == 1 || r.Height() == 1) {
-      for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) PutPixel(canvas, x, y, frame.rgb());
-    }
+    // Each line leaves out its end point, so a one-pixel rectangle gets none.
+    if (r.Width() == 1 && r.Height() == 1) PutPixel(canvas, r.left, r.top, frame.rgb());
   }
   r = ShrunkByOne(r);
 }
