@@ -1,0 +1,174 @@
+// Injected faults: for every k, the k-th open, read, write or sync of a run
+// fails (EIO, ENOSPC). The run must say so (never a success), the table must
+// hold each matching record's first byte old or new and every other byte as
+// it was, and the lock must be gone afterwards. Both the engine's walk and
+// korvane-cli's table loop (in this process, where the fault seam reaches)
+// are driven through every fault point.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "cli/options.h"
+#include "cli/run_tables.h"
+#include "dbf/fault_injection.h"
+#include "dbf/prefix_walk.h"
+#include "dbf/table.h"
+#include "tests/trust/trust_cases.h"
+
+namespace trust {
+namespace {
+namespace fs = std::filesystem;
+
+struct FaultCase {
+  const char* name;
+  dbf::FaultOp op;
+  int error;
+};
+
+const FaultCase kFaults[] = {
+    {"open_EIO", dbf::FaultOp::Open, EIO},     {"read_EIO", dbf::FaultOp::Read, EIO},
+    {"read_ENOSPC", dbf::FaultOp::Read, ENOSPC}, {"write_EIO", dbf::FaultOp::Write, EIO},
+    {"write_ENOSPC", dbf::FaultOp::Write, ENOSPC}, {"sync_EIO", dbf::FaultOp::Sync, EIO},
+    {"sync_ENOSPC", dbf::FaultOp::Sync, ENOSPC},
+};
+
+struct TableCase {
+  const char* name;
+  DamagedCase table;
+};
+
+// One block, and several blocks (with the pass over the deletion flags).
+std::vector<TableCase> Tables() {
+  return {{"sample", HandledCase("sample", SampleTable(), kSampleTelField, 4)},
+          {"three_blocks", HandledCase("three blocks", DirectoryTable(30000), kDirectoryTelField, 30000)}};
+}
+
+// Every byte as it was, but a matching first byte may be old or new and the
+// date may be today's; gives the first byte that breaks this, or -1.
+int64_t FirstBadByte(const DamagedCase& table, const std::string& before, const std::string& after) {
+  if (before.size() != after.size()) return 0;
+  const std::string done = ExpectedAfterRun(table, before, after);
+  const bool dateOk = before.compare(1, 3, after, 1, 3) == 0 || DateIsToday(after);
+  if (!dateOk) return 1;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (i >= 1 && i <= 3) continue;
+    if (after[i] != before[i] && after[i] != done[i]) return static_cast<int64_t>(i);
+  }
+  return -1;
+}
+
+// Asked with the system's own calls, not the engine's: a fault still planned
+// must be left for the check below.
+bool LockReleased(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_OFD_SETLK, &whole) == 0;
+  close(fd);
+  return free;
+}
+
+dbf::PrefixWalkReport EngineRun(const fs::path& path) {
+  dbf::PrefixWalkHooks hooks;
+  hooks.digits = [] { return dbf::PrefixDigits{"0", "7"}; };
+  return dbf::RunPrefixWalk({path, "TEL", false}, hooks);
+}
+
+struct CliOutcome {
+  int status;
+  std::string out, err;
+};
+
+CliOutcome CliRun(const fs::path& path) {
+  cli::Options options;
+  options.command = cli::Command::Run;
+  options.fieldShown = options.fieldName = "TEL";
+  options.before = "0";
+  options.after = "7";
+  options.tables = {{path.string(), path}};
+  std::ostringstream out, err;
+  const int status = cli::RunTables(options, out, err, false);
+  return {status, out.str(), err.str()};
+}
+
+class Faults : public ::testing::TestWithParam<std::tuple<FaultCase, TableCase>> {
+ protected:
+  void TearDown() override { dbf::ClearFaults(); }
+};
+
+TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
+  const auto& [fault, tableCase] = GetParam();
+  const DamagedCase& table = tableCase.table;
+  ScratchDir dir;
+  const fs::path path = dir.Path() / "ANNUAIRE.DBF";
+  int injected = 0;
+  bool completed = false;
+
+  for (int k = 1; !completed && k < 200; ++k) {
+    for (const bool throughCli : {false, true}) {
+      SCOPED_TRACE(std::string(throughCli ? "korvane-cli" : "engine") + ", fault at call " + std::to_string(k));
+      WriteBytes(path, table.bytes);
+      dbf::InjectFault(fault.op, k, fault.error);
+      dbf::WalkEnd end = dbf::WalkEnd::Completed;
+      if (throughCli) {
+        const CliOutcome cli = CliRun(path);
+        if (cli.status == 0) {
+          EXPECT_NE(cli.out, "");
+          end = dbf::WalkEnd::Completed;
+        } else {
+          EXPECT_EQ(cli.status, 1);
+          EXPECT_EQ(cli.out, "") << "a failed table has a result line";
+          EXPECT_NE(cli.err.find(path.string() + " : "), std::string::npos) << cli.err;
+          end = dbf::WalkEnd::Failed;
+        }
+      } else {
+        const dbf::PrefixWalkReport report = EngineRun(path);
+        end = report.end;
+        EXPECT_NE(report.end, dbf::WalkEnd::Interrupted);
+        if (report.end != dbf::WalkEnd::Completed) {
+          ASSERT_TRUE(report.error.has_value());
+          EXPECT_FALSE(report.error->message.empty());
+          EXPECT_LT(report.changed, table.records + 1);
+        }
+        if (report.end == dbf::WalkEnd::Refused) {
+          EXPECT_EQ(ReadBytes(path), table.bytes) << "a refused run wrote the table";
+        }
+      }
+      const std::string after = ReadBytes(path);
+      EXPECT_EQ(FirstBadByte(table, table.bytes, after), -1) << "a byte no run may touch changed";
+      EXPECT_TRUE(LockReleased(path)) << "the table stayed locked after the failure";
+
+      if (end == dbf::WalkEnd::Completed) {
+        // Only once k is past the run's last such call: the fault is still
+        // planned, and its next call takes it. A fault taken by a run that
+        // still reported success would leave nothing to take.
+        EXPECT_EQ(dbf::TakeFault(fault.op), fault.error) << "the fault was swallowed: the run reported success";
+        EXPECT_EQ(after, ExpectedAfterRun(table, table.bytes, after));
+        completed = true;
+      } else {
+        ++injected;
+      }
+      dbf::ClearFaults();
+    }
+  }
+  EXPECT_TRUE(completed);
+  std::cout << "[ FAULTS   ] " << fault.name << " on " << tableCase.name << ": " << injected / 2
+            << " fault points, each injected in the engine's walk and in korvane-cli's loop, each a failure\n";
+  RecordProperty("fault_points", injected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, Faults, ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::ValuesIn(Tables())),
+                         [](const auto& row) {
+                           return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+                         });
+
+}  // namespace
+}  // namespace trust
