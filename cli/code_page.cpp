@@ -94,6 +94,24 @@ std::string DisplayText(std::string_view bytes) {
   return out;
 }
 
+std::string DisplayMessage(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t start = pos;
+    const std::optional<char32_t> codePoint = NextCodePoint(text, pos);
+    if (codePoint && *codePoint >= 0x80) {
+      out.append(text.substr(start, pos - start));
+    } else if (codePoint && *codePoint == U'\t') {
+      out += '\t';
+    } else {
+      pos = start + 1;
+      out += DisplayText(text.substr(start, 1));
+    }
+  }
+  return out;
+}
+
 std::string HeaderBytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());

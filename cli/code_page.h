@@ -13,6 +13,11 @@ namespace cli {
 // leaves undefined become '?', so that a header cannot drive the terminal.
 std::string DisplayText(std::string_view bytes);
 
+// A message that may carry header bytes (a field's name) inside UTF-8 text,
+// fit for a terminal: valid UTF-8 stays, any other byte is read through code
+// page 1252, control bytes other than tab become '?'.
+std::string DisplayMessage(std::string_view text);
+
 // The code page 1252 bytes of a UTF-8 text, so that a name typed as the
 // listing shows it matches the header's bytes. A text that is not UTF-8, or
 // holds a character the code page lacks, is returned as it is.

@@ -59,12 +59,12 @@ int ListFields(const TableArgument& table, std::ostream& out, std::ostream& err)
   context.SetExclusive(true);
   dbf::Result<dbf::Table> opened = context.Open(table.path);
   if (!opened) {
-    err << table.shown << " : " << opened.error().message << "\n";
+    err << table.shown << " : " << DisplayMessage(opened.error().message) << "\n";
     return kExitTableFailed;
   }
   const std::string listing = FormatFieldListing(opened->Fields(), opened->RecordCount());
   if (dbf::Result<void> closed = opened->Close(); !closed) {
-    err << table.shown << " : " << closed.error().message << "\n";
+    err << table.shown << " : " << DisplayMessage(closed.error().message) << "\n";
     return kExitTableFailed;
   }
   out << listing;

@@ -1,5 +1,6 @@
 #include "cli/table_report.h"
 
+#include "cli/code_page.h"
 #include "cli/french_count.h"
 
 namespace cli {
@@ -17,7 +18,8 @@ std::string Changed(int64_t count, bool simulate) {
 
 // The engine's sentence, closed by its full stop so that another can follow.
 std::string EngineMessage(const dbf::PrefixWalkReport& report) {
-  std::string message = report.error ? report.error->message : std::string("Erreur inconnue.");
+  std::string message =
+      report.error ? DisplayMessage(report.error->message) : std::string("Erreur inconnue.");
   if (message.empty() || std::string_view(".!?").find(message.back()) == std::string_view::npos) {
     message += '.';
   }

@@ -98,6 +98,7 @@ TEST_F(CliRun, AFieldNameIsShownInUtf8AndFoundTypedAsShown) {
   const clitest::CliResult run =
       RunCli({"--champ", "PR\xC3\xA9NOM", "--avant", "0", "--apres", "7", path.string()});
   EXPECT_EQ(run.exitCode, 1) << "case is ignored for ASCII letters only";
+  EXPECT_THAT(run.err, HasSubstr("\xC2\xAB PR\xC3\xA9NOM \xC2\xBB")) << "the name comes back in UTF-8";
   const clitest::CliResult exact =
       RunCli({"--champ", "PR\xC3\x89NOM", "--avant", "0", "--apres", "7", path.string()});
   EXPECT_EQ(exact.exitCode, 0) << exact.err;

@@ -24,6 +24,12 @@ TEST(CodePage, HeaderBytesAreShownAsUtf8) {
   }
 }
 
+TEST(CodePage, MessagesKeepTheirUtf8AndShowHeaderBytesInIt) {
+  EXPECT_EQ(cli::DisplayMessage("Pas de champ \xC2\xAB PR\xC9NOM \xC2\xBB."),
+            "Pas de champ \xC2\xAB PR\xC3\x89NOM \xC2\xBB.");
+  EXPECT_EQ(cli::DisplayMessage("\x1B[31m\trouge\n"), "?[31m\trouge?");
+}
+
 TEST(CodePage, NamesTypedAsShownBecomeTheHeaderBytes) {
   for (const std::string header : {"TEL", "PR\xC9NOM", "\x80\x8A\x9F\xFF", "PR\xC3\x89NOM"}) {
     EXPECT_EQ(cli::HeaderBytes(cli::DisplayText(header)), header);

@@ -1,0 +1,69 @@
+// The run loop in this process, where the engine's fault seam can make the
+// disk fail under it.
+#include "cli/run_tables.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sstream>
+
+#include "cli/exit_status.h"
+#include "dbf/fault_injection.h"
+#include "tools/dbf_writer.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class RunTablesUnderFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("korvane-cli-faults-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    dbf::ClearFaults();
+    std::filesystem::remove_all(folder_);
+  }
+
+  cli::TableArgument Table(const std::string& name) {
+    dbf_writer::TableSpec spec;
+    spec.fields = {{"TEL", 'C', 10, 0}};
+    const std::filesystem::path path = folder_ / name;
+    EXPECT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, {{{"0145"}}, {{"0146"}}})));
+    return {name, path};
+  }
+
+  std::filesystem::path folder_;
+};
+
+// A write or sync that fails is never reported as done: no result line, a
+// message that says the job is unfinished, and the next table still runs.
+TEST_F(RunTablesUnderFaults, AFailedWriteOrSyncIsReportedAsUnfinished) {
+  const struct {
+    const char* name;
+    dbf::FaultOp op;
+  } cases[] = {{"write", dbf::FaultOp::Write}, {"sync", dbf::FaultOp::Sync}};
+  for (const auto& c : cases) {
+    cli::Options options;
+    options.command = cli::Command::Run;
+    options.fieldName = "TEL";
+    options.before = "0";
+    options.after = "7";
+    options.tables = {Table(std::string("A-") + c.name + ".DBF"), Table(std::string("B-") + c.name + ".DBF")};
+    dbf::InjectFault(c.op, 1, EIO);
+
+    std::ostringstream out, err;
+    const int status = cli::RunTables(options, out, err, false);
+
+    EXPECT_EQ(status, cli::kExitTableFailed) << c.name;
+    EXPECT_THAT(err.str(), HasSubstr("A-" + std::string(c.name) + ".DBF : ")) << c.name;
+    EXPECT_THAT(err.str(), HasSubstr("La transformation n'est pas terminée")) << c.name;
+    EXPECT_EQ(out.str(), "B-" + std::string(c.name) + ".DBF : 2 enregistrements parcourus, 2 modifiés\n")
+        << c.name;
+  }
+}
+
+}  // namespace
