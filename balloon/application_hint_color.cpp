@@ -1,3 +1,8 @@
 #include "balloon/application_hint_color.h"
 
-TColor ApplicationHintColor() { return 8454143; }
+#include "platform/hint_manager.h"
+
+TColor ApplicationHintColor() {
+  const HintManager* hints = HintManager::Instance();
+  return hints ? hints->HintColor() : kDefaultHintColor;
+}

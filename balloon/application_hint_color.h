@@ -2,6 +2,6 @@
 
 #include "platform/tcolor.h"
 
-// The application's hint colour (light yellow until the application's hint
-// machinery is asked for its own).
+// The application's hint colour: the hint machinery's, or its light yellow
+// default while there is none.
 TColor ApplicationHintColor();

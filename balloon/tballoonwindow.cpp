@@ -13,9 +13,8 @@
 #include "balloon/shadow_pattern.h"
 
 TBalloonWindow::TBalloonWindow(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
+    : THintWindow(parent) {
+  FCanvasFont.Face = font();
   // The balloon paints every pixel itself: nothing is erased first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -31,13 +30,15 @@ bool TBalloonWindow::HasSettings() const {
   return FSettings != nullptr;
 }
 
-void TBalloonWindow::SetCaption(const QString& caption) {
-  if (caption == FCaption) return;
-  FCaption = caption;
-  CMTextChanged();
+void TBalloonWindow::SetCanvasFont(const TBalloonFont& font) {
+  FCanvasFont = font;
+  setFont(font.Face);
 }
 
-void TBalloonWindow::CMTextChanged() { SizeToHint(); }
+void TBalloonWindow::CMTextChanged() {
+  THintWindow::CMTextChanged();
+  SizeToHint();
+}
 
 int TBalloonWindow::ScreenWidth() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -49,7 +50,7 @@ int TBalloonWindow::CursorX() const { return QCursor::pos().x(); }
 void TBalloonWindow::SizeToHint() {
   if (!HasSettings()) return;
   const int limit = BalloonWidthLimit(FSettings->EffectiveMaxWidth, CursorX(), ScreenWidth());
-  resize(BalloonWindowSize(QFontMetrics(FCanvasFont.Face), FCaption, FSettings->ShadowDepth, limit));
+  resize(BalloonWindowSize(QFontMetrics(FCanvasFont.Face), Caption(), FSettings->ShadowDepth, limit));
 }
 
 BalloonGeometry TBalloonWindow::GetBalloonGeometry() const {
@@ -74,7 +75,7 @@ QImage TBalloonWindow::ComposeWindowImage(const QImage& background) const {
   picture.FillColor = FFillColor;
   picture.BorderColor = FBorderColor;
   picture.Font = FCanvasFont;
-  picture.Caption = FCaption;
+  picture.Caption = Caption();
   static const QImage kFallbackPattern = MakeShadowPattern();
   return ComposeBalloon(background, picture, ShadowPattern ? *ShadowPattern : kFallbackPattern);
 }

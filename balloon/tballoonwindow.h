@@ -2,29 +2,26 @@
 
 #include <QImage>
 #include <QString>
-#include <QWidget>
 
 #include "balloon/balloon_geometry.h"
 #include "balloon/balloon_painting.h"
 #include "balloon/balloon_settings.h"
+#include "platform/hint_window.h"
 
 // A frameless top-level hint window that draws its caption as a speech
 // balloon over what the screen showed beneath it. It reads its settings
 // only through FSettings, which a derived hint window sets; while FSettings
 // is unset it neither sizes nor paints (an assertion in debug builds).
-class TBalloonWindow : public QWidget {
+class TBalloonWindow : public THintWindow {
   Q_OBJECT
 
  public:
   explicit TBalloonWindow(QWidget* parent = nullptr);
   ~TBalloonWindow() override;
 
-  const QString& Caption() const { return FCaption; }
-  // A different text resizes the window to it (CMTextChanged).
-  void SetCaption(const QString& caption);
   // The font the caption is measured and drawn in, with its colour.
   const TBalloonFont& CanvasFont() const { return FCanvasFont; }
-  void SetCanvasFont(const TBalloonFont& font) { FCanvasFont = font; }
+  void SetCanvasFont(const TBalloonFont& font);
 
   // Sizes the window to the caption in the canvas font, within the width
   // limit of the settings and the space beside the mouse.
@@ -44,8 +41,8 @@ class TBalloonWindow : public QWidget {
   const QImage& Background() const { return FBackground; }
 
  protected:
-  // Runs when the caption changes.
-  virtual void CMTextChanged();
+  // The caption has changed: the balloon's size replaces the plain one.
+  void CMTextChanged() override;
   // Runs when the window is shown (true) or hidden (false), after the
   // platform's own handling.
   virtual void WMShowWindow(bool shown);
@@ -65,7 +62,6 @@ class TBalloonWindow : public QWidget {
  private:
   bool HasSettings() const;
 
-  QString FCaption;
   TBalloonFont FCanvasFont;
   QImage FBackground;
 };

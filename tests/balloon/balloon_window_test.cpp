@@ -103,8 +103,8 @@ TEST_F(BalloonWindowTest, PaintsTheBalloonOverWhatTheScreenShowed) {
 TEST_F(BalloonWindowTest, WithoutSettingsItNeitherSizesNorPaints) {
 #ifdef QT_NO_DEBUG
   TestBalloonWindow window(nullptr);
+  window.SetCaption(QStringLiteral("Sans réglages"));  // sized as a plain hint only
   window.resize(77, 55);
-  window.SetCaption(QStringLiteral("Sans réglages"));
   window.SizeToHint();
   EXPECT_EQ(window.size(), QSize(77, 55));
   window.show();
