@@ -3,6 +3,8 @@
 // in the reverse order when it returns.
 #include "app/identity.h"
 #include "app/principal.h"
+#include "balloon/shadow_pattern.h"
+#include "balloon/system_hint_settings.h"
 #include "platform/application.h"
 #include "platform/hint_manager.h"
 
@@ -12,7 +14,9 @@ int main(int argc, char* argv[]) {
   ApplyVersionResource(application);
   HintManager hints;
 
-  // The system hint settings start up here, then the balloon subsystem.
+  // The system hint settings, then the balloon subsystem.
+  SystemHintSettingsStartup systemHintSettings;
+  BalloonStartup balloons;
 
   application.SetTitle(QStringLiteral("Korvane"));
   application.SetHelpFile(QStringLiteral("KORVANE.HLP"));
