@@ -1,0 +1,137 @@
+// Runs of korvane-cli on a 200,000-record table stopped part-way: killed
+// (SIGKILL), interrupted (SIGINT) or asked to end (SIGTERM) once the walk is
+// seen to have reached a chosen record. A second run must then leave the
+// file equal, byte for byte but the header's date, to one uninterrupted run
+// from the same start; an interrupted run must stop at a record boundary,
+// say after how many records, and exit 1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <regex>
+
+#include "tests/trust/process.h"
+#include "tests/trust/trust_cases.h"
+
+namespace trust {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int64_t kRecords = 200000;
+
+const DamagedCase& Directory() {
+  static const DamagedCase table = HandledCase("directory", DirectoryTable(kRecords), kDirectoryTelField, kRecords);
+  return table;
+}
+
+size_t TelAt(const DamagedCase& table, int64_t record) {
+  return table.headerLength + static_cast<size_t>(record) * table.recordLength + *table.telOffset;
+}
+
+// The first record from `from` on whose number the run will change.
+int64_t MatchingRecordFrom(const DamagedCase& table, int64_t from) {
+  for (int64_t r = from; r < table.records; ++r)
+    if (table.bytes[TelAt(table, r)] == kOldDigit) return r;
+  return table.records - 1;
+}
+
+// How many records the file shows as changed, and whether they are exactly
+// the matching records before `boundary` (none after it).
+int64_t ChangedRecords(const DamagedCase& table, const std::string& bytes) {
+  int64_t changed = 0;
+  for (int64_t r = 0; r < table.records; ++r)
+    if (bytes[TelAt(table, r)] != table.bytes[TelAt(table, r)]) ++changed;
+  return changed;
+}
+
+bool ChangedExactlyBefore(const DamagedCase& table, const std::string& bytes, int64_t boundary) {
+  for (int64_t r = 0; r < table.records; ++r) {
+    const char was = table.bytes[TelAt(table, r)];
+    const char want = (r < boundary && was == kOldDigit) ? kNewDigit : was;
+    if (bytes[TelAt(table, r)] != want) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> RunArguments(const fs::path& path) {
+  return {KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
+}
+
+struct StopCase {
+  int signal;
+  int percent;  // of the walk, where the stop is asked; -1: at once
+};
+
+class StoppedRun : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
+  const StopCase& c = GetParam();
+  const DamagedCase& table = Directory();
+  ScratchDir dir;
+  const fs::path path = dir.Path() / "ANNUAIRE.DBF";
+  WriteBytes(path, table.bytes);
+
+  Child run({RunArguments(path), {}, {}});
+  bool reached = c.percent < 0;
+  if (!reached) {
+    const int64_t record = MatchingRecordFrom(table, table.records * c.percent / 100);
+    reached = WaitForByte(path.string(), TelAt(table, record), kNewDigit, run, std::chrono::seconds(30));
+  }
+  run.Signal(c.signal);
+  const ProcessResult first = run.Finish();
+  ASSERT_FALSE(first.timedOut);
+  const std::string stopped = ReadBytes(path);
+  const int64_t changedAtStop = ChangedRecords(table, stopped);
+  const bool landed = first.exitCode != 0 || first.signal != 0;
+  std::cout << "[ STOP     ] signal " << c.signal << " asked at " << c.percent << " %: "
+            << (landed ? "stopped the run" : "came after the end of the run") << ", " << changedAtStop
+            << " records changed in the file at the stop\n";
+
+  if (c.signal == SIGKILL && landed) {
+    EXPECT_EQ(first.signal, SIGKILL);
+  } else if (landed) {
+    // Stopped by its own handler: a record boundary, said on stderr.
+    EXPECT_EQ(first.signal, 0) << "the interrupt was not handled";
+    EXPECT_EQ(first.exitCode, 1) << first.err;
+    EXPECT_EQ(first.out, "") << "an interrupted run has a result line";
+    std::smatch said;
+    if (std::regex_search(first.err, said, std::regex("interrompu après ([0-9]+)"))) {
+      const int64_t visited = std::stoll(said[1]);
+      std::cout << "[ STOP     ] stopped after record " << visited << " of " << kRecords << "\n";
+      EXPECT_TRUE(ChangedExactlyBefore(table, stopped, visited))
+          << "the file does not hold exactly the records before " << visited;
+      if (changedAtStop > 0) {
+        EXPECT_TRUE(DateIsToday(stopped)) << "an interrupted run left no date";
+      }
+    } else if (first.err.find("pas commencée") == std::string::npos) {
+      ADD_FAILURE() << "the interruption is not said:\n" << first.err;
+    }
+  } else {
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+  }
+  if (reached && c.percent > 0 && c.percent < 50) {
+    EXPECT_TRUE(landed) << "the stop came after the end of the run";
+  }
+
+  const ProcessResult second = RunProcess({RunArguments(path), {}, std::chrono::seconds(60)});
+  EXPECT_EQ(second.exitCode, 0) << "the second run failed (a lock left behind?):\n" << second.err;
+  const std::string after = ReadBytes(path);
+  EXPECT_EQ(after.size(), table.bytes.size());
+  EXPECT_TRUE(after == ExpectedAfterRun(table, table.bytes, after)) << "the second run does not finish the job";
+  EXPECT_TRUE(DateIsToday(after));
+}
+
+std::vector<StopCase> StopCases() {
+  std::vector<StopCase> cases{{SIGKILL, -1}};
+  for (const int signal : {SIGKILL, SIGINT, SIGTERM})
+    for (const int percent : {2, 25, 50, 75, 95}) cases.push_back({signal, percent});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedRun, ::testing::ValuesIn(StopCases()), [](const auto& row) {
+  const char* name = row.param.signal == SIGKILL ? "SIGKILL" : row.param.signal == SIGINT ? "SIGINT" : "SIGTERM";
+  return std::string(name) + "_at_" + (row.param.percent < 0 ? std::string("once") : std::to_string(row.param.percent));
+});
+
+}  // namespace
+}  // namespace trust
