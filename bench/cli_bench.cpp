@@ -1,0 +1,176 @@
+// korvane-cli against the engine doing the same job in one process, on a
+// table of a million records (warm cache), with `cat FILE > /dev/null` as the
+// floor. Every run uses old digit = new digit, so that each one makes the same
+// writes and the table stays as it is between runs.
+//
+//   cli_bench [FOLDER [RECORDS [RUNS]]]   (defaults: /tmp, 1000000, 7)
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbf/prefix_walk.h"
+#include "dbf/table.h"
+#include "tools/dbf_writer.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The directory layout of the engine's benchmark: about half the numbers
+// begin with 0, one record in eleven is deleted.
+dbf_writer::TableSpec DirectorySpec() {
+  dbf_writer::TableSpec spec;
+  spec.fields = {{"NOM", 'C', 25, 0}, {"PRENOM", 'C', 20, 0}, {"TEL", 'C', 10, 0},
+                 {"VILLE", 'C', 30, 0}, {"CP", 'N', 5, 0}};
+  return spec;
+}
+
+void MakeTable(const std::filesystem::path& path, uint32_t records) {
+  const dbf_writer::TableSpec spec = DirectorySpec();
+  const uintmax_t size = dbf_writer::HeaderLength(spec) +
+                         uintmax_t{records} * dbf_writer::RecordLength(spec) + 1;
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) == size) return;
+  dbf_writer::StreamWriter writer(path, spec, records);
+  uint32_t seed = 12345;
+  for (uint32_t i = 0; i < records; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string number = std::to_string(100'000'000 + seed % 900'000'000);
+    writer.Add({{"NOM" + std::to_string(i), "PRENOM", ((seed >> 16) & 1 ? "0" : "1") + number, "PARIS",
+                 std::to_string(75000 + i % 20)},
+                i % 11 == 0});
+  }
+  if (!writer.Finish()) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+struct ProcessRun {
+  double seconds = 0;
+  long peakKiB = 0;
+  int status = -1;
+};
+
+ProcessRun Spawn(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  ProcessRun run;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return run;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.peakKiB = usage.ru_maxrss;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// The engine benchmark's job, written against the table API.
+bool EngineJob(const std::filesystem::path& path) {
+  dbf::Context context;
+  context.SetAutoOpen(false);
+  context.SetExclusive(true);
+  auto table = context.Open(path);
+  if (!table) return false;
+  const size_t tel = *table->FindField("TEL");
+  std::string rewritten;
+  if (!table->Top()) return false;
+  while (!table->Eof()) {
+    const std::string_view stored = table->FieldBytes(tel);
+    if (!stored.empty() && stored.front() == '0') {
+      rewritten.assign(stored);
+      rewritten.front() = '0';
+      if (!table->Assign(tel, rewritten)) return false;
+    }
+    if (!table->Skip()) return false;
+  }
+  return table->Close().has_value();
+}
+
+// The walk the command line runs, with hooks like its own, in this process.
+bool WalkInProcess(const std::filesystem::path& path) {
+  const dbf::PrefixDigits digits{"0", "0"};
+  dbf::PrefixWalkHooks hooks;
+  hooks.digits = [&digits] { return digits; };
+  hooks.started = [](int64_t) {};
+  hooks.afterRecord = [](int64_t) { return true; };
+  return dbf::RunPrefixWalk({path, "TEL", false}, hooks).end == dbf::WalkEnd::Completed;
+}
+
+double TimeOf(const std::function<bool()>& job) {
+  const auto start = Clock::now();
+  if (!job()) {
+    std::fprintf(stderr, "a job failed\n");
+    std::exit(1);
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path folder = argc > 1 ? argv[1] : "/tmp";
+  const uint32_t records = argc > 2 ? static_cast<uint32_t>(std::stoul(argv[2])) : 1'000'000;
+  const int runs = argc > 3 ? std::stoi(argv[3]) : 7;
+  const std::filesystem::path table = folder / "KORVANE_CLI_BENCH.DBF";
+  MakeTable(table, records);
+
+  std::vector<double> cat, engine, walk, cli;
+  long cliPeakKiB = 0;
+  Spawn({"/bin/cat", table.string()});  // warms the cache
+  for (int i = 0; i < runs; ++i) {
+    cat.push_back(Spawn({"/bin/cat", table.string()}).seconds);
+    engine.push_back(TimeOf([&] { return EngineJob(table); }));
+    walk.push_back(TimeOf([&] { return WalkInProcess(table); }));
+    const ProcessRun run = Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", "0", "--apres", "0",
+                                  table.string()});
+    if (run.status != 0) {
+      std::fprintf(stderr, "korvane-cli exited with %d\n", run.status);
+      return 1;
+    }
+    cli.push_back(run.seconds);
+    cliPeakKiB = std::max(cliPeakKiB, run.peakKiB);
+  }
+
+  const double size = static_cast<double>(std::filesystem::file_size(table));
+  std::printf("table: %u records, %.1f MiB, %d runs, medians (warm cache)\n", records,
+              size / (1 << 20), runs);
+  std::printf("  cat FILE > /dev/null          %8.1f ms\n", Median(cat) * 1e3);
+  std::printf("  engine job (table API)        %8.1f ms   %.2fx cat\n", Median(engine) * 1e3,
+              Median(engine) / Median(cat));
+  std::printf("  prefix walk in process        %8.1f ms   %.2fx engine job\n", Median(walk) * 1e3,
+              Median(walk) / Median(engine));
+  std::printf("  korvane-cli                   %8.1f ms   %.2fx engine job, %.2fx cat\n",
+              Median(cli) * 1e3, Median(cli) / Median(engine), Median(cli) / Median(cat));
+  std::printf("  korvane-cli per record        %8.1f ns more than the engine job\n",
+              (Median(cli) - Median(engine)) / records * 1e9);
+  std::printf("  korvane-cli peak memory       %8.1f MiB\n", static_cast<double>(cliPeakKiB) / 1024);
+  return 0;
+}
