@@ -94,5 +94,49 @@ INSTANTIATE_TEST_SUITE_P(Holders, HeldTable, ::testing::ValuesIn(HolderCases()),
   return TestName(std::string(row.param.mode) + "_" + EndingName(row.param.ending));
 });
 
+#ifdef KORVANE_CLI
+// Two runs at once on one table: the first, caught part-way (stopped with
+// SIGSTOP once its first block is written), holds the table; the second is
+// refused "in use" at once and writes nothing; the first then goes on to the
+// same result as if it had been alone.
+TEST(TwoRuns, TheSecondIsRefusedInUseAndWritesNothing) {
+  const DamagedCase table = HandledCase("directory", DirectoryTable(100000), kDirectoryTelField, 100000);
+  ScratchDir dir;
+  const fs::path path = dir.Path() / "ANNUAIRE.DBF";
+  const std::vector<std::string> run{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
+
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    WriteBytes(path, table.bytes);
+    Child first({run, {}, {}});
+    size_t record = 0;
+    while (table.bytes[table.headerLength + record * table.recordLength + *table.telOffset] != '0') ++record;
+    caught = WaitForByte(path.string(), table.headerLength + record * table.recordLength + *table.telOffset, '7',
+                         first, std::chrono::seconds(30));
+    first.Signal(SIGSTOP);
+    if (!caught || first.Ended()) {
+      first.Signal(SIGCONT);
+      first.Finish();
+      caught = false;
+      continue;
+    }
+    const FileSnapshot during = Snapshot(path);
+    const ProcessResult second = RunProcess({run, {}, std::chrono::seconds(20)});
+    EXPECT_FALSE(second.timedOut) << "the second run waited for the first";
+    EXPECT_EQ(second.exitCode, 1) << second.out << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_NE(second.err.find("déjà ouverte"), std::string::npos) << second.err;
+    EXPECT_TRUE(SameFile(during, Snapshot(path))) << "the refused run touched the table";
+
+    first.Signal(SIGCONT);
+    const ProcessResult done = first.Finish(std::chrono::seconds(60));
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    const std::string after = ReadBytes(path);
+    EXPECT_TRUE(after == ExpectedAfterRun(table, table.bytes, after)) << "the first run's result is wrong";
+  }
+  EXPECT_TRUE(caught) << "the first run was never caught part-way";
+}
+#endif
+
 }  // namespace
 }  // namespace trust
