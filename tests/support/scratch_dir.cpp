@@ -1,20 +1,31 @@
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace test_support {
 
+// Made with the standard library only, so that the tests of the Windows
+// build use it as they are.
 ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-  path_ = pattern;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = temp / ("korvane-" + std::to_string(random() % 1'000'000'000));
+    std::error_code failed;
+    // create_directory is false for a name that exists: another try.
+    if (std::filesystem::create_directory(candidate, failed)) {
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, failed);
+      path_ = std::move(candidate);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no scratch directory could be made in " << temp;
 }
 
 ScratchDir::~ScratchDir() {
@@ -41,17 +52,21 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
 FileSnapshot Snapshot(const std::filesystem::path& path) {
   FileSnapshot snapshot;
   snapshot.bytes = ReadBytes(path);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    snapshot.mtimeSeconds = info.st_mtim.tv_sec;
-    snapshot.mtimeNanoseconds = info.st_mtim.tv_nsec;
+  std::error_code failed;
+  const auto mtime = std::filesystem::last_write_time(path, failed);
+  if (!failed) {
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(mtime.time_since_epoch());
+    snapshot.mtimeSeconds = std::chrono::floor<std::chrono::seconds>(since).count();
+    snapshot.mtimeNanoseconds = (since - std::chrono::floor<std::chrono::seconds>(since)).count();
   }
   return snapshot;
 }
 
 void AgeModificationTime(const std::filesystem::path& path) {
-  const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};  // 1 January 2001
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  const std::chrono::sys_seconds newYear2001{std::chrono::seconds(978307200)};
+  std::error_code failed;
+  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(newYear2001), failed);
+  ASSERT_FALSE(failed) << path << ": " << failed.message();
 }
 
 std::string DescribeDifferences(std::string_view before, std::string_view after) {
