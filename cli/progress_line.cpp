@@ -38,14 +38,16 @@ std::optional<int> ProgressThrottle::Due(int64_t visited, ProgressClock::time_po
 
 ProgressLine::ProgressLine(std::ostream& out, std::string label, bool enabled,
                            std::function<ProgressClock::time_point()> clock)
-    : out_(out), label_(std::move(label)), enabled_(enabled), clock_(std::move(clock)) {}
+    : out_(out), label_(std::move(label)), enabled_(enabled), clock_(std::move(clock)) {
+  if (enabled_) createdAt_ = clock_();
+}
 
 ProgressLine::~ProgressLine() { Clear(); }
 
 void ProgressLine::Start(int64_t total) {
   if (!enabled_) return;
   total_ = total;
-  throttle_.emplace(total, clock_(), kInterval);
+  throttle_.emplace(total, createdAt_, kInterval);
 }
 
 void ProgressLine::DrawIfDue(int64_t visited) {

@@ -39,8 +39,9 @@ class ProgressThrottle {
 int WholePercent(int64_t visited, int64_t total);
 
 // Draws "LABEL : 42 % (420/1000)" on `out`, each time over the previous one,
-// and wipes it at the end. A disabled line (the stream is no terminal)
-// writes nothing.
+// and wipes it at the end. Time runs from the line's creation, so that the
+// opening of the table counts as part of the wait. A disabled line (the
+// stream is no terminal) writes nothing.
 class ProgressLine {
  public:
   ProgressLine(std::ostream& out, std::string label, bool enabled,
@@ -70,6 +71,7 @@ class ProgressLine {
   std::string label_;
   bool enabled_;
   std::function<ProgressClock::time_point()> clock_;
+  ProgressClock::time_point createdAt_{};
   std::optional<ProgressThrottle> throttle_;
   int64_t total_ = 0;
   size_t drawnLength_ = 0;

@@ -30,18 +30,6 @@ std::vector<std::string> Args(std::vector<std::string> head, const std::vector<s
   return head;
 }
 
-// Whether another process holds a lock on the file, found without taking one.
-bool LockedElsewhere(const std::filesystem::path& path) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  const bool locked = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-  close(fd);
-  return locked;
-}
-
 dbf::Result<dbf::Table> OpenExclusive(const std::filesystem::path& path) {
   dbf::Context context;
   context.SetAutoOpen(false);
@@ -337,7 +325,7 @@ TEST_F(CliRun, AnInterruptStopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
 
   clitest::CliProcess process(Args(kZeroToSeven, {path.string(), reference.string()}));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!LockedElsewhere(path) && std::chrono::steady_clock::now() < deadline) {
+  while (!clitest::LockedElsewhere(path) && std::chrono::steady_clock::now() < deadline) {
   }
   process.Signal(SIGINT);
   const clitest::CliResult interrupted = process.Wait();

@@ -1,6 +1,8 @@
 #include "table_files.h"
 
+#include <fcntl.h>
 #include <shapefil.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <stdexcept>
@@ -49,6 +51,17 @@ size_t FieldPosition(const dbf_writer::TableSpec& spec, size_t record, size_t fi
   size_t offset = 1;
   for (size_t i = 0; i < field; ++i) offset += spec.fields[i].width;
   return dbf_writer::HeaderLength(spec) + record * dbf_writer::RecordLength(spec) + offset;
+}
+
+bool LockedElsewhere(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool locked = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  close(fd);
+  return locked;
 }
 
 std::string WithoutDate(std::string bytes) {

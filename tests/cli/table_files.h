@@ -42,6 +42,10 @@ bool SameTime(const timespec& a, const timespec& b);
 // Where field `field` of record `record` (0 for the first) starts in the file.
 size_t FieldPosition(const dbf_writer::TableSpec& spec, size_t record, size_t field);
 
+// Whether another process holds a lock on the file (as korvane-cli does
+// while it walks a table), found without taking one.
+bool LockedElsewhere(const std::filesystem::path& path);
+
 // The three bytes of the last-update date, which every writing run sets.
 constexpr size_t kDateFirstByte = 1;
 constexpr size_t kDateLength = 3;
