@@ -1,0 +1,108 @@
+// The window's face of the damaged-table cases: the listing
+// (FileListBox1Change) and the run (TransfererClick) of each case, offscreen,
+// with the messages caught by a recording reporter. A refusal names the
+// table and the engine's reason and leaves the window as it was; nothing
+// refused is written.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QStringList>
+#include <filesystem>
+
+#include "app/principal.h"
+#include "platform/reporter.h"
+#include "platform/tbutton.h"
+#include "platform/tfile_list_box.h"
+#include "tests/trust/as_other_user.h"
+#include "tests/trust/trust_cases.h"
+
+namespace trust {
+namespace {
+namespace fs = std::filesystem;
+
+class Recorder : public Reporter {
+ public:
+  void ShowError(const QString& message) override { messages.append(message); }
+  QStringList messages;
+};
+
+QStringList Items(const QComboBox& list) {
+  QStringList items;
+  for (int i = 0; i < list.count(); ++i) items.append(list.itemText(i));
+  return items;
+}
+
+// A window whose last listing was of another, good table (so that what a
+// refusal must leave alone is there to see), with other digits chosen
+// since, and the case's file selected in its file list.
+struct Window {
+  TPrincipal principal{120};
+  Recorder recorder;
+  ScopedReporter scoped{recorder};
+
+  // Lists AUTRE.DBF, then makes the case beside it under the name the file
+  // list shows (a placeholder holds the name until then, so that a folder or
+  // a FIFO, which the list does not show, can still be chosen) and selects it.
+  fs::path SelectCase(const TrustCase& c, const fs::path& dir) {
+    WriteBytes(dir / "AUTRE.DBF", SampleTable().bytes);
+    WriteBytes(dir / "ANNUAIRE.DBF", "");
+    principal.FileListBox1->SetDirectory(dir);
+    EXPECT_TRUE(principal.FileListBox1->SelectFile("AUTRE.DBF"));
+    principal.PrefixeAvant->setCurrentIndex(3);
+    principal.PrefixeApres->setCurrentIndex(4);
+    fs::remove(dir / "ANNUAIRE.DBF");
+    return c.make(dir);
+  }
+};
+
+class DamagedWindow : public ::testing::TestWithParam<TrustCase> {
+ protected:
+  void SetUp() override {
+    const TrustCase& c = GetParam();
+    if (!c.asOtherUser) return;
+    where_ = RunAsOtherUser();
+    if (where_ == OtherUser::Impossible) GTEST_SKIP() << "root, and setpriv is missing: cannot drop the permissions";
+  }
+  OtherUser where_ = OtherUser::RunHere;
+};
+
+TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
+  if (where_ == OtherUser::RanInChild) return;
+  const TrustCase& c = GetParam();
+  ScratchDir dir;
+  Window window;
+  const fs::path path = window.SelectCase(c, dir.Path());
+  const FileSnapshot before = Snapshot(path);
+  const QStringList fieldsBefore = Items(*window.principal.ListeChamps);
+
+  ASSERT_TRUE(window.principal.FileListBox1->SelectFile("ANNUAIRE.DBF"));
+  EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a listing touched the file";
+  if (c.kind == dbf::ErrorKind::NotFound) {
+    // No file at that path: the listing does nothing at all.
+    EXPECT_TRUE(window.recorder.messages.isEmpty());
+    EXPECT_EQ(Items(*window.principal.ListeChamps), fieldsBefore);
+    EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "3");
+  } else if (c.expect == Expect::Refused) {
+    ASSERT_EQ(window.recorder.messages.size(), 1) << "one message box, no more";
+    const QString message = window.recorder.messages.front();
+    EXPECT_TRUE(message.contains(QString::fromStdString(path.string()))) << message.toStdString();
+    for (const std::string& part : c.messageHas)
+      EXPECT_TRUE(message.contains(QString::fromStdString(part))) << "« " << part << " » missing from: "
+                                                                  << message.toStdString();
+    EXPECT_EQ(Items(*window.principal.ListeChamps), fieldsBefore) << "a refusal changed the field list";
+    EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "3");
+    EXPECT_EQ(window.principal.PrefixeApres->currentText(), "4");
+  } else {
+    EXPECT_TRUE(window.recorder.messages.isEmpty()) << window.recorder.messages.join("\n").toStdString();
+    EXPECT_TRUE(Items(*window.principal.ListeChamps).contains("TEL"));
+    EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "0");
+    EXPECT_EQ(window.principal.PrefixeApres->currentText(), "7");
+  }
+  EXPECT_TRUE(window.principal.Transferer->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedWindow, ::testing::ValuesIn(TrustCases()),
+                         [](const auto& row) { return TestName(row.param.name); });
+
+}  // namespace
+}  // namespace trust
