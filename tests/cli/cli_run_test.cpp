@@ -311,7 +311,9 @@ std::filesystem::path WriteLongTable(const std::filesystem::path& path, const db
   return path;
 }
 
-TEST_F(CliRun, AnInterruptStopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
+class CliInterrupt : public CliRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   dbf_writer::TableSpec spec = clitest::DirectorySpec();
   spec.fields.push_back({"ADRESSE", 'C', 100, 0});
   const auto path = WriteLongTable(folder_ / "LONGUE.DBF", spec);
@@ -327,7 +329,7 @@ TEST_F(CliRun, AnInterruptStopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!clitest::LockedElsewhere(path) && std::chrono::steady_clock::now() < deadline) {
   }
-  process.Signal(SIGINT);
+  process.Signal(GetParam());
   const clitest::CliResult interrupted = process.Wait();
 
   EXPECT_EQ(interrupted.exitCode, 1);
@@ -351,5 +353,10 @@ TEST_F(CliRun, AnInterruptStopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(clitest::WithoutDate(FileBytes(path)), done);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                           return std::string(signal.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 }  // namespace
