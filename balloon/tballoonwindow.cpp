@@ -67,6 +67,7 @@ void TBalloonWindow::DrawBalloon(QImage& canvas, const QRect& body, const Balloo
 }
 
 QImage TBalloonWindow::ComposeWindowImage(const QImage& background) const {
+  if (!HasSettings()) return background;
   BalloonPicture picture;
   picture.Shape = FSettings->Shape;
   picture.ShadowStyle = FSettings->ShadowStyle;
@@ -76,6 +77,8 @@ QImage TBalloonWindow::ComposeWindowImage(const QImage& background) const {
   picture.BorderColor = FBorderColor;
   picture.Font = FCanvasFont;
   picture.Caption = Caption();
+  // The pattern is made at start-up; a window painted without it still
+  // gets the same checkerboard.
   static const QImage kFallbackPattern = MakeShadowPattern();
   return ComposeBalloon(background, picture, ShadowPattern ? *ShadowPattern : kFallbackPattern);
 }

@@ -32,11 +32,12 @@ class TBalloonWindow : public THintWindow {
   QRegion CreateBalloonRegion(const QRect& body, const BalloonPoints& points, int offset) const;
   void DrawBalloon(QImage& canvas, const QRect& body, const BalloonPoints& points, int offset, TColor fill,
                    TColor frame) const;
-  // The window's whole picture over `background` (step E).
+  // The window's whole picture over `background`: shadow, balloon, caption.
   virtual QImage ComposeWindowImage(const QImage& background) const;
-  // Keeps what the screen shows under the window's rectangle; made just
-  // before the window is shown. Without a screen grab the window is
-  // translucent and draws over transparent pixels instead.
+  // Keeps what the screen shows under the window's rectangle. Showing the
+  // window does it, before the window reaches the screen; a window that is
+  // up must be hidden before it is shown at another place or size. Without a
+  // screen grab the window is translucent and draws over transparent pixels.
   virtual void CaptureBackground();
   const QImage& Background() const { return FBackground; }
 

@@ -132,6 +132,15 @@ TEST_F(SizeTest, AmpersandIsMeasuredAsText) {
   EXPECT_GT(plain.width(), without.width());
 }
 
+TEST_F(SizeTest, AWordWiderThanTheLimitWidensTheWindowToHoldIt) {
+  const QString word = QStringLiteral("Anticonstitutionnellement");
+  const int wordWidth = Measure(word, 10000).width();
+  const QSize size = BalloonWindowSize(metrics, word, 8, 100);
+  ASSERT_GT(wordWidth + 41, 100);
+  EXPECT_EQ(size.width(), wordWidth + 41);
+  EXPECT_EQ(size.height(), Measure(word, 10000).height() + 46);
+}
+
 TEST_F(SizeTest, ZeroLimitPutsEachWordOnItsOwnLine) {
   const QSize size = BalloonWindowSize(metrics, QStringLiteral("un deux trois"), 0, 0);
   EXPECT_EQ(size.height(), Measure(QStringLiteral("un\ndeux\ntrois"), 10000).height() + 38);

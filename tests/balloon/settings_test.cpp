@@ -4,6 +4,7 @@
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonbase.h"
 #include "capability_tables.h"
+#include "platform/hint_manager.h"
 
 namespace {
 
@@ -67,6 +68,22 @@ TEST(BalloonBase, FreshDefaults) {
   EXPECT_EQ(balloon.Shape(), bsRoundRect);
   EXPECT_EQ(balloon.Style(), hsDefault);
   EXPECT_EQ(balloon.Font(), TBalloonFont{});
+}
+
+// Stored layouts and the flip of a balloon rely on these ordinals.
+static_assert(bsRoundRect == 0 && bsRectangle == 1);
+static_assert(ssShaded == 0 && ssSolid == 1);
+static_assert(bpAboveLeft == 0 && bpAboveRight == 1 && bpBelowLeft == 2 && bpBelowRight == 3);
+static_assert(boDefault == 0 && boNoShowMouseDown == 1 && boUseRegions == 2);
+static_assert(hsDefault == 0 && hsCustom == 1 && hsSystem == 2);
+static_assert(sizeof(TBalloonPosition) == 1 && sizeof(TShadowDepth) == 1 && TShadowDepth(-1) < 0);
+
+TEST(BalloonBase, ColorIsTheApplicationsHintColourWhenConstructed) {
+  HintManager hints;
+  hints.SetHintColor(0x123456);
+  TBalloonBase balloon(nullptr, ScreenOf(1024));
+  hints.SetHintColor(0x654321);
+  EXPECT_EQ(balloon.Color(), 0x123456);
 }
 
 TEST(BalloonBase, OwnerFreesIt) {
