@@ -1,0 +1,190 @@
+// The engine's job on a large directory table, against `cat FILE > /dev/null`
+// (the floor: one pass of reading) and shapelib's DBF functions doing the same
+// job. Every job uses old digit = new digit, so each run makes the same writes
+// and the table stays as it is between runs.
+//
+//   engine_bench make FILE RECORDS      writes the table
+//   engine_bench compare FILE [RUNS]    every job RUNS times (default 5), warm
+//                                       cache, medians and ratios to cat
+//   engine_bench JOB FILE               one job alone, for /usr/bin/time -v:
+//                                       walk | nochange | table | shapelib
+#include <shapefil.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbf/prefix_walk.h"
+#include "dbf/table.h"
+#include "tools/dbf_writer.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int Make(const char* path, uint32_t records) {
+  dbf_writer::TableSpec spec;
+  spec.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
+  const char* noms[] = {"MARTIN", "BERNARD", "DUBOIS", "THOMAS", "ROBERT", "RICHARD", "PETIT", "DURAND"};
+  const char* prenoms[] = {"Jean", "Marie", "Pierre", "Sophie", "Michel", "Nathalie", "Alain"};
+  const char* villes[] = {"PARIS", "LYON", "MARSEILLE", "TOULOUSE", "NANTES", "LILLE", "BORDEAUX", "NICE"};
+  dbf_writer::StreamWriter writer(path, spec, records);
+  uint64_t seed = 88172645463325252ull;
+  auto next = [&] {  // xorshift: the same table on every machine
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  dbf_writer::Record record;
+  record.values.resize(5);
+  for (uint32_t i = 0; i < records; ++i) {
+    const uint64_t r = next();
+    record.values[0] = noms[r % 8];
+    record.values[1] = prenoms[(r >> 8) % 7];
+    std::string tel = std::to_string(100000000 + (r >> 16) % 900000000);  // nine digits
+    tel.insert(tel.begin(), (r >> 48) % 2 == 0 ? '0' : static_cast<char>('1' + (r >> 50) % 9));
+    record.values[2] = tel;
+    record.values[3] = villes[(r >> 56) % 8];
+    record.values[4] = std::to_string(10000 + (r >> 20) % 85000);
+    record.deleted = (r >> 40) % 20 == 0;
+    writer.Add(record);
+  }
+  if (!writer.Finish()) {
+    std::fprintf(stderr, "cannot write %s\n", path);
+    return 1;
+  }
+  return 0;
+}
+
+// The program's walk, 0 -> 0: every number beginning with 0 is rewritten.
+bool Walk(const char* path, const char* before, const char* after) {
+  const dbf::PrefixWalkReport report =
+      dbf::RunPrefixWalk({path, "TEL"}, {[=] { return dbf::PrefixDigits{before, after}; }, {}, {}});
+  if (report.end != dbf::WalkEnd::Completed) {
+    std::fprintf(stderr, "walk: %s\n", report.error ? report.error->message.c_str() : "?");
+    return false;
+  }
+  return true;
+}
+
+// The same job on the table's own calls, timing the close (writes of the
+// last block, the date, fsync) apart.
+double lastCloseSeconds = 0;
+bool TableJob(const char* path) {
+  dbf::Context context;
+  context.SetAutoOpen(false);
+  context.SetExclusive(true);
+  auto table = context.Open(path);
+  if (!table) return false;
+  const size_t tel = *table->FindField("TEL");
+  if (!table->Top()) return false;
+  char rewritten[10];
+  while (!table->Eof()) {
+    const std::string_view stored = table->FieldBytes(tel);
+    if (stored[0] == '0') {
+      std::memcpy(rewritten, stored.data(), sizeof rewritten);
+      if (!table->Assign(tel, std::string_view(rewritten, sizeof rewritten))) return false;
+    }
+    if (!table->Skip()) return false;
+  }
+  const auto start = Clock::now();
+  const bool closed = table->Close().has_value();
+  lastCloseSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return closed;
+}
+
+bool ShapelibJob(const char* path) {
+  DBFHandle handle = DBFOpen(path, "r+b");
+  if (!handle) return false;
+  const int tel = DBFGetFieldIndex(handle, "TEL");
+  const int count = DBFGetRecordCount(handle);
+  for (int i = 0; i < count; ++i) {
+    const char* value = DBFReadStringAttribute(handle, i, tel);
+    if (value[0] == '0') {
+      const std::string copy = value;
+      DBFWriteStringAttribute(handle, i, tel, copy.c_str());
+    }
+  }
+  DBFClose(handle);
+  return true;
+}
+
+bool Cat(const char* path) {
+  const std::string command = std::string("cat '") + path + "' > /dev/null";
+  char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Job {
+  const char* name;
+  std::function<bool(const char*)> run;
+  std::vector<double> seconds;
+  std::vector<double> closeSeconds;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int Compare(const char* path, int runs) {
+  std::vector<Job> jobs = {
+      {"cat FILE > /dev/null", Cat, {}, {}},
+      {"walk 0->0 (the job)", [](const char* p) { return Walk(p, "0", "0"); }, {}, {}},
+      {"walk that changes nothing", [](const char* p) { return Walk(p, "X", "0"); }, {}, {}},
+      {"table calls 0->0", TableJob, {}, {}},
+      {"shapelib 0->0", ShapelibJob, {}, {}},
+  };
+  for (Job& job : jobs) job.run(path);  // warm the cache and the code
+  for (int round = 0; round < runs; ++round) {
+    for (Job& job : jobs) {
+      const auto start = Clock::now();
+      if (!job.run(path)) {
+        std::fprintf(stderr, "%s failed\n", job.name);
+        return 1;
+      }
+      job.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      job.closeSeconds.push_back(lastCloseSeconds);
+      lastCloseSeconds = 0;
+    }
+  }
+  const double cat = Median(jobs[0].seconds);
+  std::printf("%-28s %10s %8s\n", "job (median of runs)", "seconds", "x cat");
+  for (const Job& job : jobs) {
+    std::printf("%-28s %10.4f %8.2f", job.name, Median(job.seconds), Median(job.seconds) / cat);
+    if (Median(job.closeSeconds) > 0) std::printf("   (close with fsync: %.4f s)", Median(job.closeSeconds));
+    std::printf("\n");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "make" && argc == 4) return Make(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+  if (mode == "compare" && argc >= 3) return Compare(argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
+  if (argc == 3) {
+    if (mode == "walk") return Walk(argv[2], "0", "0") ? 0 : 1;
+    if (mode == "nochange") return Walk(argv[2], "X", "0") ? 0 : 1;
+    if (mode == "table") return TableJob(argv[2]) ? 0 : 1;
+    if (mode == "shapelib") return ShapelibJob(argv[2]) ? 0 : 1;
+  }
+  std::fprintf(stderr,
+               "usage: engine_bench make FILE RECORDS | compare FILE [RUNS] | walk|nochange|table|shapelib FILE\n");
+  return 2;
+}
