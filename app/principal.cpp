@@ -1,6 +1,8 @@
 #include "app/principal.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -11,6 +13,7 @@
 #include "app/principal_layout.h"
 #include "app/table_fields.h"
 #include "feedback/tneatometer.h"
+#include "platform/fonts.h"
 #include "platform/hint_text.h"
 #include "platform/item_height_delegate.h"
 #include "platform/reporter.h"
@@ -31,10 +34,15 @@ constexpr int kPresetOldDigit = 0;
 constexpr int kPresetNewDigit = 7;
 
 QFont WindowFont(int dpi) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
+  QFont font = DesktopSansFont();
   font.setPixelSize(ScaleToDpi(layout::kFontHeight, dpi));
   return font;
+}
+
+// An auto-sized caption keeps its stored width unless the face in use needs
+// more, so that it is never cut.
+int AutoSizedWidth(int storedWidth, const QFontMetrics& metrics, const QString& caption) {
+  return std::max(storedWidth, metrics.horizontalAdvance(caption));
 }
 
 void SetHintShown(QWidget* control, const QString& hint) {
@@ -73,15 +81,15 @@ void TPrincipal::SetUpWindow() {
 void TPrincipal::CreateControls() {
   Bevel1 = new TBevel(this, TBevelStyle::bsLowered);
   Bevel1->setGeometry(Scaled(layout::kBevel1));
-  Annuaire = CreateLabel(QStringLiteral(" 1. Annuaire "), layout::kAnnuaire, true, this);
+  Annuaire = CreateLabel(QStringLiteral(" 1. Annuaire "), layout::kAnnuaire, kBold | kAutoSize, this);
   Bevel2 = new TBevel(this, TBevelStyle::bsLowered);
   Bevel2->setGeometry(Scaled(layout::kBevel2));
-  Label1 = CreateLabel(QStringLiteral(" 2. Champ "), layout::kLabel1, true, this);
+  Label1 = CreateLabel(QStringLiteral(" 2. Champ "), layout::kLabel1, kBold | kAutoSize, this);
   Bevel3 = new TBevel(this, TBevelStyle::bsLowered);
   Bevel3->setGeometry(Scaled(layout::kBevel3));
-  Label2 = CreateLabel(QStringLiteral(" 3. Préfixe "), layout::kLabel2, true, this);
-  Label3 = CreateLabel(QStringLiteral("Avant :"), layout::kLabel3, false, this);
-  Label4 = CreateLabel(QStringLiteral("Après :"), layout::kLabel4, false, this);
+  Label2 = CreateLabel(QStringLiteral(" 3. Préfixe "), layout::kLabel2, kBold | kAutoSize, this);
+  Label3 = CreateLabel(QStringLiteral("Avant :"), layout::kLabel3, kPlain, this);
+  Label4 = CreateLabel(QStringLiteral("Après :"), layout::kLabel4, kPlain, this);
   // Hidden at 0 % until a transformation runs; the stored values go through
   // the setters in their stored order.
   Progression = new TNeatoMeter(this);
@@ -91,7 +99,7 @@ void TPrincipal::CreateControls() {
   Progression->setVisible(false);
   Progression->SetBevelDepth(2);
   Progression->SetUseFontColor(true);
-  Label5 = CreateLabel(QStringLiteral("Numéro :"), layout::kLabel5, false, this);
+  Label5 = CreateLabel(QStringLiteral("Numéro :"), layout::kLabel5, kPlain, this);
 
   Transferer = new TButton(QStringLiteral("&Transformer..."), this);
   Transferer->setGeometry(Scaled(layout::kTransferer));
@@ -110,7 +118,7 @@ void TPrincipal::CreateControls() {
   PanneauInfos = new TPanel(this, TBevelStyle::bsRaised);
   const QRect panel = Scaled(layout::kPanneauInfos);
   PanneauInfos->setGeometry(0, height() - panel.height(), width(), panel.height());
-  Auteur = CreateLabel(QStringLiteral("Korvane 1.0 — © 2026 l'équipe Korvane"), layout::kAuteur, false,
+  Auteur = CreateLabel(QStringLiteral("Korvane 1.0 — © 2026 l'équipe Korvane"), layout::kAuteur, kPlain,
                        PanneauInfos);
   Auteur->setGeometry(AlignedBottomInPanel(PanneauInfos->size(), Scaled(layout::kAuteur).height()));
   Auteur->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -169,18 +177,20 @@ void TPrincipal::SetTabOrder() {
   }
 }
 
-QLabel* TPrincipal::CreateLabel(const QString& caption, const QRect& stored, bool bold, QWidget* parent) {
+QLabel* TPrincipal::CreateLabel(const QString& caption, const QRect& stored, int options, QWidget* parent) {
   auto* label = new QLabel(caption, parent);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // Opaque: a caption across a frame's edge interrupts its line.
   label->setAutoFillBackground(true);
-  if (bold) {
+  if (options & kBold) {
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
   }
-  label->setGeometry(Scaled(stored));
+  QRect place = Scaled(stored);
+  if (options & kAutoSize) place.setWidth(AutoSizedWidth(place.width(), label->fontMetrics(), caption));
+  label->setGeometry(place);
   return label;
 }
 

@@ -71,7 +71,8 @@ class TPrincipal : public QWidget {
   void LinkFileLists();
   void SetTabOrder();
   void PresetDigits();
-  QLabel* CreateLabel(const QString& caption, const QRect& stored, bool bold, QWidget* parent);
+  enum LabelOption { kPlain = 0, kBold = 1, kAutoSize = 2 };
+  QLabel* CreateLabel(const QString& caption, const QRect& stored, int options, QWidget* parent);
   QComboBox* CreateDigitList(const QRect& stored);
 
   int FPixelsPerInch;

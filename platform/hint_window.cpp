@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "platform/fonts.h"
+
 namespace {
 
 constexpr TColor kHintWindowColor = 0x80FFFF;
@@ -17,8 +19,7 @@ constexpr int kTextInset = 3;
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 QFont HintWindowFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
+  QFont font = DesktopSansFont();
   font.setPointSize(8);
   return font;
 }

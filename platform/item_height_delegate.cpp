@@ -5,7 +5,7 @@ ItemHeightDelegate::ItemHeightDelegate(int height, QObject* parent, int indentSt
 
 QSize ItemHeightDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QSize size = QStyledItemDelegate::sizeHint(option, index);
-  size.setHeight(FHeight);
+  if (FHeight > 0) size.setHeight(FHeight);
   size.rwidth() += FIndentStep * index.data(kIndentRole).toInt();
   return size;
 }

@@ -3,7 +3,7 @@
 #include <QStyledItemDelegate>
 
 // Draws items as the standard delegate does, every one `height` pixels high
-// and shifted right by the indent level kept in the item's kIndentRole.
+// (the style's height for 0) and shifted right by the indent level kept in the item's kIndentRole.
 class ItemHeightDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
