@@ -17,6 +17,11 @@ constexpr size_t kTypeAt = 11;
 constexpr size_t kStoredOffsetAt = 12;
 constexpr size_t kWidthAt = 16;
 constexpr size_t kDecimalsAt = 17;
+constexpr uint32_t kBacklink = 263;
+constexpr uint32_t kDbase7Header = 68;
+constexpr uint32_t kDbase7Descriptor = 48;
+constexpr size_t kDbase7NameSize = 32;
+constexpr size_t kDbase7TypeAt = 32;
 
 void Put16(std::string& bytes, size_t at, uint32_t value) {
   bytes[at] = static_cast<char>(value & 0xFF);
@@ -45,8 +50,13 @@ BuiltTable BuildTable(const TableSpec& spec) {
     recordLength += field.width + (field.type == 'C' ? 256u * field.decimals : 0u);
   }
   recordLength += spec.extraRecordBytes;
+  const bool dbase7 = spec.shape == Shape::Dbase7;
+  const uint32_t fixed = dbase7 ? kDbase7Header : kHeader;
+  const uint32_t descriptor = dbase7 ? kDbase7Descriptor : kDescriptor;
+  const uint32_t backlink = spec.shape == Shape::VisualFoxPro ? kBacklink : 0;
   const auto descriptors = static_cast<uint32_t>(spec.fields.size());
-  built.headerLength = kHeader + descriptors * kDescriptor + 1 + spec.paddingAfterTerminator;
+  const uint32_t terminatorAt = fixed + descriptors * descriptor;
+  built.headerLength = terminatorAt + 1 + backlink + spec.paddingAfterTerminator;
   built.recordLength = recordLength;
 
   std::string& bytes = built.bytes;
@@ -60,13 +70,16 @@ BuiltTable BuildTable(const TableSpec& spec) {
   Put16(bytes, kRecordLengthAt, recordLength);
   for (size_t i = 0; i < spec.fields.size(); ++i) {
     const FieldSpec& field = spec.fields[i];
-    const size_t at = DescriptorAt(i);
-    bytes.replace(at, std::min(field.name.size(), kNameSize), field.name.substr(0, kNameSize));
-    bytes[at + kTypeAt] = field.type;
-    bytes[at + kWidthAt] = static_cast<char>(field.width);
-    bytes[at + kDecimalsAt] = static_cast<char>(field.decimals);
+    const size_t at = fixed + i * descriptor;
+    const size_t nameSize = dbase7 ? kDbase7NameSize : kNameSize;
+    bytes.replace(at, std::min(field.name.size(), nameSize), field.name.substr(0, nameSize));
+    const size_t typeAt = dbase7 ? kDbase7TypeAt : kTypeAt;
+    bytes[at + typeAt] = field.type;
+    bytes[at + typeAt + (dbase7 ? 1 : kWidthAt - kTypeAt)] = static_cast<char>(field.width);
+    bytes[at + typeAt + (dbase7 ? 2 : kDecimalsAt - kTypeAt)] = static_cast<char>(field.decimals);
+    if (spec.shape == Shape::VisualFoxPro) Put32(bytes, at + kStoredOffsetAt, built.fieldOffsets[i]);
   }
-  bytes[kHeader + descriptors * kDescriptor] = 0x0D;
+  bytes[terminatorAt] = 0x0D;
 
   bytes.reserve(bytes.size() + spec.records.size() * recordLength + 1);
   for (size_t r = 0; r < spec.records.size(); ++r) {
@@ -183,6 +196,21 @@ std::vector<DamagedCase> DamagedCases() {
   for (const uint8_t version : {0x00, 0x02, 0x30, 0x7F, 0xFF}) {
     add(b.HandledDamage("version byte " + std::to_string(version),
                         [version](std::string& t) { t[0] = static_cast<char>(version); }));
+  }
+
+  // Foreign but sound: the other header shapes and versions.
+  {
+    TableSpec fox = SampleSpec();
+    fox.shape = Shape::VisualFoxPro;
+    fox.version = 0x30;
+    add(Builder::HandledSpec("a Visual FoxPro table", fox));
+    TableSpec dbase7 = SampleSpec();
+    dbase7.shape = Shape::Dbase7;
+    dbase7.version = 0x04;
+    add(Builder::HandledSpec("a dBASE 7 table", dbase7));
+    TableSpec foxPro = SampleSpec();
+    foxPro.version = 0xF5;
+    add(Builder::HandledSpec("a FoxPro 2 table with memo", foxPro));
   }
 
   // The record count, against the four whole records the file holds.

@@ -19,7 +19,14 @@ struct FieldSpec {
   uint8_t decimals = 0;
 };
 
+// The three header shapes: 32-byte descriptors after a 32-byte header
+// (dBASE III to FoxPro), the same with the 263-byte backlink after the
+// terminator (Visual FoxPro), and 48-byte descriptors after a 68-byte header
+// (dBASE 7).
+enum class Shape { Dbase3, VisualFoxPro, Dbase7 };
+
 struct TableSpec {
+  Shape shape = Shape::Dbase3;
   uint8_t version = 0x03;
   std::vector<FieldSpec> fields;
   // One string per field and record, padded or cut to the field's width.
