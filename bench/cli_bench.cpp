@@ -16,9 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
+#include "cli/run_tables.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
 #include "tools/dbf_writer.h"
@@ -119,6 +122,18 @@ bool WalkInProcess(const std::filesystem::path& path) {
   return dbf::RunPrefixWalk({path, "TEL", false}, hooks).end == dbf::WalkEnd::Completed;
 }
 
+// The command line's own run loop, hooks and all, without the process.
+bool RunLoopInProcess(const std::filesystem::path& path) {
+  cli::Options options;
+  options.command = cli::Command::Run;
+  options.fieldName = "TEL";
+  options.before = std::string(1, '0');  // not = "0": GCC 12 -O3 warns falsely (-Wrestrict)
+  options.after = options.before;
+  options.tables = {{path.string(), path}};
+  std::ostringstream out, err;
+  return cli::RunTables(options, out, err, false) == 0;
+}
+
 double TimeOf(const std::function<bool()>& job) {
   const auto start = Clock::now();
   if (!job()) {
@@ -142,13 +157,14 @@ int main(int argc, char** argv) {
   const std::filesystem::path table = folder / "KORVANE_CLI_BENCH.DBF";
   MakeTable(table, records);
 
-  std::vector<double> cat, engine, walk, cli;
+  std::vector<double> cat, engine, walk, loop, cli;
   long cliPeakKiB = 0;
   Spawn({"/bin/cat", table.string()});  // warms the cache
   for (int i = 0; i < runs; ++i) {
     cat.push_back(Spawn({"/bin/cat", table.string()}).seconds);
     engine.push_back(TimeOf([&] { return EngineJob(table); }));
     walk.push_back(TimeOf([&] { return WalkInProcess(table); }));
+    loop.push_back(TimeOf([&] { return RunLoopInProcess(table); }));
     const ProcessRun run = Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", "0", "--apres", "0",
                                   table.string()});
     if (run.status != 0) {
@@ -167,6 +183,8 @@ int main(int argc, char** argv) {
               Median(engine) / Median(cat));
   std::printf("  prefix walk in process        %8.1f ms   %.2fx engine job\n", Median(walk) * 1e3,
               Median(walk) / Median(engine));
+  std::printf("  korvane-cli's loop in process %8.1f ms   %.2fx engine job\n", Median(loop) * 1e3,
+              Median(loop) / Median(engine));
   std::printf("  korvane-cli                   %8.1f ms   %.2fx engine job, %.2fx cat\n",
               Median(cli) * 1e3, Median(cli) / Median(engine), Median(cli) / Median(cat));
   std::printf("  korvane-cli per record        %8.1f ns more than the engine job\n",
