@@ -325,6 +325,17 @@ std::vector<DamagedCase> DamagedCases() {
   add(b.WalkRefused("deletion flag of record 3 is 0x1A", [&](std::string& t) { t[b.RecordAt(2)] = '\x1A'; },
                     {"3", "0x1A"}));
 
+  {
+    // Past the first block, after records the run would change: the walk
+    // must see the bad flag before it writes the first block back.
+    constexpr int64_t kRecords = 30000;
+    DamagedCase far = b.WalkRefused("deletion flag of the last of 30000 records is '#'", [](std::string&) {}, {"30000", "0x23"});
+    const BuiltTable big = DirectoryTable(kRecords);
+    far.bytes = big.bytes;
+    far.bytes[big.headerLength + static_cast<size_t>(kRecords - 1) * big.recordLength] = '#';
+    add(far);
+  }
+
   // Header flags.
   add(b.Refused("encrypted flag set", [](std::string& t) { t[kEncryptedAt] = 1; }, ErrorKind::Encrypted,
                 {"chiffrée"}));

@@ -6,6 +6,8 @@
 // say after how many records, and exit 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <regex>
@@ -53,6 +55,12 @@ bool ChangedExactlyBefore(const DamagedCase& table, const std::string& bytes, in
   return true;
 }
 
+// tools/kill-loop.sh moves the stop points by this many records each round.
+int64_t StopShift() {
+  const char* shift = std::getenv("KORVANE_TRUST_STOP_SHIFT");
+  return shift != nullptr ? std::max<int64_t>(0, std::atoll(shift)) : 0;
+}
+
 std::vector<std::string> RunArguments(const fs::path& path) {
   return {KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
 }
@@ -74,7 +82,7 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
   Child run({RunArguments(path), {}, {}});
   bool reached = c.percent < 0;
   if (!reached) {
-    const int64_t record = MatchingRecordFrom(table, table.records * c.percent / 100);
+    const int64_t record = MatchingRecordFrom(table, std::min(table.records - 1, table.records * c.percent / 100 + StopShift()));
     reached = WaitForByte(path.string(), TelAt(table, record), kNewDigit, run, std::chrono::seconds(30));
   }
   run.Signal(c.signal);
