@@ -2,11 +2,13 @@
 // writing, errors of the system become French messages, and the locks hold
 // against a second open here and in another process.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -36,6 +38,7 @@ class FileTest : public ::testing::Test {
   ScratchDir dir;
 };
 
+#ifndef _WIN32  // FIFOs and /dev/null; tests/windows has Windows' own
 TEST_F(FileTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
   std::filesystem::create_directory(dir / "dossier.dbf");
   ASSERT_EQ(::mkfifo((dir / "tube.dbf").c_str(), 0600), 0);  // opening it for writing would block
@@ -64,6 +67,7 @@ TEST_F(FileTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
     EXPECT_EQ(table.error().message, c.message);
   }
 }
+#endif
 
 TEST_F(FileTest, SystemRefusalsBecomeFrenchMessages) {
   const auto path = GoodTable();
@@ -89,6 +93,7 @@ TEST_F(FileTest, SystemRefusalsBecomeFrenchMessages) {
   }
 }
 
+#ifndef _WIN32  // POSIX permissions; tests/windows has the read-only attribute
 TEST_F(FileTest, AFileThisUserMayNotReadOrWriteIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes every file";
   const auto readOnly = GoodTable("lecture.dbf");
@@ -103,6 +108,7 @@ TEST_F(FileTest, AFileThisUserMayNotReadOrWriteIsRefused) {
   ASSERT_FALSE(b);
   EXPECT_EQ(b.error().message, "Vous n'avez pas le droit de lire ce fichier.");
 }
+#endif
 
 TEST_F(FileTest, AContextAskingForIndexFilesRefusesToOpen) {
   dbf::Context context;
@@ -114,10 +120,14 @@ TEST_F(FileTest, AContextAskingForIndexFilesRefusesToOpen) {
 
 TEST_F(FileTest, ASecondExclusiveOpenInThisProcessMeetsTheLock) {
   const auto path = GoodTable();
+  std::vector<std::filesystem::path> others = {path};
+#ifndef _WIN32  // Windows lets administrators only make symbolic links, and wine none
   std::filesystem::create_symlink(path, dir / "lien.dbf");
+  others.push_back(dir / "lien.dbf");  // a link leads to the same, locked, file
+#endif
   auto first = ProgramContext().Open(path);
   ASSERT_TRUE(first);
-  for (const auto& other : {path, dir / "lien.dbf"}) {  // a link leads to the same, locked, file
+  for (const auto& other : others) {
     auto second = ProgramContext().Open(other);
     ASSERT_FALSE(second) << other;
     EXPECT_EQ(second.error().kind, ErrorKind::InUse);
@@ -127,6 +137,11 @@ TEST_F(FileTest, ASecondExclusiveOpenInThisProcessMeetsTheLock) {
   EXPECT_TRUE(ProgramContext().Open(path)) << "free again once closed";
 }
 
+// Below, POSIX's own locks and processes (fork, flock, fcntl). Its locks are
+// advisory, so an open that takes none is not in the way; on Windows every
+// open counts against a share mode of 0, which tests/windows shows, along
+// with another process meeting it.
+#ifndef _WIN32
 TEST_F(FileTest, ANonExclusiveOpenTakesNoLock) {
   const auto path = GoodTable();
   dbf::Context shared;
@@ -174,5 +189,6 @@ TEST_F(FileTest, TheLocksAreTheOnesOtherProgramsTake) {
   EXPECT_NE(::fcntl(fd, F_OFD_SETLK, &range), 0) << "a byte-range lock is held over the whole file";
   ::close(fd);
 }
+#endif
 
 }  // namespace

@@ -161,6 +161,9 @@ TEST_F(TableTest, ATableOnlyReadIsClosedWithoutAWrite) {
   EXPECT_EQ(Snapshot(path), before);
 }
 
+// The test looks at the file while the table holds it, which a share mode
+// of 0 forbids on Windows.
+#ifndef _WIN32
 TEST_F(TableTest, ChangesReachTheFileWhenTheWalkLeavesTheirBlock) {
   const auto spec = DirectorySpec();
   const auto path = WriteTable(dir / "t.dbf", spec, dbf_test::ManyPeople(30000));
@@ -173,6 +176,7 @@ TEST_F(TableTest, ChangesReachTheFileWhenTheWalkLeavesTheirBlock) {
   EXPECT_EQ(ReadBytes(path)[TelByte(spec, 0)], 'X') << "written once the walk left the block";
   ASSERT_TRUE(table->Close());
 }
+#endif
 
 TEST_F(TableTest, AnEmptyTableIsAtItsEndAtOnce) {
   const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {});
