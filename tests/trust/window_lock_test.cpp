@@ -1,0 +1,108 @@
+// The window meets a table held elsewhere: by korvane-cli caught part-way
+// through its run, by the engine in another process, or by another
+// program's bare flock or POSIX lock. The listing is refused "in use" with a
+// message naming the table, the window keeps what it showed, nothing is
+// written, and once the holder is gone the listing works.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QStringList>
+#include <filesystem>
+
+#include "app/principal.h"
+#include "platform/reporter.h"
+#include "platform/tbutton.h"
+#include "platform/tfile_list_box.h"
+#include "tests/trust/process.h"
+#include "tests/trust/trust_cases.h"
+
+namespace trust {
+namespace {
+namespace fs = std::filesystem;
+
+class Recorder : public Reporter {
+ public:
+  void ShowError(const QString& message) override { messages.append(message); }
+  QStringList messages;
+};
+
+// Lists the table and gives the messages the listing showed.
+QStringList List(TPrincipal& principal, const fs::path& path) {
+  Recorder recorder;
+  const ScopedReporter scoped(recorder);
+  principal.FileListBox1->SetDirectory(path.parent_path());
+  EXPECT_TRUE(principal.FileListBox1->SelectFile(path.filename().string()));
+  return recorder.messages;
+}
+
+void ExpectRefusedInUse(const QStringList& messages, const fs::path& path) {
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.front().contains(QString::fromStdString(path.string()))) << messages.front().toStdString();
+  EXPECT_TRUE(messages.front().contains("déjà ouverte")) << messages.front().toStdString();
+}
+
+class WindowMeetsHolder : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WindowMeetsHolder, ListingIsRefusedInUseUntilTheHolderEnds) {
+  ScratchDir dir;
+  const fs::path path = dir.Path() / "ANNUAIRE.DBF";
+  WriteBytes(path, SampleTable().bytes);
+  Child holder({{KORVANE_LOCK_HOLDER, GetParam(), path.string()}, {}, {}});
+  ASSERT_TRUE(holder.WaitForOutput("pret", std::chrono::seconds(10))) << holder.Finish().err;
+  const FileSnapshot before = Snapshot(path);
+
+  TPrincipal principal(120);
+  ExpectRefusedInUse(List(principal, path), path);
+  EXPECT_EQ(principal.ListeChamps->count(), 0);
+  EXPECT_FALSE(principal.Transferer->isEnabled());
+  EXPECT_TRUE(SameFile(before, Snapshot(path)));
+
+  holder.Signal(SIGKILL);
+  holder.Finish();
+  principal.FileListBox1->clearSelection();
+  EXPECT_TRUE(List(principal, path).isEmpty());
+  EXPECT_EQ(principal.ListeChamps->count(), 3);
+  EXPECT_TRUE(principal.Transferer->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, WindowMeetsHolder,
+                         ::testing::Values("moteur", "flock", "posix-ecriture", "posix-lecture",
+                                           "posix-enregistrement"),
+                         [](const auto& row) { return TestName(row.param); });
+
+// korvane-cli, stopped (SIGSTOP) once its first block is written, holds
+// the table: the window's listing is refused, and the run then finishes as
+// if alone.
+TEST(WindowMeetsCli, ListingDuringACommandLineRunIsRefusedInUse) {
+  const DamagedCase table = HandledCase("directory", DirectoryTable(100000), kDirectoryTelField, 100000);
+  ScratchDir dir;
+  const fs::path path = dir.Path() / "ANNUAIRE.DBF";
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    WriteBytes(path, table.bytes);
+    Child run({{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, {}});
+    size_t record = 0;
+    while (table.bytes[table.headerLength + record * table.recordLength + *table.telOffset] != '0') ++record;
+    caught = WaitForByte(path.string(), table.headerLength + record * table.recordLength + *table.telOffset, '7',
+                         run, std::chrono::seconds(30));
+    run.Signal(SIGSTOP);
+    if (!caught || run.Ended()) {
+      run.Signal(SIGCONT);
+      run.Finish();
+      caught = false;
+      continue;
+    }
+    const FileSnapshot during = Snapshot(path);
+    TPrincipal principal(120);
+    ExpectRefusedInUse(List(principal, path), path);
+    EXPECT_TRUE(SameFile(during, Snapshot(path)));
+    run.Signal(SIGCONT);
+    EXPECT_EQ(run.Finish(std::chrono::seconds(60)).exitCode, 0);
+    const std::string after = ReadBytes(path);
+    EXPECT_TRUE(after == ExpectedAfterRun(table, table.bytes, after));
+  }
+  EXPECT_TRUE(caught) << "the run was never caught part-way";
+}
+
+}  // namespace
+}  // namespace trust
