@@ -66,7 +66,7 @@ std::expected<Parsed, UsageError> Scan(const std::vector<std::string>& arguments
       for (ValueOption* candidate : valueOptions) {
         if (candidate->name == name) option = candidate;
       }
-      if (option == nullptr) return Usage("option inconnue : " + argument);
+      if (option == nullptr) return Usage("option inconnue : " + DisplayMessage(argument));
       if (option->value) return Usage("l'option " + std::string(name) + " est donnée deux fois");
       if (equals != std::string::npos) {
         option->value = argument.substr(equals + 1);
@@ -97,7 +97,9 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
     return options;
   }
   for (const std::string& table : parsed.tables) {
-    options.tables.push_back(TableArgument{table, PathFromArgument(table)});
+    // A file name can hold control bytes (a glob picks up whatever lies in
+    // the folder): messages show a version that cannot drive the terminal.
+    options.tables.push_back(TableArgument{DisplayMessage(table), PathFromArgument(table)});
   }
 
   const bool runOptionGiven = parsed.field.value || parsed.before.value ||
@@ -117,13 +119,16 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
   }
   if (parsed.field.value->empty()) return Usage("le nom du champ (--champ) est vide");
   std::optional<std::string> before = DigitByte(*parsed.before.value);
-  if (!before) return Usage("--avant attend un seul caractère, pas « " + *parsed.before.value + " »");
+  if (!before) {
+    return Usage("--avant attend un seul caractère, pas « " + DisplayMessage(*parsed.before.value) + " »");
+  }
   std::optional<std::string> after = DigitByte(*parsed.after.value);
-  if (!after) return Usage("--apres attend un seul caractère, pas « " + *parsed.after.value + " »");
+  if (!after) {
+    return Usage("--apres attend un seul caractère, pas « " + DisplayMessage(*parsed.after.value) + " »");
+  }
   if (options.tables.empty()) return Usage("aucune table n'est nommée");
 
   options.command = Command::Run;
-  options.fieldShown = *parsed.field.value;
   options.fieldName = HeaderBytes(*parsed.field.value);
   options.before = std::move(*before);
   options.after = std::move(*after);

@@ -16,8 +16,8 @@ enum class Command {
   Run,         // --champ F --avant A --apres N TABLE...: the prefix walk
 };
 
-// A table named on the command line: as the user typed it, for messages,
-// and the file it names.
+// A table named on the command line: as the user typed it (control bytes
+// made harmless), for messages, and the file it names.
 struct TableArgument {
   std::string shown;
   std::filesystem::path path;
@@ -25,8 +25,7 @@ struct TableArgument {
 
 struct Options {
   Command command = Command::Help;
-  std::string fieldShown;    // --champ as typed
-  std::string fieldName;     // the same name as the header's bytes
+  std::string fieldName;     // --champ as the header's bytes
   std::string before;        // one byte: the old first digit
   std::string after;         // one byte: the new first digit
   bool simulate = false;     // --simulation: count, write nothing
