@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/field_list.h"
 #include "app/principal_layout.h"
@@ -60,6 +61,7 @@ QPoint CentredTopLeft(const QSize& size, const QRect& screen) {
 TPrincipal::TPrincipal(int dpi, QWidget* parent) : QWidget(parent), FPixelsPerInch(dpi) {
   SetUpWindow();
   CreateControls();
+  NameControls();
   LinkFileLists();
   SetTabOrder();
 }
@@ -157,6 +159,24 @@ void TPrincipal::CreateControls() {
   SetHintShown(PrefixeApres, QStringLiteral("Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro|"
                                             "Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro"));
   // The balloon hint component BalloonHint1 is made last, here.
+}
+
+// Each control answers to its field's name (findChild, style sheets, tests).
+void TPrincipal::NameControls() {
+  const std::pair<QWidget*, const char*> names[] = {
+      {Transferer, "Transferer"},     {Quitter, "Quitter"},
+      {PanneauInfos, "PanneauInfos"}, {Auteur, "Auteur"},
+      {DirectoryListBox1, "DirectoryListBox1"}, {DriveComboBox1, "DriveComboBox1"},
+      {FileListBox1, "FileListBox1"}, {Bevel1, "Bevel1"},
+      {Annuaire, "Annuaire"},         {Bevel2, "Bevel2"},
+      {ListeChamps, "ListeChamps"},   {Label1, "Label1"},
+      {Bevel3, "Bevel3"},             {Label2, "Label2"},
+      {PrefixeAvant, "PrefixeAvant"}, {PrefixeApres, "PrefixeApres"},
+      {Label3, "Label3"},             {Label4, "Label4"},
+      {Label5, "Label5"},
+  };
+  for (const auto& [control, name] : names) control->setObjectName(QString::fromLatin1(name));
+  setObjectName(QStringLiteral("Principal"));
 }
 
 // The drive list drives the directory list, which drives the file list;

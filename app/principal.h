@@ -68,6 +68,7 @@ class TPrincipal : public QWidget {
  private:
   void SetUpWindow();
   void CreateControls();
+  void NameControls();
   void LinkFileLists();
   void SetTabOrder();
   void PresetDigits();

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/field_list.h"
+#include "app/principal.h"
+#include "app/table_fields.h"
+#include "other_process.h"
+#include "platform/tbutton.h"
+#include "platform/tdirectory_list_box.h"
+#include "platform/tfile_list_box.h"
+#include "recording_reporter.h"
+#include "tests/support/scratch_dir.h"
+#include "tools/dbf_writer.h"
+
+namespace fs = std::filesystem;
+using test_support::ScratchDir;
+
+namespace {
+
+dbf_writer::TableSpec Spec(std::vector<std::string> names) {
+  dbf_writer::TableSpec spec;
+  for (std::string& name : names) spec.fields.push_back({std::move(name), 'C', 12, 0});
+  return spec;
+}
+
+void WriteTable(const fs::path& path, std::vector<std::string> names) {
+  const dbf_writer::TableSpec spec = Spec(std::move(names));
+  std::vector<dbf_writer::Record> records(3);
+  for (size_t r = 0; r < records.size(); ++r) records[r].values.assign(spec.fields.size(), "0" + std::to_string(r));
+  ASSERT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, records)));
+}
+
+QStringList Items(const QComboBox& list) {
+  QStringList items;
+  for (int i = 0; i < list.count(); ++i) items.append(list.itemText(i));
+  return items;
+}
+
+QStringList Items(const QListWidget& list) {
+  QStringList items;
+  for (int i = 0; i < list.count(); ++i) items.append(list.item(i)->text());
+  return items;
+}
+
+// What a listing may change on the window.
+struct WindowState {
+  QStringList fields;
+  int field;
+  int before;
+  int after;
+  bool transferEnabled;
+  bool operator==(const WindowState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const WindowState& s) {
+  return out << s.fields.join(',').toStdString() << " [" << s.field << "] " << s.before << "->" << s.after
+             << (s.transferEnabled ? " enabled" : " disabled");
+}
+
+// The window on a scratch directory holding the tables of the listing cases.
+class FieldListingTest : public ::testing::Test {
+ protected:
+  FieldListingTest() {
+    WriteTable(dir / "annuaire.dbf", {"NOM", "PRENOM", "TEL"});
+    WriteTable(dir / "clients.dbf", {"CODE", "VILLE"});
+    test_support::WriteBytes(dir / "faux.dbf", "Ceci n'est pas une table dBASE, seulement du texte.\n");
+    fs::create_directory(dir / "sous");
+    window.DirectoryListBox1->SetDirectory(dir.Path());
+  }
+
+  WindowState State() const {
+    return {Items(*window.ListeChamps), window.ListeChamps->currentIndex(), window.PrefixeAvant->currentIndex(),
+            window.PrefixeApres->currentIndex(), window.Transferer->isEnabled()};
+  }
+
+  void Select(const std::string& name) { ASSERT_TRUE(window.FileListBox1->SelectFile(name)) << name; }
+
+  ScratchDir dir;
+  RecordingReporter reporter;
+  ScopedReporter scoped{reporter};
+  TPrincipal window{96};
+};
+
+TEST_F(FieldListingTest, FieldsInHeaderOrderFirstSelectedDigitsPresetButtonEnabled) {
+  Select("annuaire.dbf");
+  EXPECT_EQ(State(), (WindowState{{"NOM", "PRENOM", "TEL"}, 0, 0, 7, true}));
+  EXPECT_EQ(window.ListeChamps->currentText(), QStringLiteral("NOM"));
+  EXPECT_EQ(window.PrefixeAvant->currentText(), QStringLiteral("0"));
+  EXPECT_EQ(window.PrefixeApres->currentText(), QStringLiteral("7"));
+  EXPECT_TRUE(reporter.messages.isEmpty());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+}
+
+TEST_F(FieldListingTest, ASecondTableReplacesTheWholeList) {
+  Select("annuaire.dbf");
+  Select("clients.dbf");
+  EXPECT_EQ(Items(*window.ListeChamps), (QStringList{"CODE", "VILLE"}));
+  EXPECT_EQ(window.ListeChamps->currentIndex(), 0);
+}
+
+TEST_F(FieldListingTest, TheNextListingSetsChosenDigitsBack) {
+  Select("annuaire.dbf");
+  window.PrefixeAvant->setCurrentIndex(4);
+  window.PrefixeApres->setCurrentIndex(2);
+  window.ListeChamps->setCurrentIndex(2);
+  Select("clients.dbf");
+  EXPECT_EQ(State(), (WindowState{{"CODE", "VILLE"}, 0, 0, 7, true}));
+}
+
+TEST_F(FieldListingTest, ChangingDirectoryLeavesTheListAndTheButton) {
+  Select("annuaire.dbf");
+  window.PrefixeAvant->setCurrentIndex(3);
+  const WindowState listed = State();
+  window.DirectoryListBox1->SetDirectory(dir / "sous");
+  EXPECT_TRUE(window.FileListBox1->FileName().empty());
+  EXPECT_EQ(State(), listed);
+  window.DirectoryListBox1->SetDirectory(dir.Path());
+  EXPECT_EQ(State(), listed);
+}
+
+TEST_F(FieldListingTest, AFileGoneSinceItWasListedChangesNothing) {
+  Select("annuaire.dbf");
+  const WindowState listed = State();
+  fs::remove(dir / "clients.dbf");
+  Select("clients.dbf");
+  EXPECT_EQ(State(), listed);
+  EXPECT_TRUE(reporter.messages.isEmpty());
+}
+
+TEST_F(FieldListingTest, AListingLeavesTheTableUntouchedAndUnlocked) {
+  const fs::path table = dir / "annuaire.dbf";
+  test_support::AgeModificationTime(table);
+  const test_support::FileSnapshot before = test_support::Snapshot(table);
+  Select("annuaire.dbf");
+  EXPECT_EQ(test_support::Snapshot(table), before);
+  EXPECT_TRUE(AnotherProcessCanOpen(table)) << "the table is closed again";
+}
+
+TEST_F(FieldListingTest, AnIndexBesideTheTableIsNeitherOpenedNorChanged) {
+  dbf_writer::TableSpec spec = Spec({"NOM", "TEL"});
+  spec.tableFlags = 0x01;  // a production index belongs to it
+  ASSERT_TRUE(dbf_writer::WriteFile(dir / "indexe.dbf", dbf_writer::EncodeTable(spec, {})));
+  test_support::WriteBytes(dir / "indexe.mdx", std::string(512, '\x01'));
+  test_support::AgeModificationTime(dir / "indexe.mdx");
+  const test_support::FileSnapshot index = test_support::Snapshot(dir / "indexe.mdx");
+  window.FileListBox1->Update();
+  Select("indexe.dbf");
+  EXPECT_EQ(Items(*window.ListeChamps), (QStringList{"NOM", "TEL"}));
+  EXPECT_EQ(test_support::Snapshot(dir / "indexe.mdx"), index);
+}
+
+// A table that cannot be listed: the message names it and says why in the
+// engine's words; the window stays exactly as it was.
+class RefusedTableTest : public FieldListingTest {
+ protected:
+  void ExpectRefused(const std::string& name, const std::string& engineReason) {
+    Select("annuaire.dbf");
+    window.PrefixeAvant->setCurrentIndex(5);
+    window.PrefixeApres->setCurrentIndex(1);
+    window.ListeChamps->setCurrentIndex(2);
+    const WindowState listed = State();
+
+    Select(name);
+    EXPECT_EQ(State(), listed);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].contains(QString::fromStdString((dir / name).native()))) << "names the table";
+    EXPECT_TRUE(reporter.messages[0].contains(QString::fromStdString(engineReason))) << "says why";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+  }
+
+  // The engine's own reason for refusing the table now.
+  std::string EngineReason(const std::string& name) {
+    const auto opened = OuvrirCodeBase().Open(dir / name);
+    return opened ? std::string("(ouverte)") : opened.error().message;
+  }
+};
+
+TEST_F(RefusedTableTest, AFileThatIsNotATable) {
+  const std::string reason = EngineReason("faux.dbf");
+  ExpectRefused("faux.dbf", reason);
+  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("ne peut pas être ouvert")));
+}
+
+TEST_F(RefusedTableTest, ATableHeldByAnotherProcess) {
+  const HeldByAnotherProcess holder(dir / "clients.dbf");
+  ASSERT_TRUE(holder.Holding());
+  const std::string reason = EngineReason("clients.dbf");
+  ExpectRefused("clients.dbf", reason);
+}
+
+TEST_F(FieldListingTest, FieldNamesAreShownThroughCodePage1252AndKeepTheirBytes) {
+  WriteTable(dir / "accents.dbf", {"PR\xc9NOM", "T\xc9L", "NOM"});
+  window.FileListBox1->Update();
+  Select("accents.dbf");
+  EXPECT_EQ(Items(*window.ListeChamps), (QStringList{"PRÉNOM", "TÉL", "NOM"}));
+  EXPECT_EQ(FieldNameBytes(*window.ListeChamps, 0), "PR\xc9NOM");
+  EXPECT_EQ(FieldNameBytes(*window.ListeChamps, 1), "T\xc9L");
+  EXPECT_EQ(FieldNameBytes(*window.ListeChamps, 2), "NOM");
+}
+
+TEST_F(FieldListingTest, TableNamesThatAreNotUtf8OrHoldSpacesAndAccentsAreListedAndOpened) {
+  for (const std::string name : {"caf\xe9.dbf", "mon annuaire \xc3\xa9t\xc3\xa9.DBF"}) {
+    SCOPED_TRACE(name);
+    WriteTable(dir / name, {"VILLE", name.front() == 'c' ? "CAFE" : "ETE"});
+    window.FileListBox1->Update();
+    Select(name);
+    EXPECT_EQ(window.FileListBox1->FileName(), dir / name);
+    EXPECT_EQ(Items(*window.ListeChamps).value(1), QString::fromLatin1(name.front() == 'c' ? "CAFE" : "ETE"));
+  }
+  EXPECT_TRUE(reporter.messages.isEmpty());
+}
+
+TEST_F(FieldListingTest, APathLongerThan255CharactersIsNotCut) {
+  fs::path deep = dir.Path();
+  for (int level = 0; level < 6; ++level) deep /= std::string(50, static_cast<char>('a' + level));
+  fs::create_directories(deep);
+  WriteTable(deep / "annuaire.dbf", {"NUMERO"});
+  ASSERT_GT(deep.native().size(), 255u);
+  window.DirectoryListBox1->SetDirectory(deep);
+  Select("annuaire.dbf");
+  EXPECT_EQ(Items(*window.ListeChamps), QStringList{"NUMERO"});
+  EXPECT_TRUE(reporter.messages.isEmpty());
+}
+
+TEST(FileListTest, ADirectoryWithTablesOtherFilesAndASubdirectoryListsTheTablesOnly) {
+  ScratchDir dir;
+  WriteTable(dir / "a.dbf", {"NOM"});
+  WriteTable(dir / "B.DBF", {"NOM"});
+  test_support::WriteBytes(dir / "c.txt", "texte");
+  fs::create_directory(dir / "sous");
+  TPrincipal window(96);
+  window.DirectoryListBox1->SetDirectory(dir.Path());
+  EXPECT_EQ(Items(*window.FileListBox1), (QStringList{"a.dbf", "B.DBF"}));
+  EXPECT_TRUE(window.FileListBox1->FileName().empty());
+}
+
+TEST(FileListTest, TheWindowStartsOnTheCurrentDirectory) {
+  ScratchDir dir;
+  WriteTable(dir / "ANNUAIRE.DBF", {"NOM"});
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.Path());
+  TPrincipal window(96);
+  fs::current_path(before);
+  EXPECT_EQ(window.DirectoryListBox1->Directory(), dir.Path());
+  EXPECT_EQ(Items(*window.FileListBox1), QStringList{"ANNUAIRE.DBF"});
+}
+
+struct FieldNameCase {
+  const char* name;
+  std::string_view bytes;
+  const char* text;
+};
+
+class FieldNameTextTest : public ::testing::TestWithParam<FieldNameCase> {};
+
+TEST_P(FieldNameTextTest, AsciiAsItIsOtherBytesThroughCodePage1252) {
+  EXPECT_EQ(FieldNameText(GetParam().bytes), QString::fromUtf8(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldNameTextTest,
+                         ::testing::Values(FieldNameCase{"ascii", "TEL_BUREAU", "TEL_BUREAU"},
+                                           FieldNameCase{"latin_letters", "NUM\xc9RO", "NUMÉRO"},
+                                           FieldNameCase{"euro_sign", "PRIX\x80", "PRIX€"},
+                                           FieldNameCase{"utf8_bytes_are_not_utf8_here", "\xc3\xa9", "Ã©"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/reporter.h"
+
+// Keeps every message instead of showing it.
+class RecordingReporter : public Reporter {
+ public:
+  void ShowError(const QString& message) override { messages.append(message); }
+  QStringList messages;
+};
