@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/principal.h"
+#include "feedback/tneatometer.h"
 #include "platform/reporter.h"
 #include "platform/tbutton.h"
 #include "platform/tfile_list_box.h"
@@ -99,6 +100,44 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
     EXPECT_EQ(window.principal.PrefixeApres->currentText(), "7");
   }
   EXPECT_TRUE(window.principal.Transferer->isEnabled());
+}
+
+// Waits for TransfererClick (still a stub). The run of each case, after its listing: a refused table gets one
+// message naming it and is not written; a sound one is run to the end; the
+// window is given back (meter hidden, both buttons enabled) either way.
+TEST_P(DamagedWindow, DISABLED_RunRefusesOrRunsWithoutHarm) {
+  if (where_ == OtherUser::RanInChild) return;
+  const TrustCase& c = GetParam();
+  ScratchDir dir;
+  Window window;
+  const fs::path path = window.SelectCase(c, dir.Path());
+  const FileSnapshot before = Snapshot(path);
+  ASSERT_TRUE(window.principal.FileListBox1->SelectFile("ANNUAIRE.DBF"));
+  window.recorder.messages.clear();
+  window.principal.ListeChamps->setCurrentIndex(window.principal.ListeChamps->findText("TEL"));
+  window.principal.PrefixeAvant->setCurrentIndex(0);
+  window.principal.PrefixeApres->setCurrentIndex(7);
+
+  window.principal.TransfererClick();
+  EXPECT_TRUE(window.principal.Transferer->isEnabled());
+  EXPECT_TRUE(window.principal.Quitter->isEnabled());
+  EXPECT_FALSE(window.principal.Progression->isVisible());
+  if (c.kind == dbf::ErrorKind::NotFound) {
+    EXPECT_TRUE(window.recorder.messages.isEmpty());
+    EXPECT_TRUE(SameFile(before, Snapshot(path)));
+  } else if (c.expect != Expect::Handled) {
+    ASSERT_EQ(window.recorder.messages.size(), 1) << window.recorder.messages.join("\n").toStdString();
+    const QString message = window.recorder.messages.front();
+    EXPECT_TRUE(message.contains(QString::fromStdString(path.string()))) << message.toStdString();
+    for (const std::string& part : c.messageHas)
+      EXPECT_TRUE(message.contains(QString::fromStdString(part))) << "« " << part << " » missing from: "
+                                                                  << message.toStdString();
+    EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused run touched the file";
+  } else {
+    EXPECT_TRUE(window.recorder.messages.isEmpty()) << window.recorder.messages.join("\n").toStdString();
+    const std::string after = ReadBytes(path);
+    EXPECT_EQ(after, ExpectedAfterRun(*c.table, before.bytes, after));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedWindow, ::testing::ValuesIn(TrustCases()),

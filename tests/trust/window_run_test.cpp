@@ -1,0 +1,167 @@
+// Waits for TransfererClick (still a stub). The window's run under faults and contention: every fault point of a run
+// through TransfererClick ends in a message that the transformation did not
+// finish (never a silent success), the table keeps every byte a run may not
+// touch and is free again afterwards; and while the window's run holds the
+// table, korvane-cli and a nested listing are refused "in use".
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QStringList>
+#include <QTimer>
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+
+#include "app/principal.h"
+#include "feedback/tneatometer.h"
+#include "dbf/fault_injection.h"
+#include "platform/reporter.h"
+#include "platform/tbutton.h"
+#include "platform/tfile_list_box.h"
+#include "tests/trust/process.h"
+#include "tests/trust/trust_cases.h"
+
+namespace trust {
+namespace {
+namespace fs = std::filesystem;
+
+class Recorder : public Reporter {
+ public:
+  void ShowError(const QString& message) override { messages.append(message); }
+  QStringList messages;
+};
+
+// A window with the table listed and TEL, 0 and 7 chosen.
+struct ReadyWindow {
+  TPrincipal principal{120};
+  Recorder recorder;
+  ScopedReporter scoped{recorder};
+
+  explicit ReadyWindow(const fs::path& path) {
+    principal.FileListBox1->SetDirectory(path.parent_path());
+    EXPECT_TRUE(principal.FileListBox1->SelectFile(path.filename().string()));
+    principal.ListeChamps->setCurrentIndex(principal.ListeChamps->findText("TEL"));
+    EXPECT_EQ(principal.PrefixeAvant->currentText(), "0");
+    EXPECT_EQ(principal.PrefixeApres->currentText(), "7");
+    recorder.messages.clear();
+  }
+};
+
+bool LockReleased(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_OFD_SETLK, &whole) == 0;
+  close(fd);
+  return free;
+}
+
+int64_t FirstBadByte(const DamagedCase& table, const std::string& before, const std::string& after) {
+  if (before.size() != after.size()) return 0;
+  const std::string done = ExpectedAfterRun(table, before, after);
+  if (before.compare(1, 3, after, 1, 3) != 0 && !DateIsToday(after)) return 1;
+  for (size_t i = 4; i < before.size(); ++i)
+    if (after[i] != before[i] && after[i] != done[i]) return static_cast<int64_t>(i);
+  return -1;
+}
+
+struct FaultCase {
+  const char* name;
+  dbf::FaultOp op;
+  int error;
+};
+
+class WindowFaults : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void TearDown() override { dbf::ClearFaults(); }
+};
+
+TEST_P(WindowFaults, DISABLED_EveryFaultPointIsReportedAndKeepsTheTable) {
+  const FaultCase& fault = GetParam();
+  const DamagedCase table = HandledCase("three blocks", DirectoryTable(30000), kDirectoryTelField, 30000);
+  ScratchDir dir;
+  const fs::path path = dir.Path() / "ANNUAIRE.DBF";
+  WriteBytes(path, table.bytes);
+  ReadyWindow window(path);
+  int injected = 0;
+  bool completed = false;
+  for (int k = 1; !completed && k < 200; ++k) {
+    SCOPED_TRACE("fault at call " + std::to_string(k));
+    WriteBytes(path, table.bytes);
+    window.recorder.messages.clear();
+    dbf::InjectFault(fault.op, k, fault.error);
+    window.principal.TransfererClick();
+    EXPECT_TRUE(window.principal.Transferer->isEnabled());
+    EXPECT_TRUE(window.principal.Quitter->isEnabled());
+    EXPECT_FALSE(window.principal.Progression->isVisible());
+    const std::string after = ReadBytes(path);
+    EXPECT_EQ(FirstBadByte(table, table.bytes, after), -1) << "a byte no run may touch changed";
+    EXPECT_TRUE(LockReleased(path));
+    if (window.recorder.messages.isEmpty()) {
+      EXPECT_EQ(dbf::TakeFault(fault.op), fault.error) << "the fault was swallowed: the run looked done";
+      EXPECT_EQ(after, ExpectedAfterRun(table, table.bytes, after));
+      completed = true;
+    } else {
+      ++injected;
+      EXPECT_TRUE(window.recorder.messages.join(" ").contains(QString::fromStdString(path.string())));
+    }
+    dbf::ClearFaults();
+  }
+  EXPECT_TRUE(completed);
+  std::cout << "[ FAULTS   ] window, " << fault.name << ": " << injected << " fault points, each reported\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, WindowFaults,
+                         ::testing::Values(FaultCase{"open_EIO", dbf::FaultOp::Open, EIO},
+                                           FaultCase{"read_EIO", dbf::FaultOp::Read, EIO},
+                                           FaultCase{"write_ENOSPC", dbf::FaultOp::Write, ENOSPC},
+                                           FaultCase{"write_EIO", dbf::FaultOp::Write, EIO},
+                                           FaultCase{"sync_EIO", dbf::FaultOp::Sync, EIO}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// From inside the window's run (the first event it lets through): the
+// command line and a nested listing of the same table are refused.
+TEST(WindowHoldsTable, DISABLED_CommandLineAndNestedListingAreRefusedInUse) {
+  const DamagedCase table = HandledCase("directory", DirectoryTable(2000), kDirectoryTelField, 2000);
+  ScratchDir dir;
+  const fs::path path = dir.Path() / "ANNUAIRE.DBF";
+  WriteBytes(path, table.bytes);
+  ReadyWindow window(path);
+
+  bool ranInside = false;
+  ProcessResult cli;
+  ProcessResult listing;
+  bool transfererEnabledInside = true;
+  QTimer::singleShot(0, [&] {
+    ranInside = true;
+    cli = RunProcess({{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, {}});
+    listing = RunProcess({{KORVANE_CLI, "--liste-champs", path.string()}, {}, {}});
+    window.principal.FileListBox1->clearSelection();
+    window.principal.FileListBox1->SelectFile(path.filename().string());
+    transfererEnabledInside = window.principal.Transferer->isEnabled();
+  });
+  window.principal.TransfererClick();
+
+  ASSERT_TRUE(ranInside) << "the run let no event through";
+  for (const ProcessResult* result : {&cli, &listing}) {
+    EXPECT_FALSE(result->timedOut);
+    EXPECT_EQ(result->exitCode, 1) << result->out << result->err;
+    EXPECT_EQ(result->out, "");
+    EXPECT_NE(result->err.find("déjà ouverte"), std::string::npos) << result->err;
+  }
+  ASSERT_EQ(window.recorder.messages.size(), 1) << "the nested listing says the table is in use";
+  EXPECT_TRUE(window.recorder.messages.front().contains("déjà ouverte"));
+  EXPECT_FALSE(transfererEnabledInside) << "a nested listing let a second run start";
+  EXPECT_TRUE(window.principal.Transferer->isEnabled());
+  const std::string after = ReadBytes(path);
+  EXPECT_EQ(after, ExpectedAfterRun(table, table.bytes, after)) << "the window's run did not finish as if alone";
+  EXPECT_TRUE(LockReleased(path));
+}
+
+}  // namespace
+}  // namespace trust
