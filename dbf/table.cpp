@@ -1,6 +1,7 @@
 #include "dbf/table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -56,7 +57,6 @@ struct Table::State {
   size_t dirtyBegin = std::numeric_limits<size_t>::max();
   size_t dirtyEnd = 0;
 
-  int64_t current = 0;  // 0-based; recordCount once past the last record
   bool changed = false;
   bool written = false;          // a write has been handed to the file
   bool flagsChecked = false;     // every flag from the block on has been seen
@@ -127,10 +127,9 @@ struct Table::State {
     return put;
   }
 
-  // Makes `record` current, reading its block when it is not loaded.
+  // Holds the block of `record`, reading it when it is not loaded.
   Result<void> MoveTo(int64_t record) {
     if (broken) return std::unexpected(*broken);
-    current = record;
     if (record >= layout.recordCount || Loaded(record)) return {};
     auto moved = Flush();
     if (moved) moved = Load(record);
@@ -180,13 +179,23 @@ Result<Table> Context::Open(const std::filesystem::path& path) const {
   return Table(std::move(state));
 }
 
-Table::Table(std::unique_ptr<State> state) : state_(std::move(state)) {}
-Table::Table(Table&&) noexcept = default;
+Table::Table(std::unique_ptr<State> state) : state_(std::move(state)) {
+  cursor_.fields = state_->layout.fields.data();
+  cursor_.fieldCount = state_->layout.fields.size();
+  cursor_.recordLength = state_->recordLength;
+  cursor_.count = state_->layout.recordCount;
+}
+
+Table::Table(Table&& other) noexcept : state_(std::move(other.state_)), cursor_(other.cursor_) {
+  other.cursor_ = {};
+}
 
 Table& Table::operator=(Table&& other) noexcept {
   if (this != &other) {
     if (state_) (void)Close();
     state_ = std::move(other.state_);
+    cursor_ = other.cursor_;
+    other.cursor_ = {};
   }
   return *this;
 }
@@ -210,50 +219,40 @@ std::optional<size_t> Table::FindField(std::string_view name) const {
 int64_t Table::RecordCount() const { return state_->layout.recordCount; }
 bool Table::HasProductionIndex() const { return state_->layout.productionIndex; }
 
-Result<void> Table::Top() { return state_->MoveTo(0); }
+Result<void> Table::MoveTo(int64_t index) {
+  State& s = *state_;
+  if (s.closed) return Fail(ErrorKind::Io, "La table est fermée.");
+  auto moved = s.MoveTo(index);
+  cursor_.current = index;
+  cursor_.record = moved && s.Loaded(index) ? s.RecordBytes(index) : nullptr;
+  cursor_.blockEnd = s.block.data() + static_cast<size_t>(s.blockCount) * s.recordLength;
+  return moved;
+}
+
+Result<void> Table::Top() { return MoveTo(0); }
 
 Result<void> Table::Go(int64_t recordNumber) {
   if (recordNumber < 1 || recordNumber > state_->layout.recordCount)
     return Fail(ErrorKind::Io, "L'enregistrement n° " + std::to_string(recordNumber) +
                                    " n'existe pas dans la table.");
-  return state_->MoveTo(recordNumber - 1);
-}
-
-bool Table::Eof() const { return state_->current >= state_->layout.recordCount; }
-int64_t Table::RecordNumber() const { return state_->current + 1; }
-
-bool Table::Deleted() const {
-  if (!state_->Loaded(state_->current)) return false;
-  return state_->RecordBytes(state_->current)[0] == kDeletedFlag;
-}
-
-std::string_view Table::FieldBytes(size_t field) const {
-  State& s = *state_;
-  if (!s.Loaded(s.current) || field >= s.layout.fields.size()) return {};
-  const FieldInfo& info = s.layout.fields[field];
-  return std::string_view(s.RecordBytes(s.current) + info.offset, info.width);
+  return MoveTo(recordNumber - 1);
 }
 
 Result<void> Table::Assign(size_t field, std::string_view text) {
   State& s = *state_;
   if (s.broken) return std::unexpected(*s.broken);
-  if (s.closed || !s.Loaded(s.current)) return Fail(ErrorKind::Io, "Aucun enregistrement n'est en cours.");
-  if (field >= s.layout.fields.size()) return Fail(ErrorKind::NoSuchField, "Ce champ n'existe pas dans la table.");
-  const FieldInfo& info = s.layout.fields[field];
-  char* bytes = s.RecordBytes(s.current) + info.offset;
+  if (cursor_.record == nullptr) return Fail(ErrorKind::Io, "Aucun enregistrement n'est en cours.");
+  if (field >= cursor_.fieldCount) return Fail(ErrorKind::NoSuchField, "Ce champ n'existe pas dans la table.");
+  const FieldInfo& info = cursor_.fields[field];
+  char* bytes = cursor_.record + info.offset;
   const size_t copied = std::min<size_t>(text.size(), info.width);
-  std::copy_n(text.data(), copied, bytes);
-  std::fill(bytes + copied, bytes + info.width, ' ');
+  std::memmove(bytes, text.data(), copied);
+  std::memset(bytes + copied, ' ', info.width - copied);
   const size_t begin = static_cast<size_t>(bytes - s.block.data());
   s.dirtyBegin = std::min(s.dirtyBegin, begin);
   s.dirtyEnd = std::max<size_t>(s.dirtyEnd, begin + info.width);
   s.changed = true;
   return {};
-}
-
-Result<void> Table::Skip() {
-  if (Eof()) return {};
-  return state_->MoveTo(state_->current + 1);
 }
 
 bool Table::Changed() const { return state_->changed; }
@@ -263,6 +262,7 @@ Result<void> Table::Close() {
   if (!state_ || state_->closed) return {};
   State& s = *state_;
   s.closed = true;
+  cursor_.record = nullptr;
   Result<void> result;
   if (!s.refused && !s.broken) result = s.Flush();
   if (s.written) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -106,8 +107,50 @@ class Table {
  private:
   friend class Context;
   struct State;
+
+  // Where the current record lies in the block of records held in memory.
+  // It lives in the handle, not in State, so that the calls a walk makes for
+  // every record (Eof, FieldBytes, Skip within a block) are inline.
+  struct Cursor {
+    char* record = nullptr;          // the current record's bytes; null when none is held
+    const char* blockEnd = nullptr;  // just past the last record held
+    const FieldInfo* fields = nullptr;
+    size_t fieldCount = 0;
+    size_t recordLength = 0;
+    int64_t current = 0;  // 0 for record 1; the record count once past the last
+    int64_t count = 0;
+  };
+
   explicit Table(std::unique_ptr<State> state);
+  // Makes record `index` (0-based) current, reading its block if needed.
+  Result<void> MoveTo(int64_t index);
+
   std::unique_ptr<State> state_;
+  Cursor cursor_;
 };
+
+inline bool Table::Eof() const { return cursor_.current >= cursor_.count; }
+
+inline int64_t Table::RecordNumber() const { return cursor_.current + 1; }
+
+inline bool Table::Deleted() const { return cursor_.record != nullptr && cursor_.record[0] == '*'; }
+
+inline std::string_view Table::FieldBytes(size_t field) const {
+  if (cursor_.record == nullptr || field >= cursor_.fieldCount) return {};
+  const FieldInfo& info = cursor_.fields[field];
+  return std::string_view(cursor_.record + info.offset, info.width);
+}
+
+inline Result<void> Table::Skip() {
+  if (Eof()) return {};
+  if (cursor_.record != nullptr &&
+      cursor_.blockEnd - cursor_.record >= static_cast<ptrdiff_t>(2 * cursor_.recordLength)) {
+    // The next record is in the block held: nothing to read or write.
+    cursor_.record += cursor_.recordLength;
+    ++cursor_.current;
+    return {};
+  }
+  return MoveTo(cursor_.current + 1);
+}
 
 }  // namespace dbf
