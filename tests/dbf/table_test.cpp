@@ -1,6 +1,9 @@
 // The table engine on real files: listing, reading at full width, the width
 // rule of assignment, what reaches the file and when.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "dbf/fault_injection.h"
 #include "dbf/layout.h"
@@ -175,6 +178,28 @@ TEST_F(TableTest, ChangesReachTheFileWhenTheWalkLeavesTheirBlock) {
   while (!table->Eof() && table->RecordNumber() <= 11522) ASSERT_TRUE(table->Skip());
   EXPECT_EQ(ReadBytes(path)[TelByte(spec, 0)], 'X') << "written once the walk left the block";
   ASSERT_TRUE(table->Close());
+}
+
+// Changed in place: the same file, its other names, owner and mode kept.
+TEST_F(TableTest, AChangeIsMadeInPlaceKeepingLinksAndMode) {
+  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {Person("A", "0145")});
+  std::filesystem::create_hard_link(path, dir / "autre.dbf");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  {
+    auto table = ProgramContext().Open(path);
+    ASSERT_TRUE(table && table->Top() && table->Assign(2, "7145"));
+    ASSERT_TRUE(table->Close());
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(ReadBytes(dir / "autre.dbf").substr(TelByte(DirectorySpec(), 0), 4), "7145");
 }
 #endif
 
