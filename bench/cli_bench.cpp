@@ -4,6 +4,7 @@
 // writes and the table stays as it is between runs.
 //
 //   cli_bench [FOLDER [RECORDS [RUNS]]]   (defaults: /tmp, 1000000, 7)
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,15 +36,18 @@ using Clock = std::chrono::steady_clock;
 // begin with 0, one record in eleven is deleted.
 dbf_writer::TableSpec DirectorySpec() {
   dbf_writer::TableSpec spec;
-  spec.fields = {{"NOM", 'C', 25, 0}, {"PRENOM", 'C', 20, 0}, {"TEL", 'C', 10, 0},
-                 {"VILLE", 'C', 30, 0}, {"CP", 'N', 5, 0}};
+  spec.fields = {{"NOM", 'C', 25, 0},
+                 {"PRENOM", 'C', 20, 0},
+                 {"TEL", 'C', 10, 0},
+                 {"VILLE", 'C', 30, 0},
+                 {"CP", 'N', 5, 0}};
   return spec;
 }
 
 void MakeTable(const std::filesystem::path& path, uint32_t records) {
   const dbf_writer::TableSpec spec = DirectorySpec();
-  const uintmax_t size = dbf_writer::HeaderLength(spec) +
-                         uintmax_t{records} * dbf_writer::RecordLength(spec) + 1;
+  const uintmax_t size =
+      dbf_writer::HeaderLength(spec) + uintmax_t{records} * dbf_writer::RecordLength(spec) + 1;
   std::error_code error;
   if (std::filesystem::file_size(path, error) == size) return;
   dbf_writer::StreamWriter writer(path, spec, records);
@@ -52,8 +55,8 @@ void MakeTable(const std::filesystem::path& path, uint32_t records) {
   for (uint32_t i = 0; i < records; ++i) {
     seed = seed * 1103515245u + 12345u;
     const std::string number = std::to_string(100'000'000 + seed % 900'000'000);
-    writer.Add({{"NOM" + std::to_string(i), "PRENOM", ((seed >> 16) & 1 ? "0" : "1") + number, "PARIS",
-                 std::to_string(75000 + i % 20)},
+    writer.Add({{"NOM" + std::to_string(i), "PRENOM", ((seed >> 16) & 1 ? "0" : "1") + number,
+                 "PARIS", std::to_string(75000 + i % 20)},
                 i % 11 == 0});
   }
   if (!writer.Finish()) {
@@ -165,8 +168,8 @@ int main(int argc, char** argv) {
     engine.push_back(TimeOf([&] { return EngineJob(table); }));
     walk.push_back(TimeOf([&] { return WalkInProcess(table); }));
     loop.push_back(TimeOf([&] { return RunLoopInProcess(table); }));
-    const ProcessRun run = Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", "0", "--apres", "0",
-                                  table.string()});
+    const ProcessRun run =
+        Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", "0", "--apres", "0", table.string()});
     if (run.status != 0) {
       std::fprintf(stderr, "korvane-cli exited with %d\n", run.status);
       return 1;
@@ -189,6 +192,7 @@ int main(int argc, char** argv) {
               Median(cli) * 1e3, Median(cli) / Median(engine), Median(cli) / Median(cat));
   std::printf("  korvane-cli per record        %8.1f ns more than the engine job\n",
               (Median(cli) - Median(engine)) / records * 1e9);
-  std::printf("  korvane-cli peak memory       %8.1f MiB\n", static_cast<double>(cliPeakKiB) / 1024);
+  std::printf("  korvane-cli peak memory       %8.1f MiB\n",
+              static_cast<double>(cliPeakKiB) / 1024);
   return 0;
 }

@@ -102,11 +102,12 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
     options.tables.push_back(TableArgument{DisplayMessage(table), PathFromArgument(table)});
   }
 
-  const bool runOptionGiven = parsed.field.value || parsed.before.value ||
-                              parsed.after.value || parsed.simulate;
+  const bool runOptionGiven =
+      parsed.field.value || parsed.before.value || parsed.after.value || parsed.simulate;
   if (parsed.listFields) {
     if (runOptionGiven) {
-      return Usage("--liste-champs ne se combine pas avec --champ, --avant, --apres ni --simulation");
+      return Usage(
+          "--liste-champs ne se combine pas avec --champ, --avant, --apres ni --simulation");
     }
     if (options.tables.size() != 1) return Usage("--liste-champs attend une table, et une seule");
     options.command = Command::ListFields;
@@ -120,11 +121,13 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
   if (parsed.field.value->empty()) return Usage("le nom du champ (--champ) est vide");
   std::optional<std::string> before = DigitByte(*parsed.before.value);
   if (!before) {
-    return Usage("--avant attend un seul caractère, pas « " + DisplayMessage(*parsed.before.value) + " »");
+    return Usage("--avant attend un seul caractère, pas « " + DisplayMessage(*parsed.before.value) +
+                 " »");
   }
   std::optional<std::string> after = DigitByte(*parsed.after.value);
   if (!after) {
-    return Usage("--apres attend un seul caractère, pas « " + DisplayMessage(*parsed.after.value) + " »");
+    return Usage("--apres attend un seul caractère, pas « " + DisplayMessage(*parsed.after.value) +
+                 " »");
   }
   if (options.tables.empty()) return Usage("aucune table n'est nommée");
 

@@ -25,10 +25,10 @@ struct TableArgument {
 
 struct Options {
   Command command = Command::Help;
-  std::string fieldName;     // --champ as the header's bytes
-  std::string before;        // one byte: the old first digit
-  std::string after;         // one byte: the new first digit
-  bool simulate = false;     // --simulation: count, write nothing
+  std::string fieldName;  // --champ as the header's bytes
+  std::string before;     // one byte: the old first digit
+  std::string after;      // one byte: the new first digit
+  bool simulate = false;  // --simulation: count, write nothing
   std::vector<TableArgument> tables;
 };
 

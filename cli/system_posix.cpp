@@ -1,8 +1,8 @@
 #include "cli/system.h"
 
-#include <csignal>
-
 #include <unistd.h>
+
+#include <csignal>
 
 namespace cli {
 

@@ -34,13 +34,15 @@ bool NamesAFile(const dbf::PrefixWalkReport& report) {
 
 }  // namespace
 
-TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& report, bool simulate) {
+TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& report,
+                          bool simulate) {
   const std::string name(table);
   TableOutcome outcome;
   switch (report.end) {
     case dbf::WalkEnd::Completed:
       outcome.done = true;
-      outcome.out = name + " : " + Visited(report.visited) + ", " + Changed(report.changed, simulate) +
+      outcome.out = name + " : " + Visited(report.visited) + ", " +
+                    Changed(report.changed, simulate) +
                     (simulate ? " (simulation : rien n'a été écrit)" : "") + "\n";
       break;
     case dbf::WalkEnd::Interrupted:

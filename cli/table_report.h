@@ -15,7 +15,8 @@ struct TableOutcome {
 };
 
 // The lines for the walk of the table the user named `table`.
-TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& report, bool simulate);
+TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& report,
+                          bool simulate);
 
 // The line for a table left alone because the run was interrupted before it.
 std::string DescribeNotStarted(std::string_view table);

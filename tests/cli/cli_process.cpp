@@ -1,37 +1,20 @@
 #include "cli_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
 
 namespace clitest {
 
-namespace {
-
-std::filesystem::path MakeScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-cli-run-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-}  // namespace
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-CliProcess::CliProcess(const std::vector<std::string>& arguments) : folder_(MakeScratchFolder()) {
+CliProcess::CliProcess(const std::vector<std::string>& arguments,
+                       const std::filesystem::path& errorDevice)
+    : errorsGathered_(errorDevice.empty()) {
   std::vector<std::string> argv_strings{KORVANE_CLI_PATH};
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -43,8 +26,13 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments) : folder_(Make
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder_ / "out").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder_ / "err").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (errorsGathered_) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder_ / "err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorDevice.c_str(),
+                                     O_RDWR | O_NOCTTY, 0);
+  }
   const int failed = posix_spawn(&pid_, KORVANE_CLI_PATH, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error("cannot start korvane-cli");
@@ -55,8 +43,6 @@ CliProcess::~CliProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
 }
 
 void CliProcess::Signal(int signal) const { kill(pid_, signal); }
@@ -69,7 +55,7 @@ CliResult CliProcess::Wait() {
   CliResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = ReadFile(folder_ / "out");
-  result.err = ReadFile(folder_ / "err");
+  if (errorsGathered_) result.err = ReadFile(folder_ / "err");
   return result;
 }
 

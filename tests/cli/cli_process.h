@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 // Runs the real korvane-cli, as a user's shell would.
 namespace clitest {
 
@@ -16,10 +18,12 @@ struct CliResult {
 };
 
 // A korvane-cli started in the background, its output going to files in a
-// scratch folder.
+// scratch folder; its error stream goes to `errorDevice` instead when one is
+// named (a terminal, say), and is then not gathered.
 class CliProcess {
  public:
-  explicit CliProcess(const std::vector<std::string>& arguments);
+  explicit CliProcess(const std::vector<std::string>& arguments,
+                      const std::filesystem::path& errorDevice = {});
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -30,14 +34,13 @@ class CliProcess {
   CliResult Wait();
 
  private:
-  std::filesystem::path folder_;
+  ScratchFolder folder_;
+  bool errorsGathered_ = true;
   pid_t pid_ = -1;
   bool waited_ = false;
 };
 
 // Starts korvane-cli with `arguments` and waits for it.
 CliResult RunCli(const std::vector<std::string>& arguments);
-
-std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace clitest

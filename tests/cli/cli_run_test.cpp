@@ -1,15 +1,13 @@
 // korvane-cli as a user runs it: the real program on tables written by the
 // fixture writer, its output and exit status, and the tables' bytes after.
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
+#include <sys/wait.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <regex>
-#include <thread>
 
 #include "cli_process.h"
 #include "dbf/table.h"
@@ -17,7 +15,7 @@
 
 namespace {
 
-using clitest::FileBytes;
+using clitest::ReadFile;
 using clitest::RunCli;
 using dbf_writer::Record;
 using ::testing::HasSubstr;
@@ -54,7 +52,7 @@ TEST_F(CliRun, ListingShowsEveryFieldAndTheRecordCountAndWritesNothing) {
   spec.fields.push_back({"SOLDE", 'N', 12, 2});
   spec.fields.push_back({"NOTES", 'M', 10, 0});
   const auto path = Table("ANNUAIRE.DBF", {{{"Dupont", "0145"}}, {{"Martin", "0146"}, true}}, spec);
-  const std::string before = FileBytes(path);
+  const std::string before = ReadFile(path);
   const timespec mtime = clitest::ModificationTime(path);
 
   const clitest::CliResult result = RunCli({"--liste-champs", path.string()});
@@ -69,7 +67,7 @@ TEST_F(CliRun, ListingShowsEveryFieldAndTheRecordCountAndWritesNothing) {
             "SOLDE       N           12          2\n"
             "NOTES       M           10\n"
             "5 champs, 2 enregistrements\n");
-  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
   EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(path), mtime));
 }
 
@@ -86,7 +84,8 @@ TEST_F(CliRun, AFieldNameIsShownInUtf8AndFoundTypedAsShown) {
   const clitest::CliResult run =
       RunCli({"--champ", "PR\xC3\xA9NOM", "--avant", "0", "--apres", "7", path.string()});
   EXPECT_EQ(run.exitCode, 1) << "case is ignored for ASCII letters only";
-  EXPECT_THAT(run.err, HasSubstr("\xC2\xAB PR\xC3\xA9NOM \xC2\xBB")) << "the name comes back in UTF-8";
+  EXPECT_THAT(run.err, HasSubstr("\xC2\xAB PR\xC3\xA9NOM \xC2\xBB"))
+      << "the name comes back in UTF-8";
   const clitest::CliResult exact =
       RunCli({"--champ", "PR\xC3\x89NOM", "--avant", "0", "--apres", "7", path.string()});
   EXPECT_EQ(exact.exitCode, 0) << exact.err;
@@ -108,16 +107,23 @@ TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
       {"a leading blank is untouched", " 014", false, " 014      "},
       {"a deleted record is rewritten", "0123", true, "7123      "},
       {"a full-width number", "0123456789", false, "7123456789"},
-      {"a zero byte inside keeps the rest", std::string("0\0" "12345678", 10), false,
-       std::string("7\0" "12345678", 10)},
+      {"a zero byte inside keeps the rest",
+       std::string("0\0"
+                   "12345678",
+                   10),
+       false,
+       std::string("7\0"
+                   "12345678",
+                   10)},
       {"another digit is untouched", "7145", false, "7145      "},
   };
   std::vector<Record> records;
   for (const EdgeCase& c : cases) records.push_back({{"Nom", c.tel, "75001"}, c.deleted});
   const auto path = Table("ANNUAIRE.DBF", records);
-  std::string expected = FileBytes(path);
+  std::string expected = ReadFile(path);
   for (size_t i = 0; i < std::size(cases); ++i) {
-    expected[clitest::FieldPosition(clitest::DirectorySpec(), i, clitest::kTelField)] = cases[i].after[0];
+    expected[clitest::FieldPosition(clitest::DirectorySpec(), i, clitest::kTelField)] =
+        cases[i].after[0];
   }
 
   const clitest::CliResult result = RunCli(Args(kZeroToSeven, {path.string()}));
@@ -125,7 +131,7 @@ TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, path.string() + " : 8 enregistrements parcourus, 4 modifiés\n");
   EXPECT_EQ(result.err, "");
-  const std::string after = FileBytes(path);
+  const std::string after = ReadFile(path);
   EXPECT_EQ(clitest::WithoutDate(after), clitest::WithoutDate(expected));
   EXPECT_NE(after.substr(clitest::kDateFirstByte, clitest::kDateLength),
             expected.substr(clitest::kDateFirstByte, clitest::kDateLength))
@@ -141,41 +147,42 @@ TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
 
 TEST_F(CliRun, OldDigitEqualToTheNewWritesTheSameBytesAgain) {
   const auto path = Table("T.DBF", {{{"A", "0145"}}, {{"B", "1045"}}, {{"C", "0"}, true}});
-  const std::string before = FileBytes(path);
+  const std::string before = ReadFile(path);
 
   const clitest::CliResult result =
       RunCli({"--champ", "TEL", "--avant", "0", "--apres", "0", path.string()});
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, path.string() + " : 3 enregistrements parcourus, 2 modifiés\n");
-  EXPECT_EQ(clitest::WithoutDate(FileBytes(path)), clitest::WithoutDate(before));
+  EXPECT_EQ(clitest::WithoutDate(ReadFile(path)), clitest::WithoutDate(before));
 }
 
 TEST_F(CliRun, AnEmptyTableIsVisitedAndNotWritten) {
   const auto path = Table("VIDE.DBF", {});
-  const std::string before = FileBytes(path);
+  const std::string before = ReadFile(path);
   const timespec mtime = clitest::ModificationTime(path);
 
   const clitest::CliResult result = RunCli(Args(kZeroToSeven, {path.string()}));
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, path.string() + " : 0 enregistrement parcouru, 0 modifié\n");
-  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
   EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(path), mtime));
 }
 
 TEST_F(CliRun, ASimulationCountsWhatWouldChangeAndWritesNothing) {
   const auto path = Table("T.DBF", {{{"A", "0145"}}, {{"B", "1045"}}, {{"C", "0"}, true}});
-  const std::string before = FileBytes(path);
+  const std::string before = ReadFile(path);
   const timespec mtime = clitest::ModificationTime(path);
 
   const clitest::CliResult result = RunCli(Args(kZeroToSeven, {"--simulation", path.string()}));
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, path.string() +
-                            " : 3 enregistrements parcourus, 2 seraient modifiés (simulation : rien "
-                            "n'a été écrit)\n");
-  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(result.out,
+            path.string() +
+                " : 3 enregistrements parcourus, 2 seraient modifiés (simulation : rien "
+                "n'a été écrit)\n");
+  EXPECT_EQ(ReadFile(path), before);
   EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(path), mtime));
 }
 
@@ -184,17 +191,17 @@ TEST_F(CliRun, ABadTableDoesNotStopTheOthers) {
   const auto bad = folder_ / "B.DBF";
   ASSERT_TRUE(dbf_writer::WriteFile(bad, "ceci n'est pas une table dBASE, même si son nom le dit"));
   const auto last = Table("C.DBF", {{{"C", "0146"}}, {{"D", "0147"}}});
-  const std::string badBefore = FileBytes(bad);
+  const std::string badBefore = ReadFile(bad);
 
   const clitest::CliResult result =
       RunCli(Args(kZeroToSeven, {first.string(), bad.string(), last.string()}));
 
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, first.string() + " : 1 enregistrement parcouru, 1 modifié\n" + last.string() +
-                            " : 2 enregistrements parcourus, 2 modifiés\n");
+  EXPECT_EQ(result.out, first.string() + " : 1 enregistrement parcouru, 1 modifié\n" +
+                            last.string() + " : 2 enregistrements parcourus, 2 modifiés\n");
   EXPECT_THAT(result.err, StartsWith(bad.string() + " : "));
   EXPECT_THAT(result.err, HasSubstr("La table n'a pas été modifiée."));
-  EXPECT_EQ(FileBytes(bad), badBefore);
+  EXPECT_EQ(ReadFile(bad), badBefore);
   EXPECT_EQ(clitest::ReadWithShapelib(last, clitest::kTelField).at(1).field, "7147      ");
 }
 
@@ -212,13 +219,14 @@ TEST_F(CliRun, ARefusedTableIsLeftAsItWas) {
   } cases[] = {
       {"a field the table lacks", unknownField, "PHONE", "PHONE"},
       {"a memo field holds a link, not text", memoField, "TEL", "TEL"},
-      {"a table held by another process", held, "TEL", "La table est déjà ouverte par un autre programme."},
+      {"a table held by another process", held, "TEL",
+       "La table est déjà ouverte par un autre programme."},
   };
   auto holder = OpenExclusive(held);
   ASSERT_TRUE(holder.has_value());
 
   for (const Case& c : cases) {
-    const std::string before = FileBytes(c.table);
+    const std::string before = ReadFile(c.table);
     const timespec mtime = clitest::ModificationTime(c.table);
     const clitest::CliResult result =
         RunCli({"--champ", c.field, "--avant", "0", "--apres", "7", c.table.string()});
@@ -227,7 +235,7 @@ TEST_F(CliRun, ARefusedTableIsLeftAsItWas) {
     EXPECT_THAT(result.err, StartsWith(c.table.string() + " : ")) << c.name;
     EXPECT_THAT(result.err, HasSubstr(c.message)) << c.name;
     EXPECT_THAT(result.err, HasSubstr("La table n'a pas été modifiée.")) << c.name;
-    EXPECT_EQ(FileBytes(c.table), before) << c.name;
+    EXPECT_EQ(ReadFile(c.table), before) << c.name;
     EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(c.table), mtime)) << c.name;
   }
 }
@@ -241,13 +249,13 @@ TEST_F(CliRun, AnIndexBesideAChangedTableIsSaidToNeedRebuilding) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, path.string() + " : 1 enregistrement parcouru, 1 modifié\n");
   EXPECT_THAT(result.err, HasSubstr("il doit être reconstruit par le programme qui l'utilise"));
-  EXPECT_EQ(FileBytes(folder_ / "clients.mdx"), "index");
+  EXPECT_EQ(ReadFile(folder_ / "clients.mdx"), "index");
 }
 
 TEST_F(CliRun, UsageErrorsExitWithTwoAndTouchNothing) {
   const auto path = Table("T.DBF", {{{"A", "0145"}}});
   const std::string table = path.string();
-  const std::string before = FileBytes(path);
+  const std::string before = ReadFile(path);
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -260,7 +268,8 @@ TEST_F(CliRun, UsageErrorsExitWithTwoAndTouchNothing) {
       {"an unknown option", {"--champs", "TEL", "--avant", "0", "--apres", "7", table}},
       {"no table", {"--champ", "TEL", "--avant", "0", "--apres", "7"}},
       {"an option without its value", {table, "--champ"}},
-      {"--champ twice", {"--champ", "TEL", "--champ", "NOM", "--avant", "0", "--apres", "7", table}},
+      {"--champ twice",
+       {"--champ", "TEL", "--champ", "NOM", "--avant", "0", "--apres", "7", table}},
       {"a listing with run options", {"--liste-champs", "--champ", "TEL", table}},
       {"a listing of two tables", {"--liste-champs", table, table}},
   };
@@ -271,7 +280,7 @@ TEST_F(CliRun, UsageErrorsExitWithTwoAndTouchNothing) {
     EXPECT_THAT(result.err, StartsWith("korvane-cli : ")) << c.name;
     EXPECT_THAT(result.err, HasSubstr("Usage : korvane-cli")) << c.name;
   }
-  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST(CliInfo, HelpAndVersionGoToTheOutputWithSuccess) {
@@ -299,7 +308,8 @@ TEST_F(CliRun, AListingThatCannotBeWrittenOutIsNoSuccess) {
 // A table long enough to be caught in the middle of its walk.
 constexpr uint32_t kLongTable = 200'000;
 
-std::filesystem::path WriteLongTable(const std::filesystem::path& path, const dbf_writer::TableSpec& spec) {
+std::filesystem::path WriteLongTable(const std::filesystem::path& path,
+                                     const dbf_writer::TableSpec& spec) {
   dbf_writer::StreamWriter writer(path, spec, kLongTable);
   for (uint32_t i = 0; i < kLongTable; ++i) {
     const std::string number = std::to_string(100'000'000 + i);
@@ -319,11 +329,11 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   const auto path = WriteLongTable(folder_ / "LONGUE.DBF", spec);
   const auto reference = folder_ / "REFERENCE.DBF";
   std::filesystem::copy_file(path, reference);
-  const std::string original = FileBytes(path);
+  const std::string original = ReadFile(path);
 
   const clitest::CliResult uninterrupted = RunCli(Args(kZeroToSeven, {reference.string()}));
   ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err;
-  const std::string done = clitest::WithoutDate(FileBytes(reference));
+  const std::string done = clitest::WithoutDate(ReadFile(reference));
 
   clitest::CliProcess process(Args(kZeroToSeven, {path.string(), reference.string()}));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -335,8 +345,9 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   EXPECT_EQ(interrupted.exitCode, 1);
   EXPECT_EQ(interrupted.out, "");
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(interrupted.err, match,
-                                std::regex("LONGUE.DBF : interrompu après ([0-9]+) enregistrements? sur 200000")))
+  ASSERT_TRUE(std::regex_search(
+      interrupted.err, match,
+      std::regex("LONGUE.DBF : interrompu après ([0-9]+) enregistrements? sur 200000")))
       << interrupted.err;
   const size_t visited = std::stoul(match[1]);
   EXPECT_GT(visited, 0u);
@@ -344,14 +355,14 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   EXPECT_THAT(interrupted.err, HasSubstr(reference.string() + " : pas commencée"));
 
   // Records up to the boundary are done, the others are as they were.
-  const std::string partial = clitest::WithoutDate(FileBytes(path));
+  const std::string partial = clitest::WithoutDate(ReadFile(path));
   const size_t boundary = clitest::FieldPosition(spec, visited, 0) - 1;
   EXPECT_EQ(partial.substr(0, boundary), done.substr(0, boundary));
   EXPECT_EQ(partial.substr(boundary), original.substr(boundary));
 
   const clitest::CliResult again = RunCli(Args(kZeroToSeven, {path.string()}));
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(clitest::WithoutDate(FileBytes(path)), done);
+  EXPECT_EQ(clitest::WithoutDate(ReadFile(path)), done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::Values(SIGINT, SIGTERM),

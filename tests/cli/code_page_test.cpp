@@ -38,11 +38,11 @@ TEST(CodePage, NamesTypedAsShownBecomeTheHeaderBytes) {
 
 TEST(CodePage, TextsOutsideTheCodePageAreKeptAsTyped) {
   const std::string cases[] = {
-      "\xE4\xB8\xAD",    // a character that code page 1252 lacks
-      "PR\xC9NOM",       // raw bytes, not UTF-8
-      "\xC3",            // cut short
-      "\xC0\xAF",        // overlong
-      "\xED\xA0\x80",    // a surrogate
+      "\xE4\xB8\xAD",  // a character that code page 1252 lacks
+      "PR\xC9NOM",     // raw bytes, not UTF-8
+      "\xC3",          // cut short
+      "\xC0\xAF",      // overlong
+      "\xED\xA0\x80",  // a surrogate
   };
   for (const std::string& text : cases) EXPECT_EQ(cli::HeaderBytes(text), text);
 }

@@ -5,9 +5,8 @@
 namespace {
 
 TEST(Options, ARunTakesTheFieldAndDigitsAsHeaderBytes) {
-  const auto options = cli::ParseOptions(
-      {"--champ=T\xC3\x89L", "--avant", "\xC3\xA9", "--apres", "7", "--simulation", "A.DBF", "--",
-       "--B.DBF"});
+  const auto options = cli::ParseOptions({"--champ=T\xC3\x89L", "--avant", "\xC3\xA9", "--apres",
+                                          "7", "--simulation", "A.DBF", "--", "--B.DBF"});
   ASSERT_TRUE(options.has_value()) << options.error().message;
   EXPECT_EQ(options->command, cli::Command::Run);
   EXPECT_EQ(options->fieldName, "T\xC9L");
@@ -20,7 +19,8 @@ TEST(Options, ARunTakesTheFieldAndDigitsAsHeaderBytes) {
 }
 
 TEST(Options, ATableNameCannotDriveTheTerminal) {
-  const auto options = cli::ParseOptions({"--champ", "TEL", "--avant", "0", "--apres", "7", "\x1B]0;x\a.dbf"});
+  const auto options =
+      cli::ParseOptions({"--champ", "TEL", "--avant", "0", "--apres", "7", "\x1B]0;x\a.dbf"});
   ASSERT_TRUE(options.has_value());
   EXPECT_EQ(options->tables[0].shown, "?]0;x?.dbf");
   EXPECT_EQ(options->tables[0].path, std::filesystem::path("\x1B]0;x\a.dbf"));

@@ -20,8 +20,8 @@ TEST(ProgressLine, WholePercent) {
   struct Case {
     int64_t visited, total;
     int percent;
-  } cases[] = {{0, 1000, 0}, {9, 1000, 0}, {10, 1000, 1}, {999, 1000, 99},
-               {1000, 1000, 100}, {0, 0, 100}, {1, 3, 33}, {4'000'000'000, 4'294'967'295, 93}};
+  } cases[] = {{0, 1000, 0},      {9, 1000, 0}, {10, 1000, 1}, {999, 1000, 99},
+               {1000, 1000, 100}, {0, 0, 100},  {1, 3, 33},    {4'000'000'000, 4'294'967'295, 93}};
   for (const Case& c : cases) EXPECT_EQ(cli::WholePercent(c.visited, c.total), c.percent);
 }
 

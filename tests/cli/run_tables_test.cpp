@@ -10,6 +10,7 @@
 
 #include "cli/exit_status.h"
 #include "dbf/fault_injection.h"
+#include "scratch_folder.h"
 #include "tools/dbf_writer.h"
 
 namespace {
@@ -18,25 +19,18 @@ using ::testing::HasSubstr;
 
 class RunTablesUnderFaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("korvane-cli-faults-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    dbf::ClearFaults();
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { dbf::ClearFaults(); }
 
   cli::TableArgument Table(const std::string& name) {
     dbf_writer::TableSpec spec;
     spec.fields = {{"TEL", 'C', 10, 0}};
     const std::filesystem::path path = folder_ / name;
-    EXPECT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, {{{"0145"}}, {{"0146"}}})));
+    EXPECT_TRUE(
+        dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, {{{"0145"}}, {{"0146"}}})));
     return {name, path};
   }
 
-  std::filesystem::path folder_;
+  clitest::ScratchFolder folder_;
 };
 
 // A write or sync that fails is never reported as done: no result line, a
@@ -52,7 +46,8 @@ TEST_F(RunTablesUnderFaults, AFailedWriteOrSyncIsReportedAsUnfinished) {
     options.fieldName = "TEL";
     options.before = "0";
     options.after = "7";
-    options.tables = {Table(std::string("A-") + c.name + ".DBF"), Table(std::string("B-") + c.name + ".DBF")};
+    options.tables = {Table(std::string("A-") + c.name + ".DBF"),
+                      Table(std::string("B-") + c.name + ".DBF")};
     dbf::InjectFault(c.op, 1, EIO);
 
     std::ostringstream out, err;
@@ -61,7 +56,8 @@ TEST_F(RunTablesUnderFaults, AFailedWriteOrSyncIsReportedAsUnfinished) {
     EXPECT_EQ(status, cli::kExitTableFailed) << c.name;
     EXPECT_THAT(err.str(), HasSubstr("A-" + std::string(c.name) + ".DBF : ")) << c.name;
     EXPECT_THAT(err.str(), HasSubstr("La transformation n'est pas terminée")) << c.name;
-    EXPECT_EQ(out.str(), "B-" + std::string(c.name) + ".DBF : 2 enregistrements parcourus, 2 modifiés\n")
+    EXPECT_EQ(out.str(),
+              "B-" + std::string(c.name) + ".DBF : 2 enregistrements parcourus, 2 modifiés\n")
         << c.name;
   }
 }

@@ -3,24 +3,11 @@
 #include <fcntl.h>
 #include <shapefil.h>
 #include <unistd.h>
-#include <stdlib.h>
 
 #include <stdexcept>
 
-#include "cli_process.h"
 
 namespace clitest {
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-cli-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 dbf_writer::TableSpec DirectorySpec() {
   dbf_writer::TableSpec spec;
@@ -34,8 +21,6 @@ void WriteTable(const std::filesystem::path& path, const dbf_writer::TableSpec& 
     throw std::runtime_error("cannot write " + path.string());
   }
 }
-
-std::string FileBytes(const std::filesystem::path& path) { return ReadFile(path); }
 
 timespec ModificationTime(const std::filesystem::path& path) {
   struct stat status {};
@@ -65,7 +50,8 @@ bool LockedElsewhere(const std::filesystem::path& path) {
 }
 
 std::string WithoutDate(std::string bytes) {
-  if (bytes.size() >= kDateFirstByte + kDateLength) bytes.replace(kDateFirstByte, kDateLength, "???");
+  if (bytes.size() >= kDateFirstByte + kDateLength)
+    bytes.replace(kDateFirstByte, kDateLength, "???");
   return bytes;
 }
 

@@ -7,24 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "tools/dbf_writer.h"
 
 // Tables on disk for the command-line tests, and what can be said of their bytes.
 namespace clitest {
-
-// A scratch folder removed with everything in it when the object goes.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The directory layout the tests use: NOM C20, TEL C10, CP N5.
 dbf_writer::TableSpec DirectorySpec();
@@ -32,8 +19,6 @@ constexpr size_t kTelField = 1;
 
 void WriteTable(const std::filesystem::path& path, const dbf_writer::TableSpec& spec,
                 const std::vector<dbf_writer::Record>& records);
-
-std::string FileBytes(const std::filesystem::path& path);
 
 // The modification time, to the nanosecond.
 timespec ModificationTime(const std::filesystem::path& path);
