@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
 
@@ -157,5 +159,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(report.changed == simulated.changed, "the simulation and the run disagree");
   }
   CheckOnlyPrefixesChanged(original, ReadFile(path), report.changed);
+
+  // Once more from the start, stopped at a record boundary or failed by an
+  // injected fault, both chosen by the input: what was written holds, the
+  // rest is as it was, and the table is free afterwards.
+  WriteFile(path, original);
+  const uint8_t plan = size > 1 ? data[size - 2] : 0;
+  const int64_t stopAfter = plan & 0x0F;
+  dbf::InjectFault(static_cast<dbf::FaultOp>((plan >> 4) & 0x03), 1 + ((plan >> 6) & 0x03), (plan & 1) ? 28 : 5);
+  hooks.afterRecord = [stopAfter](int64_t visited) { return visited < stopAfter; };
+  const dbf::PrefixWalkReport stopped = dbf::RunPrefixWalk(request, hooks);
+  dbf::ClearFaults();
+  Check(stopped.end != dbf::WalkEnd::Completed || stopped.visited == stopped.recordCount, "completed early");
+  Check(stopped.end != dbf::WalkEnd::Interrupted || stopped.visited == std::max<int64_t>(1, stopAfter),
+        "stopped off the boundary");
+  if (stopped.end == dbf::WalkEnd::Refused) Check(ReadFile(path) == original, "a refused walk wrote the file");
+  CheckOnlyPrefixesChanged(original, ReadFile(path), stopped.changed);
+  Check(TableContext().Open(path).has_value(), "the table stayed locked after the walk");
   return 0;
 }
