@@ -132,6 +132,7 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
   if (options.tables.empty()) return Usage("aucune table n'est nommée");
 
   options.command = Command::Run;
+  options.fieldShown = DisplayMessage(*parsed.field.value);
   options.fieldName = HeaderBytes(*parsed.field.value);
   options.before = std::move(*before);
   options.after = std::move(*after);
