@@ -6,7 +6,12 @@
 
 // The resources live in this library; Q_INIT_RESOURCE must be called from
 // the global namespace.
-static void LoadResources() { Q_INIT_RESOURCE(korvane); }
+static void LoadResources() {
+  static bool loaded = false;
+  if (loaded) return;
+  Q_INIT_RESOURCE(korvane);
+  loaded = true;
+}
 
 QIcon MainIcon() {
   LoadResources();

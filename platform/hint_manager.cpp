@@ -88,6 +88,7 @@ void HintManager::SetHintWindowClass(HintWindowClass windowClass) {
 
 void HintManager::CancelHint() {
   const bool wasUp = FHintControl != nullptr || (FHintWindow && FHintWindow->isVisible());
+  disconnect(FHintControlGone);
   FHintControl = nullptr;
   if (FHintWindow) FHintWindow->hide();
   if (wasUp) emit hintCancelled();
@@ -111,6 +112,9 @@ bool HintManager::ShowHintAt(QWidget* widget, const QPoint& globalPos) {
   if (hintControl == FHintControl && FHintWindow->isVisible()) return true;
 
   FHintControl = hintControl;
+  // A control that goes away takes its hint with it.
+  disconnect(FHintControlGone);
+  FHintControlGone = connect(hintControl, &QObject::destroyed, this, &HintManager::CancelHint);
   const QRect size = FHintWindow->CalcHintRect(ScreenWidth(), shortHint);
   FHintWindow->ActivateHint(HintRectBelowCursor(globalPos, size.size()), shortHint);
   emit hintShown(hintControl, shortHint);

@@ -84,6 +84,7 @@ class HintManager : public QObject {
   HintWindowClass FHintWindowClass;
   std::unique_ptr<THintWindow> FHintWindow;
   QPointer<QWidget> FHintControl;
+  QMetaObject::Connection FHintControlGone;
 };
 
 // Where a hint shown for a mouse at `cursor` lies: just below the mouse

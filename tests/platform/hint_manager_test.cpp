@@ -151,6 +151,13 @@ TEST_F(HintManagerTest, LeavingThePressingOrTypingTakesTheHintDown) {
   }
 }
 
+TEST_F(HintManagerTest, AControlThatGoesAwayTakesItsHintWithIt) {
+  RestMouseOn(shown);
+  delete shown;
+  EXPECT_FALSE(hints.HintWindow()->isVisible());
+  EXPECT_EQ(hints.HintControl(), nullptr);
+}
+
 TEST_F(HintManagerTest, LeavingAnotherControlLeavesTheHintUp) {
   RestMouseOn(shown);
   Send(follower, QEvent::Leave);
