@@ -27,9 +27,9 @@ struct Options {
   Command command = Command::Help;
   std::string fieldShown;  // --champ as typed, fit for messages
   std::string fieldName;   // --champ as the header's bytes
-  std::string before;     // one byte: the old first digit
-  std::string after;      // one byte: the new first digit
-  bool simulate = false;  // --simulation: count, write nothing
+  std::string before;      // one byte: the old first digit
+  std::string after;       // one byte: the new first digit
+  bool simulate = false;   // --simulation: count, write nothing
   std::vector<TableArgument> tables;
 };
 
