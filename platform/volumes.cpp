@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStorageInfo>
 #include <algorithm>
+#include <system_error>
 
 #include "platform/file_names.h"
 
@@ -27,8 +28,10 @@ std::vector<Volume> MountedVolumes() {
   std::vector<Volume> volumes;
   for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
     if (!storage.isValid() || !storage.isReady()) continue;
-    const QByteArray root = QFile::encodeName(storage.rootPath());
-    volumes.push_back({fs::path(root.toStdString()), storage.name()});
+    const fs::path root(QFile::encodeName(storage.rootPath()).toStdString());
+    std::error_code error;
+    if (!fs::is_directory(root, error)) continue;  // a single file mounted over another
+    volumes.push_back({root, storage.name()});
   }
   std::ranges::sort(volumes, [](const Volume& a, const Volume& b) { return a.root < b.root; });
   return volumes;

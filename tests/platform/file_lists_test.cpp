@@ -142,6 +142,13 @@ TEST_F(FileListsTest, TheDriveListSelectsTheVolumeHoldingTheDirectory) {
   EXPECT_EQ(drives->Drive(), drives->Volumes()[static_cast<size_t>(expected)].root);
 }
 
+TEST_F(FileListsTest, ChoosingTheVolumeAlreadyHoldingTheDirectoryKeepsIt) {
+  files->setCurrentRow(0);
+  drives->SetDrive(drives->Drive());
+  EXPECT_EQ(directories->Directory(), dir.Path());
+  EXPECT_EQ(files->FileName(), dir / "a.dbf");
+}
+
 TEST_F(FileListsTest, ChoosingAnotherVolumeOpensItsRoot) {
   const int root = VolumeHolding(drives->Volumes(), "/");
   ASSERT_GE(root, 0);
