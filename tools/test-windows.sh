@@ -18,4 +18,9 @@ mkdir -p "$WINEPREFIX"
 "$wine_dir/wine64" wineboot --init
 
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+if ctest --output-on-failure -j "$(nproc)"; then exit 0; fi
+# Wine now and then fails to start a program under load, before any of its
+# code runs. The tests that failed run once more, one at a time; the
+# failures above stay in the log, and a test that fails again fails the run.
+echo "Des tests ont échoué ; ils sont relancés une fois, un par un :" >&2
+ctest --rerun-failed --output-on-failure

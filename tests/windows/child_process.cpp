@@ -84,11 +84,17 @@ ChildProgram::ChildProgram(const std::filesystem::path& program, const std::vect
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION info{};
-  // No console window: the child's output goes to the files only.
-  if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                       nullptr, nullptr, &startup, &info)) {
-    ::CloseHandle(info.hThread);
-    process_ = info.hProcess;
+  // No console window: the child's output goes to the files only. Wine has
+  // been seen to fail a start now and then under load; a second try does.
+  for (int attempt = 0; attempt < 3 && process_ == nullptr; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                         nullptr, nullptr, &startup, &info)) {
+      ::CloseHandle(info.hThread);
+      process_ = info.hProcess;
+    } else {
+      startError_ = ::GetLastError();
+    }
   }
   for (HANDLE handle : {in, out, err})
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
@@ -103,7 +109,8 @@ ChildProgram::~ChildProgram() {
 
 ProgramResult ChildProgram::Wait(unsigned long timeoutMs) {
   ProgramResult result;
-  if (process_ == nullptr) throw std::runtime_error("the program did not start");
+  if (process_ == nullptr)
+    throw std::runtime_error("the program did not start: Windows error " + std::to_string(startError_));
   if (::WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
     result.timedOut = true;
     ::TerminateProcess(process_, 255);

@@ -36,6 +36,7 @@ class ChildProgram {
   std::filesystem::path outPath_;
   std::filesystem::path errPath_;
   void* process_ = nullptr;
+  unsigned long startError_ = 0;
 };
 
 // Starts the program and waits for it.
