@@ -10,6 +10,9 @@ class MessageBoxReporter final : public Reporter {
   void ShowError(const QString& message) override {
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
   }
+  void ShowWarning(const QString& message) override {
+    QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationName(), message);
+  }
 };
 
 MessageBoxReporter messageBox;

@@ -10,6 +10,9 @@ class Reporter {
   virtual ~Reporter() = default;
   // An error the user should read; returns once it has been acknowledged.
   virtual void ShowError(const QString& message) = 0;
+  // Something the user should know although nothing failed; a reporter that
+  // tells no difference shows it as an error.
+  virtual void ShowWarning(const QString& message) { ShowError(message); }
 };
 
 // The reporter in force.
