@@ -99,6 +99,9 @@ CliOutcome CliRun(const fs::path& path) {
   return {status, out.str(), err.str()};
 }
 
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
+
 class Faults : public ::testing::TestWithParam<std::tuple<FaultCase, TableCase>> {
  protected:
   void TearDown() override { dbf::ClearFaults(); }

@@ -62,13 +62,15 @@ int64_t StopShift() {
 }
 
 std::vector<std::string> RunArguments(const fs::path& path) {
-  return {KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
+  return {"nice", "-n", "10", KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
 }
 
 struct StopCase {
   int signal;
   int percent;  // of the walk, where the stop is asked; -1: at once
 };
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << "signal " << c.signal << " at " << c.percent << " %"; }
 
 class StoppedRun : public ::testing::TestWithParam<StopCase> {};
 
@@ -77,20 +79,30 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
   const DamagedCase& table = Directory();
   ScratchDir dir;
   const fs::path path = dir.Path() / "ANNUAIRE.DBF";
-  WriteBytes(path, table.bytes);
 
-  Child run({RunArguments(path), {}, {}});
-  bool reached = c.percent < 0;
-  if (!reached) {
-    const int64_t record = MatchingRecordFrom(table, std::min(table.records - 1, table.records * c.percent / 100 + StopShift()));
-    reached = WaitForByte(path.string(), TelAt(table, record), kNewDigit, run, std::chrono::seconds(30));
+  // The watch reads the file while the run goes on; on a busy machine the
+  // run may end between the sight and the signal. Such a miss is tried again
+  // from the same start (the run itself is niced to make it rarer).
+  ProcessResult first;
+  std::string stopped;
+  bool reached = false;
+  bool landed = false;
+  for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+    WriteBytes(path, table.bytes);
+    Child run({RunArguments(path), {}, {}});
+    reached = c.percent < 0;
+    if (!reached) {
+      const int64_t from = std::min(table.records - 1, table.records * c.percent / 100 + StopShift());
+      reached = WaitForByte(path.string(), TelAt(table, MatchingRecordFrom(table, from)), kNewDigit, run,
+                            std::chrono::seconds(30));
+    }
+    run.Signal(c.signal);
+    first = run.Finish();
+    ASSERT_FALSE(first.timedOut);
+    stopped = ReadBytes(path);
+    landed = first.exitCode != 0 || first.signal != 0;
   }
-  run.Signal(c.signal);
-  const ProcessResult first = run.Finish();
-  ASSERT_FALSE(first.timedOut);
-  const std::string stopped = ReadBytes(path);
   const int64_t changedAtStop = ChangedRecords(table, stopped);
-  const bool landed = first.exitCode != 0 || first.signal != 0;
   std::cout << "[ STOP     ] signal " << c.signal << " asked at " << c.percent << " %: "
             << (landed ? "stopped the run" : "came after the end of the run") << ", " << changedAtStop
             << " records changed in the file at the stop\n";
@@ -117,7 +129,7 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
   } else {
     EXPECT_EQ(first.exitCode, 0) << first.err;
   }
-  if (reached && c.percent > 0 && c.percent < 50) {
+  if (reached && c.percent > 0 && c.percent < 90) {
     EXPECT_TRUE(landed) << "the stop came after the end of the run";
   }
 

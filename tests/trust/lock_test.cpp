@@ -39,6 +39,8 @@ std::string EndingName(Ending ending) {
   return "";
 }
 
+void PrintTo(const HolderCase& c, std::ostream* out) { *out << c.mode << ", " << EndingName(c.ending); }
+
 class HeldTable : public ::testing::TestWithParam<HolderCase> {};
 
 TEST_P(HeldTable, IsRefusedInUseUntilTheHolderEnds) {

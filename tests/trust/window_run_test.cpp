@@ -76,6 +76,8 @@ struct FaultCase {
   int error;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
 class WindowFaults : public ::testing::TestWithParam<FaultCase> {
  protected:
   void TearDown() override { dbf::ClearFaults(); }
