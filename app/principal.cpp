@@ -2,10 +2,10 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
-#include <algorithm>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -225,8 +225,6 @@ QComboBox* TPrincipal::CreateDigitList(const QRect& stored) {
 
 void TPrincipal::QuitterClick() { close(); }
 
-void TPrincipal::TransfererClick() {}
-
 void TPrincipal::FileListBox1Change() {
   const std::filesystem::path table = FileListBox1->FileName();
   if (!FileExists(table)) return;
@@ -237,7 +235,9 @@ void TPrincipal::FileListBox1Change() {
   }
   FillFieldList(*ListeChamps, *names);
   PresetDigits();
-  Transferer->setEnabled(true);
+  // A listing nested in a run leaves the button to the run's end: no second
+  // run may start inside the first.
+  if (!FRunning) Transferer->setEnabled(true);
 }
 
 void TPrincipal::PresetDigits() {
