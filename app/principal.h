@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QWidget>
+#include <filesystem>
 
 #include "platform/scaling.h"
 
@@ -14,6 +15,9 @@ class TDriveComboBox;
 class TFileListBox;
 class TNeatoMeter;
 class TPanel;
+namespace dbf {
+struct PrefixWalkReport;
+}
 
 // The program's one window. It leads through three framed steps: pick the
 // table (drive, directory, file), the field that holds the numbers, and the
@@ -49,6 +53,9 @@ class TPrincipal : public QWidget {
   TNeatoMeter* Progression = nullptr;
   QLabel* Label5 = nullptr;
 
+  // Whether a transformation is under way (events run nested inside it).
+  bool Running() const { return FRunning; }
+
   // The resolution the layout was scaled to.
   int PixelsPerInch() const { return FPixelsPerInch; }
   // A stored rectangle (120 pixels per inch) at the window's resolution.
@@ -62,8 +69,16 @@ class TPrincipal : public QWidget {
   // Lists the fields of the table selected in the file list.
   void FileListBox1Change();
 
+ signals:
+  // The meter shows `visited` records of the run under way: once at 0 when
+  // the walk reaches the records, then after each record, before the
+  // window's pending events run.
+  void Progressed(qint64 visited);
+
  protected:
   void showEvent(QShowEvent* event) override;
+  // A close asked during a run is kept until the run has closed its table.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void SetUpWindow();
@@ -72,12 +87,17 @@ class TPrincipal : public QWidget {
   void LinkFileLists();
   void SetTabOrder();
   void PresetDigits();
+  // A run that ended early says so, and a changed table with an index says
+  // that the index must be rebuilt; a run done to the end says nothing.
+  void ReportRun(const std::filesystem::path& table, const dbf::PrefixWalkReport& report, bool started);
   enum LabelOption { kPlain = 0, kBold = 1, kAutoSize = 2 };
   QLabel* CreateLabel(const QString& caption, const QRect& stored, int options, QWidget* parent);
   QComboBox* CreateDigitList(const QRect& stored);
 
   int FPixelsPerInch;
   bool FCentred = false;
+  bool FRunning = false;
+  bool FCloseAsked = false;
 };
 
 // Where a window of `size` is centred on `screen`.
