@@ -1,12 +1,6 @@
 // korvane-cli's contact with Windows: arguments read as UTF-16 and carried as
 // UTF-8, a console told to show UTF-8, and console control events raising
 // the interrupt flag.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <shellapi.h>
 

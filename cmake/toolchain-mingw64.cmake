@@ -20,6 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Windows 7 is the oldest system whose API the platform files use.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+# <windows.h> without its rarely used parts and without the min and max
+# macros that break std::min and std::max.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 # mingw-w64 declares the reentrant time functions (localtime_r, gmtime_r) of
 # POSIX only when asked to.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)

@@ -2,12 +2,6 @@
 // held with a share mode of 0 for exclusive use (any other open, here or in
 // another program, meets a sharing violation), all I/O through ReadFile and
 // WriteFile at 64-bit offsets, FlushFileBuffers for durability.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -1,9 +1,6 @@
 // korvane-cli.exe as a Windows user runs it: names with accents on the
 // command line and in the output, the table's bytes before and after, and a
 // second process refused while another holds the table.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gmock/gmock.h>

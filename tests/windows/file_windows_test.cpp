@@ -1,9 +1,6 @@
 // The file layer as Windows sees it: a share mode of 0 against every other
 // open, the kinds of file that are no table, the read-only attribute, UTF-16
 // and long names, and planned faults turned into Windows' errors.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

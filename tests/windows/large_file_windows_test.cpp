@@ -1,9 +1,6 @@
 // A table past 4 GiB on Windows: made sparse through the file system's own
 // control (or merely extended where sparse files are unknown), its last
 // records read and rewritten at 64-bit offsets through ReadFile and WriteFile.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <winioctl.h>
 

@@ -4,9 +4,6 @@
 // It makes the file READY once the table is open, then closes the table and
 // exits 0 when the file RELEASE appears (or after a minute). Exit 1: the open
 // met the table in use; 2: any other refusal; 3: bad arguments.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <shellapi.h>
 
