@@ -92,7 +92,10 @@ struct Table::State {
   }
 
   // Looks at the deletion flag of every record after the block, so that a
-  // table refused for a bad flag is refused before its first write.
+  // table refused for a bad flag is refused before its first write. Done at
+  // the first write rather than at open, so that listings, simulations and
+  // walks that change nothing never pay for it; it costs one more read pass
+  // over the rest of the file.
   Result<void> CheckFlagsAfterBlock() {
     const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(kFlagCheckBytes / recordLength));
     std::vector<char> scratch(static_cast<size_t>(std::min(perRead, layout.recordCount)) * recordLength);
