@@ -117,6 +117,9 @@ bool HintManager::ShowHintAt(QWidget* widget, const QPoint& globalPos) {
   FHintControlGone = connect(hintControl, &QObject::destroyed, this, &HintManager::CancelHint);
   const QRect size = FHintWindow->CalcHintRect(ScreenWidth(), shortHint);
   FHintWindow->ActivateHint(HintRectBelowCursor(globalPos, size.size()), shortHint);
+  // A window may decline the hint by cancelling it (a balloon while a mouse
+  // button is held): then no hint is up.
+  if (FHintControl != hintControl) return false;
   emit hintShown(hintControl, shortHint);
   return true;
 }

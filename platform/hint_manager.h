@@ -64,7 +64,8 @@ class HintManager : public QObject {
   void CancelHint();
 
   // Shows the hint that applies where the mouse rests over `widget`, at
-  // `globalPos`, as the tooltip request does. Returns whether a hint is up.
+  // `globalPos`, as the tooltip request does. Returns whether a hint is up:
+  // not when the hint window cancelled it while showing it.
   bool ShowHintAt(QWidget* widget, const QPoint& globalPos);
 
  signals:

@@ -218,6 +218,22 @@ TEST_F(HintManagerTest, AnotherClassIsHandedTheShortHalfAndARectangleForIt) {
   EXPECT_EQ(hintWindow->rects[0].size(), hintWindow->CalcHintRect(10000, QStringLiteral("Liste")).size());
 }
 
+// A hint window that declines every hint, as a balloon does while a mouse
+// button is held.
+class DecliningHintWindow : public THintWindow {
+ public:
+  void ActivateHint(const QRect&, const QString&) override { HintManager::Instance()->CancelHint(); }
+};
+
+TEST_F(HintManagerTest, AHintThatTheWindowDeclinesIsNotReportedAsShown) {
+  hints.SetHintWindowClass([] { return std::make_unique<DecliningHintWindow>(); });
+  QSignalSpy shownSpy(&hints, &HintManager::hintShown);
+  EXPECT_FALSE(hints.ShowHintAt(shown, shown->mapToGlobal(QPoint(5, 5))));
+  EXPECT_EQ(shownSpy.count(), 0);
+  EXPECT_EQ(hints.HintControl(), nullptr);
+  EXPECT_FALSE(hints.HintWindow()->isVisible());
+}
+
 TEST(HintWindowTest, ChangingTheCaptionResizesOnlyWhenTheTextDiffers) {
   RecordingHintWindow window;
   window.SetCaption(QStringLiteral("Court"));
