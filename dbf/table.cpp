@@ -14,14 +14,22 @@ namespace dbf {
 namespace {
 
 // Records are read and written in blocks of about this size, whole records
-// only: large enough that the system sees few calls, small enough to stay in
-// the processor's cache and to keep memory flat however large the table.
+// only: large enough that the system sees few calls (a block per megabyte),
+// small enough that memory stays flat however large the table.
 constexpr size_t kBlockBytes = 1 << 20;
 // The pass over the deletion flags before the first write reads in smaller
 // blocks: it only looks at one byte a record.
 constexpr size_t kFlagCheckBytes = 256 << 10;
 
 bool IsDeletionFlag(char flag) { return flag == kLiveFlag || flag == kDeletedFlag; }
+
+// The first of `count` records laid end to end whose deletion flag is
+// neither blank nor '*', or `count` when every flag is sound.
+int64_t FirstBadFlag(const char* records, int64_t count, size_t recordLength) {
+  for (int64_t i = 0; i < count; ++i)
+    if (!IsDeletionFlag(records[static_cast<size_t>(i) * recordLength])) return i;
+  return count;
+}
 
 Error BadFlag(int64_t recordNumber, char flag) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -83,10 +91,8 @@ struct Table::State {
     const int64_t count = std::min(blockCapacity, layout.recordCount - first);
     const size_t bytes = static_cast<size_t>(count) * recordLength;
     if (auto read = file.ReadAt(RecordOffset(first), std::span(block.data(), bytes)); !read) return read;
-    for (int64_t i = 0; i < count; ++i) {
-      const char flag = block[static_cast<size_t>(i) * recordLength];
-      if (!IsDeletionFlag(flag)) return std::unexpected(BadFlag(first + i + 1, flag));
-    }
+    if (const int64_t bad = FirstBadFlag(block.data(), count, recordLength); bad < count)
+      return std::unexpected(BadFlag(first + bad + 1, block[static_cast<size_t>(bad) * recordLength]));
     blockCount = count;
     return {};
   }
@@ -103,10 +109,8 @@ struct Table::State {
       const int64_t count = std::min(perRead, layout.recordCount - first);
       const size_t bytes = static_cast<size_t>(count) * recordLength;
       if (auto read = file.ReadAt(RecordOffset(first), std::span(scratch.data(), bytes)); !read) return read;
-      for (int64_t i = 0; i < count; ++i) {
-        const char flag = scratch[static_cast<size_t>(i) * recordLength];
-        if (!IsDeletionFlag(flag)) return std::unexpected(BadFlag(first + i + 1, flag));
-      }
+      if (const int64_t bad = FirstBadFlag(scratch.data(), count, recordLength); bad < count)
+        return std::unexpected(BadFlag(first + bad + 1, scratch[static_cast<size_t>(bad) * recordLength]));
     }
     flagsChecked = true;
     return {};
