@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLabel;
+class TBalloonHint;
 class TBevel;
 class TButton;
 class TDirectoryListBox;
@@ -34,6 +35,7 @@ class TPrincipal : public QWidget {
   // The controls, in the order the window declares them; the window owns them.
   TButton* Transferer = nullptr;
   TButton* Quitter = nullptr;
+  TBalloonHint* BalloonHint1 = nullptr;
   TPanel* PanneauInfos = nullptr;
   QLabel* Auteur = nullptr;
   TDirectoryListBox* DirectoryListBox1 = nullptr;
