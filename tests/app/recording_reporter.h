@@ -9,5 +9,7 @@
 class RecordingReporter : public Reporter {
  public:
   void ShowError(const QString& message) override { messages.append(message); }
+  void ShowWarning(const QString& message) override { warnings.append(message); }
   QStringList messages;
+  QStringList warnings;
 };

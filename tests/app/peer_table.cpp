@@ -1,0 +1,50 @@
+#include "peer_table.h"
+
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+std::ostream& operator<<(std::ostream& out, const PeerRecord& record) {
+  out << (record.deleted ? "*\"" : "\"");
+  for (const char byte : record.field) {
+    if (byte == '\0') {
+      out << "\\0";
+    } else {
+      out << byte;
+    }
+  }
+  return out << '"';
+}
+
+std::vector<PeerRecord> ReadFieldWithShapelib(const std::filesystem::path& table, const std::string& field) {
+  DBFHandle handle = DBFOpen(table.c_str(), "rb");
+  if (handle == nullptr) {
+    ADD_FAILURE() << "shapelib cannot open " << table;
+    return {};
+  }
+  std::vector<PeerRecord> records;
+  const int index = DBFGetFieldIndex(handle, field.c_str());
+  if (index < 0) {
+    ADD_FAILURE() << "shapelib finds no field " << field << " in " << table;
+  } else {
+    // DBFReadTuple gives the whole record, deletion mark first; the field
+    // starts after the mark and the fields declared before it.
+    int offset = 1;
+    for (int i = 0; i < index; ++i) {
+      int width = 0;
+      DBFGetFieldInfo(handle, i, nullptr, &width, nullptr);
+      offset += width;
+    }
+    int width = 0;
+    DBFGetFieldInfo(handle, index, nullptr, &width, nullptr);
+    for (int record = 0; record < DBFGetRecordCount(handle); ++record) {
+      const char* tuple = DBFReadTuple(handle, record);
+      if (tuple == nullptr) {
+        ADD_FAILURE() << "shapelib cannot read record " << record + 1 << " of " << table;
+        break;
+      }
+      records.push_back({std::string(tuple + offset, static_cast<size_t>(width)), DBFIsRecordDeleted(handle, record) != 0});
+    }
+  }
+  DBFClose(handle);
+  return records;
+}

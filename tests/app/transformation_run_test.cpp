@@ -1,0 +1,528 @@
+// The transformation run through TransfererClick, offscreen, on tables
+// written by the fixture writer: each result byte-compared with the table
+// before and read back by shapelib; what the window shows observed from
+// inside the run.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWindow>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/principal.h"
+#include "app/run_messages.h"
+#include "dbf/fault_injection.h"
+#include "expected_run.h"
+#include "feedback/tneatometer.h"
+#include "other_process.h"
+#include "peer_table.h"
+#include "platform/tbutton.h"
+#include "platform/tdirectory_list_box.h"
+#include "platform/tfile_list_box.h"
+#include "recording_reporter.h"
+#include "tests/support/scratch_dir.h"
+#include "tools/dbf_writer.h"
+
+namespace fs = std::filesystem;
+using test_support::FileSnapshot;
+using test_support::ScratchDir;
+using test_support::Snapshot;
+
+namespace {
+
+constexpr size_t kTelField = 1;
+constexpr uint32_t kTelWidth = 10;
+
+// NOM, TEL, VILLE: the numbers sit between two fields that must not move.
+dbf_writer::TableSpec DirectorySpec(uint32_t telWidth = kTelWidth, char telType = 'C') {
+  dbf_writer::TableSpec spec;
+  spec.fields = {{"NOM", 'C', 8, 0}, {"TEL", telType, telWidth, 0}, {"VILLE", 'C', 8, 0}};
+  return spec;
+}
+
+struct Number {
+  std::string tel;
+  bool deleted = false;
+};
+
+std::vector<dbf_writer::Record> DirectoryRecords(const std::vector<Number>& numbers) {
+  std::vector<dbf_writer::Record> records;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    records.push_back({{"NOM" + std::to_string(i), numbers[i].tel, "VILLE" + std::to_string(i)}, numbers[i].deleted});
+  }
+  return records;
+}
+
+std::string Padded(const std::string& text, size_t width = kTelWidth) {
+  return text + std::string(width - text.size(), ' ');
+}
+
+// What the window showed at one moment of a run, seen from inside it.
+struct Moment {
+  qint64 visited;
+  int32_t completed;
+  int32_t total;
+  bool meterVisible;
+  bool transfererEnabled;
+  bool quitterEnabled;
+  bool waitCursor;
+};
+
+// The window, shown offscreen, on a scratch directory.
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() {
+    window.DirectoryListBox1->SetDirectory(dir.Path());
+    window.show();
+  }
+  ~RunTest() override { dbf::ClearFaults(); }
+
+  fs::path WriteTable(const std::string& name, const dbf_writer::TableSpec& spec,
+                      const std::vector<dbf_writer::Record>& records) {
+    const fs::path path = dir / name;
+    EXPECT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, records)));
+    test_support::AgeModificationTime(path);
+    window.FileListBox1->Update();
+    return path;
+  }
+
+  // Lists the table as a click would and chooses the field and the digits.
+  void Choose(const std::string& table, const QString& field, int before = 0, int after = 7) {
+    ASSERT_TRUE(window.FileListBox1->SelectFile(table)) << table;
+    window.ListeChamps->setCurrentIndex(window.ListeChamps->findText(field));
+    ASSERT_EQ(window.ListeChamps->currentText(), field);
+    window.PrefixeAvant->setCurrentIndex(before);
+    window.PrefixeApres->setCurrentIndex(after);
+  }
+
+  // Clicks Transformer; `inside` runs each time the meter has moved.
+  std::vector<Moment> Run(const std::function<void(qint64)>& inside = {}) {
+    std::vector<Moment> moments;
+    const QMetaObject::Connection probe = QObject::connect(&window, &TPrincipal::Progressed, [&](qint64 visited) {
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      moments.push_back({visited, window.Progression->Completed(), window.Progression->Total(),
+                         window.Progression->isVisible(), window.Transferer->isEnabled(),
+                         window.Quitter->isEnabled(), cursor != nullptr && cursor->shape() == Qt::WaitCursor});
+      if (inside) inside(visited);
+    });
+    window.TransfererClick();
+    QObject::disconnect(probe);
+    return moments;
+  }
+
+  // The window given back after a run: meter hidden, cursor restored, both
+  // buttons enabled.
+  void ExpectWindowGivenBack() {
+    EXPECT_FALSE(window.Progression->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(window.Transferer->isEnabled());
+    EXPECT_TRUE(window.Quitter->isEnabled());
+    EXPECT_FALSE(window.Running());
+  }
+
+  ScratchDir dir;
+  RecordingReporter reporter;
+  ScopedReporter scoped{reporter};
+  TPrincipal window{96};
+};
+
+struct RunCase {
+  const char* name;
+  std::vector<Number> numbers;
+  int before;
+  int after;
+  std::vector<std::string> expected;  // TEL of each record after the run
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+class RunCaseTest : public RunTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunCaseTest, RewritesOnlyTheLeadingDigitOfMatchingRecords) {
+  const RunCase& c = GetParam();
+  const dbf_writer::TableSpec spec = DirectorySpec();
+  const fs::path table = WriteTable("annuaire.dbf", spec, DirectoryRecords(c.numbers));
+  const FileSnapshot before = Snapshot(table);
+  Choose("annuaire.dbf", "TEL", c.before, c.after);
+
+  const std::vector<Moment> moments = Run();
+
+  // From inside: the meter counts every record from 0, shown, with both
+  // buttons disabled and the wait cursor up.
+  const int n = static_cast<int>(c.numbers.size());
+  ASSERT_EQ(moments.size(), static_cast<size_t>(n + 1));
+  for (int i = 0; i <= n; ++i) {
+    SCOPED_TRACE("moment " + std::to_string(i));
+    EXPECT_EQ(moments[i].visited, i);
+    EXPECT_EQ(moments[i].completed, i);
+    EXPECT_EQ(moments[i].total, n == 0 ? 1 : n) << "a total of 0 is held as 1";
+    EXPECT_TRUE(moments[i].meterVisible);
+    EXPECT_FALSE(moments[i].transfererEnabled);
+    EXPECT_FALSE(moments[i].quitterEnabled);
+    EXPECT_TRUE(moments[i].waitCursor);
+  }
+  ExpectWindowGivenBack();
+  EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join('\n').toStdString();
+  EXPECT_TRUE(reporter.warnings.isEmpty());
+
+  const ExpectedRun expected = ExpectedAfterRun(before.bytes, spec, kTelField, static_cast<char>('0' + c.before),
+                                                static_cast<char>('0' + c.after));
+  const FileSnapshot after = Snapshot(table);
+  EXPECT_EQ(after.bytes, expected.bytes) << test_support::DescribeDifferences(expected.bytes, after.bytes);
+  if (expected.matched == 0) {
+    EXPECT_EQ(after, before) << "a table with nothing to change is not written";
+  }
+
+  std::vector<PeerRecord> peer;
+  for (size_t i = 0; i < c.expected.size(); ++i) peer.push_back({Padded(c.expected[i]), c.numbers[i].deleted});
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), peer);
+  EXPECT_TRUE(AnotherProcessCanOpen(table)) << "the table is closed after the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunCaseTest,
+    ::testing::Values(
+        RunCase{"zero_one_four_and_blanks_become_seven_one_four_and_the_same_blanks", {{"014"}}, 0, 7, {"714"}},
+        RunCase{"one_zero_four_is_untouched", {{"104"}}, 0, 7, {"104"}},
+        RunCase{"an_all_blank_field_is_untouched", {{""}}, 0, 7, {""}},
+        RunCase{"a_leading_blank_is_untouched", {{" 014"}}, 0, 7, {" 014"}},
+        RunCase{"a_directory_of_mixed_numbers",
+                {{"0145"}, {"104"}, {""}, {" 01"}, {"0"}, {"7014"}, {"0000000000"}},
+                0,
+                7,
+                {"7145", "104", "", " 01", "7", "7014", "7000000000"}},
+        RunCase{"other_digits", {{"3301"}, {"0301"}, {"33"}}, 3, 9, {"9301", "0301", "93"}},
+        RunCase{"old_digit_equal_to_new_writes_the_matches_again", {{"014"}, {"104"}}, 0, 0, {"014", "104"}},
+        RunCase{"deleted_records_are_rewritten", {{"014", true}, {"024"}, {"034", true}}, 0, 7, {"714", "724", "734"}},
+        RunCase{"an_empty_table", {}, 0, 7, {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(RunTest, ANumericFieldMatchesOnlyWhenItsValueFillsTheWidth) {
+  const dbf_writer::TableSpec spec = DirectorySpec(5, 'N');
+  const fs::path table = WriteTable("annuaire.dbf", spec, DirectoryRecords({{"12345"}, {"42"}, {"1"}}));
+  const std::string before = test_support::ReadBytes(table);
+  Choose("annuaire.dbf", "TEL", 1, 7);
+  Run();
+  EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, spec, kTelField, '1', '7').bytes);
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"),
+            (std::vector<PeerRecord>{{"72345", false}, {"   42", false}, {"    1", false}}));
+}
+
+TEST_F(RunTest, NoFileSelectedChangesNothingAndLeavesBothButtonsEnabled) {
+  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords({{"014"}}));
+  Choose("annuaire.dbf", "TEL");
+  const FileSnapshot before = Snapshot(table);
+  fs::create_directory(dir / "sous");
+  window.DirectoryListBox1->SetDirectory(dir / "sous");
+  ASSERT_TRUE(window.FileListBox1->FileName().empty());
+
+  EXPECT_TRUE(Run().empty()) << "the meter never moved";
+  ExpectWindowGivenBack();
+  EXPECT_EQ(window.Progression->PaintCount(), 0) << "the meter was never shown";
+  EXPECT_EQ(Snapshot(table), before);
+  EXPECT_TRUE(reporter.messages.isEmpty());
+}
+
+TEST_F(RunTest, ATableGoneSinceItWasListedChangesNothingAndSaysNothing) {
+  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords({{"014"}}));
+  Choose("annuaire.dbf", "TEL");
+  fs::remove(table);
+  EXPECT_TRUE(Run().empty());
+  ExpectWindowGivenBack();
+  EXPECT_FALSE(fs::exists(table));
+  EXPECT_TRUE(reporter.messages.isEmpty());
+}
+
+TEST_F(RunTest, AFieldWiderThan65KeepsItsTail) {
+  const dbf_writer::TableSpec spec = DirectorySpec(100);
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide.push_back(static_cast<char>('0' + i % 10));  // no blank: every byte shows
+  const fs::path table = WriteTable("annuaire.dbf", spec, DirectoryRecords({{wide}, {"0" + std::string(99, 'x')}}));
+  const std::string before = test_support::ReadBytes(table);
+  Choose("annuaire.dbf", "TEL");
+  Run();
+  EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, spec, kTelField, '0', '7').bytes);
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"),
+            (std::vector<PeerRecord>{{"7" + wide.substr(1), false}, {"7" + std::string(99, 'x'), false}}));
+}
+
+TEST_F(RunTest, AZeroByteInsideTheFieldIsKeptAndOnlyTheFirstByteChanges) {
+  const dbf_writer::TableSpec spec = DirectorySpec();
+  const std::string withZero("01\0" "23456\0" "8", kTelWidth);
+  const fs::path table = WriteTable("annuaire.dbf", spec, DirectoryRecords({{withZero}}));
+  const std::string before = test_support::ReadBytes(table);
+  Choose("annuaire.dbf", "TEL");
+  Run();
+  EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, spec, kTelField, '0', '7').bytes);
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), (std::vector<PeerRecord>{{"7" + withZero.substr(1), false}}));
+}
+
+TEST_F(RunTest, ADigitChangedDuringTheRunAppliesToTheRecordsThatFollow) {
+  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(6, {"01"})));
+  Choose("annuaire.dbf", "TEL");
+  Run([&](qint64 visited) {
+    if (visited == 2) window.PrefixeApres->setCurrentIndex(4);
+    if (visited == 4) window.PrefixeAvant->setCurrentIndex(-1);  // no old digit: nothing matches
+  });
+  std::vector<PeerRecord> expected;
+  for (const char* tel : {"71", "71", "41", "41", "01", "01"}) expected.push_back({Padded(tel), false});
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), expected);
+}
+
+TEST_F(RunTest, AChangeOfFieldOrDirectoryDuringTheRunDoesNotChangeIt) {
+  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(4, {"01"})));
+  Choose("annuaire.dbf", "TEL");
+  fs::create_directory(dir / "sous");
+  Run([&](qint64 visited) {
+    if (visited != 1) return;
+    window.ListeChamps->setCurrentIndex(0);
+    window.DirectoryListBox1->SetDirectory(dir / "sous");
+  });
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), std::vector<PeerRecord>(4, {Padded("71"), false}));
+}
+
+// Alt+F4 or the system menu during a run: the platform's close reaches the
+// window, which keeps it until the run has closed its table; then the window
+// closes and, being the last one, ends the event loop.
+TEST_F(RunTest, ClosingTheWindowDuringARunWaitsForTheEndOfTheTable) {
+  const int n = 50;
+  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  Choose("annuaire.dbf", "TEL");
+  ASSERT_NE(window.windowHandle(), nullptr);
+
+  bool closedInside = true;
+  qint64 closedAt = -1;
+  qint64 visitedNow = 0;
+  bool shownAfterClose = false;
+  bool loopEnded = false;
+  QTimer::singleShot(0, &window, [&] {
+    Run([&](qint64 visited) {
+      visitedNow = visited;
+      // Queued: it reaches the window only through the events that the run
+      // lets through between two records.
+      if (visited == 3) {
+        QTimer::singleShot(0, &window, [&] {
+          closedAt = visitedNow;
+          closedInside = window.windowHandle()->close();  // as the system asks it
+        });
+      }
+      if (visited == 10) shownAfterClose = window.isVisible();
+    });
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+  watchdog.start(30000);
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { loopEnded = true; });
+  const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
+  QGuiApplication::setQuitOnLastWindowClosed(true);
+  const int exitCode = QCoreApplication::exec();
+  QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
+
+  EXPECT_EQ(exitCode, 0) << "the event loop ended by the window's close, not by the watchdog";
+  EXPECT_TRUE(loopEnded);
+  EXPECT_EQ(closedAt, 3) << "the close came through the events run after record 3";
+  EXPECT_FALSE(closedInside) << "the close was kept for later";
+  EXPECT_TRUE(shownAfterClose) << "the window stayed during the run";
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), std::vector<PeerRecord>(n, {Padded("71"), false}))
+      << "the run went on to the end of the table";
+  EXPECT_TRUE(AnotherProcessCanOpen(table));
+}
+
+TEST_F(RunTest, QuitterCannotCloseTheWindowDuringARun) {
+  WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(3, {"01"})));
+  Choose("annuaire.dbf", "TEL");
+  Run([&](qint64 visited) {
+    if (visited == 1) window.Quitter->click();  // disabled: no click
+  });
+  EXPECT_TRUE(window.isVisible());
+}
+
+// The other table is listed as a click would list it, and the one being run
+// is refused as held; neither lets a second run start inside the first.
+TEST_F(RunTest, AListingDuringARunWorksButDoesNotEnableTransferer) {
+  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(5, {"01"})));
+  dbf_writer::TableSpec other;
+  other.fields = {{"CODE", 'C', 4, 0}, {"PAYS", 'C', 4, 0}};
+  WriteTable("clients.dbf", other, {});
+  Choose("annuaire.dbf", "TEL");
+
+  QStringList fieldsInside;
+  bool enabledAfterOther = true;
+  bool enabledAfterSame = true;
+  Run([&](qint64 visited) {
+    if (visited == 1) {
+      EXPECT_TRUE(window.FileListBox1->SelectFile("clients.dbf"));
+      for (int i = 0; i < window.ListeChamps->count(); ++i) fieldsInside.append(window.ListeChamps->itemText(i));
+      enabledAfterOther = window.Transferer->isEnabled();
+    }
+    if (visited == 2) {
+      EXPECT_TRUE(window.FileListBox1->SelectFile("annuaire.dbf"));
+      enabledAfterSame = window.Transferer->isEnabled();
+    }
+  });
+
+  EXPECT_EQ(fieldsInside, (QStringList{"CODE", "PAYS"}));
+  EXPECT_FALSE(enabledAfterOther);
+  EXPECT_FALSE(enabledAfterSame);
+  ASSERT_EQ(reporter.messages.size(), 1) << "the table being run is held";
+  EXPECT_TRUE(reporter.messages[0].contains(QString::fromStdString(table.native())));
+  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("déjà ouverte")));
+  ExpectWindowGivenBack();
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), std::vector<PeerRecord>(5, {Padded("71"), false}));
+}
+
+// A run that cannot start: the window is given back, the table keeps every
+// byte and its modification time, and one message names it and says why.
+class RefusedRunTest : public RunTest {
+ protected:
+  void ExpectRefused(const fs::path& table, const FileSnapshot& before, const QString& reason) {
+    EXPECT_TRUE(Run().empty()) << "the meter was never shown";
+    ExpectWindowGivenBack();
+    EXPECT_EQ(Snapshot(table), before) << "a refused run wrote to the table";
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].contains(QString::fromStdString(table.native()))) << "names the table";
+    EXPECT_TRUE(reporter.messages[0].contains(reason)) << reporter.messages[0].toStdString();
+    EXPECT_TRUE(reporter.warnings.isEmpty());
+  }
+
+  fs::path ListedTable() {
+    const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords({{"014"}, {"024"}}));
+    Choose("annuaire.dbf", "TEL");
+    return table;
+  }
+};
+
+TEST_F(RefusedRunTest, ATableHeldByAnotherProcess) {
+  const fs::path table = ListedTable();
+  const HeldByAnotherProcess holder(table);
+  ASSERT_TRUE(holder.Holding());
+  ExpectRefused(table, Snapshot(table), QStringLiteral("déjà ouverte par un autre programme"));
+}
+
+TEST_F(RefusedRunTest, AFileThatIsNoLongerATable) {
+  const fs::path table = ListedTable();
+  test_support::WriteBytes(table, "Ceci n'est plus une table dBASE.\n");
+  ExpectRefused(table, Snapshot(table), QStringLiteral("ne peut pas être ouvert"));
+}
+
+TEST_F(RefusedRunTest, ATableCutShortSinceItWasListed) {
+  const fs::path table = ListedTable();
+  std::string bytes = test_support::ReadBytes(table);
+  bytes.resize(bytes.size() - 15);  // the last record lost half its bytes
+  test_support::WriteBytes(table, bytes);
+  ExpectRefused(table, Snapshot(table), QStringLiteral("ne peut pas être ouvert"));
+}
+
+TEST_F(RefusedRunTest, AFieldNoLongerInTheTable) {
+  const fs::path table = ListedTable();
+  dbf_writer::TableSpec other;
+  other.fields = {{"NOM", 'C', 8, 0}, {"PORTABLE", 'C', 10, 0}};
+  ASSERT_TRUE(dbf_writer::WriteFile(table, dbf_writer::EncodeTable(other, {{{"A", "014"}}})));
+  ExpectRefused(table, Snapshot(table), QStringLiteral("« TEL »"));
+}
+
+TEST_F(RefusedRunTest, AMemoField) {
+  dbf_writer::TableSpec spec;
+  spec.version = 0x83;  // dBASE III with a memo file
+  spec.fields = {{"NOM", 'C', 8, 0}, {"NOTES", 'M', 10, 0}};
+  const fs::path table = WriteTable("annuaire.dbf", spec, {{{"A", "0000000001"}}});
+  test_support::WriteBytes(dir / "annuaire.dbt", std::string(1024, '\0'));
+  Choose("annuaire.dbf", "NOTES");
+  ExpectRefused(table, Snapshot(table), QStringLiteral("mémo"));
+  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("n'a pas été transformé")));
+}
+
+TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
+  // Two blocks of records: the first block is handed to the file when the
+  // walk moves into the second, and that write fails.
+  const int n = 60000;
+  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  Choose("annuaire.dbf", "TEL");
+  dbf::InjectFault(dbf::FaultOp::Write, 1, ENOSPC);
+  const std::vector<Moment> moments = Run();
+  ExpectWindowGivenBack();
+  ASSERT_EQ(reporter.messages.size(), 1);
+  const QString message = reporter.messages[0];
+  EXPECT_TRUE(message.contains(QString::fromStdString(table.native())));
+  EXPECT_TRUE(message.contains(QStringLiteral("n'est pas terminée"))) << message.toStdString();
+  ASSERT_FALSE(moments.empty());
+  const qint64 visited = moments.back().visited;
+  ASSERT_LT(visited, n) << "the write failed before the end";
+  EXPECT_TRUE(message.contains(QStringLiteral("après %1 sur %2").arg(RecordCountText(visited), QLocale(QLocale::French, QLocale::France).toString(n))))
+      << message.toStdString();
+  const std::vector<PeerRecord> after = ReadFieldWithShapelib(table, "TEL");
+  ASSERT_EQ(after.size(), static_cast<size_t>(n));
+  for (qint64 r = visited; r < n; ++r) ASSERT_EQ(after[r].field, Padded("01")) << "record " << r + 1 << " was never visited";
+  EXPECT_TRUE(AnotherProcessCanOpen(table));
+}
+
+TEST_F(RunTest, AChangedTableWithAnIndexIsToldThatItsIndexMustBeRebuilt) {
+  struct IndexCase {
+    const char* name;
+    uint8_t tableFlags;
+    const char* indexFile;
+    std::vector<Number> numbers;
+    bool warned;
+  };
+  const IndexCase cases[] = {
+      {"index_file_beside", 0, "annuaire.MDX", {{"014"}}, true},
+      {"production_index_in_header", 0x01, nullptr, {{"014"}}, true},
+      {"nothing_changed", 0x01, "annuaire.cdx", {{"104"}}, false},
+      {"no_index", 0, nullptr, {{"014"}}, false},
+  };
+  for (const IndexCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove(entry.path());
+    reporter.messages.clear();
+    reporter.warnings.clear();
+    dbf_writer::TableSpec spec = DirectorySpec();
+    spec.tableFlags = c.tableFlags;
+    const fs::path table = WriteTable("annuaire.dbf", spec, DirectoryRecords(c.numbers));
+    std::optional<FileSnapshot> index;
+    if (c.indexFile != nullptr) {
+      test_support::WriteBytes(dir / c.indexFile, std::string(512, '\x01'));
+      test_support::AgeModificationTime(dir / c.indexFile);
+      index = Snapshot(dir / c.indexFile);
+    }
+    Choose("annuaire.dbf", "TEL");
+    Run();
+    EXPECT_TRUE(reporter.messages.isEmpty());
+    if (c.warned) {
+      ASSERT_EQ(reporter.warnings.size(), 1);
+      EXPECT_TRUE(reporter.warnings[0].contains(QString::fromStdString(table.native())));
+      EXPECT_TRUE(reporter.warnings[0].contains(QStringLiteral("index ne correspond plus")));
+      EXPECT_TRUE(reporter.warnings[0].contains(QStringLiteral("reconstruit par le programme qui l'utilise")));
+    } else {
+      EXPECT_TRUE(reporter.warnings.isEmpty());
+    }
+    if (index) {
+      EXPECT_EQ(Snapshot(dir / c.indexFile), *index) << "the index is never opened or written";
+    }
+  }
+}
+
+struct CountCase {
+  int64_t count;
+  const char* text;
+};
+
+TEST(RecordCountTextTest, FrenchSingularBelowTwoAndGroupedThousands) {
+  const QChar group = QLocale(QLocale::French, QLocale::France).groupSeparator().front();
+  for (const CountCase& c : {CountCase{0, "0 enregistrement"}, CountCase{1, "1 enregistrement"},
+                             CountCase{2, "2 enregistrements"}, CountCase{1000000, "1_000_000 enregistrements"}}) {
+    EXPECT_EQ(RecordCountText(c.count), QString::fromUtf8(c.text).replace('_', group)) << c.count;
+  }
+}
+
+}  // namespace
