@@ -13,6 +13,7 @@
 #include "app/field_list.h"
 #include "app/principal_layout.h"
 #include "app/table_fields.h"
+#include "balloon/tballoonhint.h"
 #include "feedback/tneatometer.h"
 #include "platform/fonts.h"
 #include "platform/hint_text.h"
@@ -44,6 +45,16 @@ QFont WindowFont(int dpi) {
 // more, so that it is never cut.
 int AutoSizedWidth(int storedWidth, const QFontMetrics& metrics, const QString& caption) {
   return std::max(storedWidth, metrics.horizontalAdvance(caption));
+}
+
+// BalloonHint1's stored font. The window's scaling reaches only its
+// controls, so the height stays 17 pixels at every resolution.
+TBalloonFont BalloonHint1Font() {
+  TBalloonFont font;
+  font.Face = QFont(QStringLiteral("System"));
+  font.Face.setPixelSize(17);
+  font.Color = clWindowText;
+  return font;
 }
 
 void SetHintShown(QWidget* control, const QString& hint) {
@@ -158,7 +169,22 @@ void TPrincipal::CreateControls() {
   PrefixeApres = CreateDigitList(layout::kPrefixeApres);
   SetHintShown(PrefixeApres, QStringLiteral("Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro|"
                                             "Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro"));
-  // The balloon hint component BalloonHint1 is made last, here.
+
+  // Made last. Being made already switches the application's hints to
+  // balloons; the stored values follow in their stored order, and the
+  // stored Active makes the hint window once more. With Style left at
+  // hsDefault, its font and colours do not reach the balloons.
+  BalloonHint1 = new TBalloonHint(this);
+  BalloonHint1->setObjectName(QStringLiteral("BalloonHint1"));
+  BalloonHint1->SetBorderColor(clBlack);
+  BalloonHint1->SetColor(8454143);
+  BalloonHint1->SetFont(BalloonHint1Font());
+  BalloonHint1->SetMaxWidth(-4);
+  BalloonHint1->SetOperation(boDefault);
+  BalloonHint1->SetPosition(bpAboveRight);
+  BalloonHint1->SetShadowDepth(8);
+  BalloonHint1->SetShape(bsRoundRect);
+  BalloonHint1->SetActive(true);
 }
 
 // Each control answers to its field's name (findChild, style sheets, tests).
