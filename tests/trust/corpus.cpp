@@ -112,23 +112,36 @@ TableSpec SampleSpec() {
 BuiltTable SampleTable() { return BuildTable(SampleSpec()); }
 
 BuiltTable DirectoryTable(int64_t records) {
+  // The header from the general builder, the records written straight into
+  // the bytes: tables of 200,000 records are made in every test process.
   TableSpec spec;
   spec.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
-  spec.records.reserve(static_cast<size_t>(records));
-  spec.deleted.reserve(static_cast<size_t>(records));
+  spec.endOfFileMarker = false;
+  BuiltTable built = BuildTable(spec);
+  Put32(built.bytes, kCountAt, static_cast<uint32_t>(records));
+  std::string& bytes = built.bytes;
+  const size_t first = bytes.size();
+  bytes.resize(first + static_cast<size_t>(records) * built.recordLength, ' ');
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) & 0xFFFFFF;
   };
+  auto put = [&bytes](size_t at, const std::string& text) { bytes.replace(at, text.size(), text); };
   for (int64_t r = 0; r < records; ++r) {
+    const size_t at = first + static_cast<size_t>(r) * built.recordLength;
     const uint32_t draw = next();
-    std::string tel = std::to_string(100000000 + draw % 900000000);
-    tel = (draw & 1) ? "0" + tel : std::to_string(1 + draw % 9) + tel;
-    spec.records.push_back({"NOM" + std::to_string(r), "PRENOM", tel, "VILLE", std::to_string(10000 + r % 90000)});
-    spec.deleted.push_back(r % 50 == 7);
+    const std::string digits = std::to_string(100000000 + draw % 900000000);
+    if (r % 50 == 7) bytes[at] = '*';
+    put(at + built.fieldOffsets[0], "NOM" + std::to_string(r));
+    put(at + built.fieldOffsets[1], "PRENOM");
+    bytes[at + built.fieldOffsets[2]] = (draw & 1) ? '0' : static_cast<char>('1' + draw % 9);
+    put(at + built.fieldOffsets[2] + 1, digits);
+    put(at + built.fieldOffsets[3], "VILLE");
+    put(at + built.fieldOffsets[4], std::to_string(10000 + r % 90000));
   }
-  return BuildTable(spec);
+  bytes += '\x1A';
+  return built;
 }
 
 namespace {
