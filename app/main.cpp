@@ -3,6 +3,7 @@
 // in the reverse order when it returns.
 #include "app/identity.h"
 #include "app/principal.h"
+#include "app/start_path.h"
 #include "balloon/shadow_pattern.h"
 #include "balloon/system_hint_settings.h"
 #include "platform/application.h"
@@ -23,6 +24,8 @@ int main(int argc, char* argv[]) {
 
   TPrincipal principal;
   principal.show();
+  // "korvane TABLE.dbf" or "korvane DIRECTORY", as a file manager passes it.
+  if (const auto start = StartPathArgument(argc, argv)) OpenStartPathWhenShown(principal, *start);
   application.exec();
   return 0;
 }
