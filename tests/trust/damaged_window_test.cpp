@@ -102,10 +102,10 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
   EXPECT_TRUE(window.principal.Transferer->isEnabled());
 }
 
-// Waits for TransfererClick (still a stub). The run of each case, after its listing: a refused table gets one
+// The run of each case, after its listing: a refused table gets one
 // message naming it and is not written; a sound one is run to the end; the
 // window is given back (meter hidden, both buttons enabled) either way.
-TEST_P(DamagedWindow, DISABLED_RunRefusesOrRunsWithoutHarm) {
+TEST_P(DamagedWindow, RunRefusesOrRunsWithoutHarm) {
   if (where_ == OtherUser::RanInChild) return;
   const TrustCase& c = GetParam();
   ScratchDir dir;

@@ -1,4 +1,4 @@
-// Waits for TransfererClick (still a stub). The window's run under faults and contention: every fault point of a run
+// The window's run under faults and contention: every fault point of a run
 // through TransfererClick ends in a message that the transformation did not
 // finish (never a silent success), the table keeps every byte a run may not
 // touch and is free again afterwards; and while the window's run holds the
@@ -83,7 +83,7 @@ class WindowFaults : public ::testing::TestWithParam<FaultCase> {
   void TearDown() override { dbf::ClearFaults(); }
 };
 
-TEST_P(WindowFaults, DISABLED_EveryFaultPointIsReportedAndKeepsTheTable) {
+TEST_P(WindowFaults, EveryFaultPointIsReportedAndKeepsTheTable) {
   const FaultCase& fault = GetParam();
   const DamagedCase table = HandledCase("three blocks", DirectoryTable(30000), kDirectoryTelField, 30000);
   ScratchDir dir;
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Points, WindowFaults,
 
 // From inside the window's run (the first event it lets through): the
 // command line and a nested listing of the same table are refused.
-TEST(WindowHoldsTable, DISABLED_CommandLineAndNestedListingAreRefusedInUse) {
+TEST(WindowHoldsTable, CommandLineAndNestedListingAreRefusedInUse) {
   const DamagedCase table = HandledCase("directory", DirectoryTable(2000), kDirectoryTelField, 2000);
   ScratchDir dir;
   const fs::path path = dir.Path() / "ANNUAIRE.DBF";
@@ -141,8 +141,8 @@ TEST(WindowHoldsTable, DISABLED_CommandLineAndNestedListingAreRefusedInUse) {
   bool transfererEnabledInside = true;
   QTimer::singleShot(0, [&] {
     ranInside = true;
-    cli = RunProcess({{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, {}});
-    listing = RunProcess({{KORVANE_CLI, "--liste-champs", path.string()}, {}, {}});
+    cli = RunProcess({{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, std::chrono::seconds(20)});
+    listing = RunProcess({{KORVANE_CLI, "--liste-champs", path.string()}, {}, std::chrono::seconds(20)});
     window.principal.FileListBox1->clearSelection();
     window.principal.FileListBox1->SelectFile(path.filename().string());
     transfererEnabledInside = window.principal.Transferer->isEnabled();
