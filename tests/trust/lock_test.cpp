@@ -96,6 +96,26 @@ INSTANTIATE_TEST_SUITE_P(Holders, HeldTable, ::testing::ValuesIn(HolderCases()),
   return TestName(std::string(row.param.mode) + "_" + EndingName(row.param.ending));
 });
 
+// The lock belongs to the file, not to the name it was opened by: a table
+// held through one name is in use through a hard link and a symbolic link.
+TEST(OtherNames, MeetTheSameLock) {
+  ScratchDir dir;
+  const fs::path path = dir.Path() / "ANNUAIRE.DBF";
+  WriteBytes(path, SampleTable().bytes);
+  fs::create_hard_link(path, dir.Path() / "COPIE.DBF");
+  fs::create_symlink(path, dir.Path() / "LIEN.DBF");
+  for (const char* held : {"ANNUAIRE.DBF", "COPIE.DBF", "LIEN.DBF"}) {
+    Child holder({{KORVANE_LOCK_HOLDER, "moteur", (dir.Path() / held).string()}, {}, {}});
+    ASSERT_TRUE(holder.WaitForOutput("pret", std::chrono::seconds(10))) << holder.Finish().err;
+    for (const char* other : {"ANNUAIRE.DBF", "COPIE.DBF", "LIEN.DBF"}) {
+      auto opened = OpenExclusive(dir.Path() / other);
+      EXPECT_FALSE(opened.has_value()) << other << " opened while " << held << " is held";
+    }
+    holder.CloseInput();
+    holder.Finish();
+  }
+}
+
 #ifdef KORVANE_CLI
 // Two runs at once on one table: the first, caught part-way (stopped with
 // SIGSTOP once its first block is written), holds the table; the second is
