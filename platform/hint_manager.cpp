@@ -126,9 +126,19 @@ bool HintManager::ShowHintAt(QWidget* widget, const QPoint& globalPos) {
 
 bool HintManager::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
-    if (watched->isWidgetType()) {
-      ShowHintAt(static_cast<QWidget*>(watched), static_cast<QHelpEvent*>(event)->globalPos());
-    }
+    // The request is left unaccepted, so that Qt waits its full resting
+    // delay before every hint: a hint taken down while the mouse is still on
+    // its control comes back when the mouse rests again, not at its next
+    // twitch. Qt then hands copies of it up to the window; only the first
+    // delivery is answered.
+    event->ignore();
+    if (!watched->isWidgetType()) return true;
+    auto* widget = static_cast<QWidget*>(watched);
+    const QPoint globalPos = static_cast<QHelpEvent*>(event)->globalPos();
+    const bool handedOn = widget == FRequestHandedTo && globalPos == FRequestPos;
+    FRequestHandedTo = widget->isWindow() ? nullptr : widget->parentWidget();
+    FRequestPos = globalPos;
+    if (!handedOn) ShowHintAt(widget, globalPos);
     return true;  // the request is answered here, never by QToolTip
   }
   if (FHintControl == nullptr) return false;

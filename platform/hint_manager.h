@@ -86,6 +86,9 @@ class HintManager : public QObject {
   std::unique_ptr<THintWindow> FHintWindow;
   QPointer<QWidget> FHintControl;
   QMetaObject::Connection FHintControlGone;
+  // Where Qt hands the tooltip request just answered, and its place.
+  QPointer<QWidget> FRequestHandedTo;
+  QPoint FRequestPos;
 };
 
 // Where a hint shown for a mouse at `cursor` lies: just below the mouse

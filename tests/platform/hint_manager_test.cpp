@@ -106,6 +106,14 @@ TEST_F(HintManagerTest, RestingOnAControlShowsItsShortHalfAndNeverQtsTooltip) {
   EXPECT_FALSE(QToolTip::isVisible());
 }
 
+TEST_F(HintManagerTest, TheRequestIsLeftUnacceptedSoEveryHintWaitsTheFullDelay) {
+  QHelpEvent request(QEvent::ToolTip, QPoint(5, 5), shown->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(shown, &request);
+  EXPECT_TRUE(hints.HintWindow()->isVisible());
+  // An accepted request would make Qt answer the next mouse rest at once.
+  EXPECT_FALSE(request.isAccepted());
+}
+
 TEST_F(HintManagerTest, HintLiesBelowTheMouse) {
   RestMouseOn(shown, QPoint(7, 3));
   const QPoint mouse = shown->mapToGlobal(QPoint(7, 3));
