@@ -31,4 +31,10 @@ OtherUser RunAsOtherUser() {
   return OtherUser::RanInChild;
 }
 
+void TrustCaseTest::SetUp() {
+  if (!GetParam().asOtherUser) return;
+  where_ = RunAsOtherUser();
+  if (where_ == OtherUser::Impossible) GTEST_SKIP() << "root, and setpriv is missing: cannot drop the permissions";
+}
+
 }  // namespace trust

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include "tests/trust/trust_cases.h"
+
 // Permission bits do not bind root. A test that needs them, run as root, runs
 // itself again in a child as nobody (through setpriv) and takes its verdict.
 namespace trust {
@@ -12,5 +16,17 @@ enum class OtherUser {
 
 // Call at the start of a test that needs the permission bits to bind.
 OtherUser RunAsOtherUser();
+
+// A test over the trust cases: a case that needs the permission bits runs
+// again as another user (or is skipped when it cannot); the body then has
+// nothing left to do here.
+class TrustCaseTest : public ::testing::TestWithParam<TrustCase> {
+ protected:
+  void SetUp() override;
+  bool RanInChild() const { return where_ == OtherUser::RanInChild; }
+
+ private:
+  OtherUser where_ = OtherUser::RunHere;
+};
 
 }  // namespace trust

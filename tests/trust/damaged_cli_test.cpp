@@ -38,15 +38,11 @@ void ExpectSays(const ProcessResult& result, const TrustCase& c, const fs::path&
       << "« " << part << " » missing from:\n" << result.err;
 }
 
-class DamagedCli : public ::testing::TestWithParam<TrustCase> {};
+class DamagedCli : public TrustCaseTest {};
 
 TEST_P(DamagedCli, ListsAndRunsOrRefusesWithoutHarm) {
+  if (RanInChild()) return;
   const TrustCase& c = GetParam();
-  if (c.asOtherUser) {
-    const OtherUser where = RunAsOtherUser();
-    if (where == OtherUser::Impossible) GTEST_SKIP() << "root, and setpriv is missing: cannot drop the permissions";
-    if (where == OtherUser::RanInChild) return;
-  }
   ScratchDir dir;
   const fs::path path = c.make(dir.Path());
   const FileSnapshot before = Snapshot(path);

@@ -7,18 +7,12 @@
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
 #include "tests/trust/as_other_user.h"
+#include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
 namespace {
 namespace fs = std::filesystem;
-
-dbf::Result<dbf::Table> OpenForWalk(const fs::path& path) {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
-  return context.Open(path);
-}
 
 dbf::PrefixWalkReport Walk(const fs::path& path, bool simulate) {
   dbf::PrefixWalkHooks hooks;
@@ -26,21 +20,17 @@ dbf::PrefixWalkReport Walk(const fs::path& path, bool simulate) {
   return dbf::RunPrefixWalk({path, "TEL", simulate}, hooks);
 }
 
-class DamagedEngine : public ::testing::TestWithParam<TrustCase> {};
+class DamagedEngine : public TrustCaseTest {};
 
 TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
+  if (RanInChild()) return;
   const TrustCase& c = GetParam();
-  if (c.asOtherUser) {
-    const OtherUser where = RunAsOtherUser();
-    if (where == OtherUser::Impossible) GTEST_SKIP() << "root, and setpriv is missing: cannot drop the permissions";
-    if (where == OtherUser::RanInChild) return;
-  }
   ScratchDir dir;
   const fs::path path = c.make(dir.Path());
   const bool wasLink = fs::is_symlink(path);
   const FileSnapshot before = Snapshot(path);
 
-  auto opened = OpenForWalk(path);
+  auto opened = OpenExclusive(path);
   if (c.expect == Expect::Refused) {
     ASSERT_FALSE(opened.has_value()) << "opened, with " << opened->Fields().size() << " fields";
     const dbf::Error& error = opened.error();
@@ -77,11 +67,11 @@ TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
   EXPECT_EQ(opened->RecordCount(), c.table->records);
   ASSERT_TRUE(opened->FindField("TEL").has_value());
   // An exclusive open holds the file: a second one, here, is refused.
-  auto second = OpenForWalk(path);
+  auto second = OpenExclusive(path);
   ASSERT_FALSE(second.has_value());
   EXPECT_EQ(second.error().kind, dbf::ErrorKind::InUse);
   if (wasLink) {
-    auto target = OpenForWalk(fs::canonical(path));
+    auto target = OpenExclusive(fs::canonical(path));
     ASSERT_FALSE(target.has_value()) << "the link's target is not locked";
     EXPECT_EQ(target.error().kind, dbf::ErrorKind::InUse);
   }

@@ -15,22 +15,25 @@
 #include "platform/tbutton.h"
 #include "platform/tfile_list_box.h"
 #include "tests/trust/as_other_user.h"
+#include "tests/trust/recorder.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
 namespace {
 namespace fs = std::filesystem;
 
-class Recorder : public Reporter {
- public:
-  void ShowError(const QString& message) override { messages.append(message); }
-  QStringList messages;
-};
-
 QStringList Items(const QComboBox& list) {
   QStringList items;
   for (int i = 0; i < list.count(); ++i) items.append(list.itemText(i));
   return items;
+}
+
+// The message names the table and says what the engine said is wrong.
+void ExpectNamesTableAndReason(const QString& message, const fs::path& path, const TrustCase& c) {
+  EXPECT_TRUE(message.contains(QString::fromStdString(path.string()))) << message.toStdString();
+  for (const std::string& part : c.messageHas)
+    EXPECT_TRUE(message.contains(QString::fromStdString(part))) << "« " << part << " » missing from: "
+                                                                << message.toStdString();
 }
 
 // A window whose last listing was of another, good table (so that what a
@@ -56,19 +59,10 @@ struct Window {
   }
 };
 
-class DamagedWindow : public ::testing::TestWithParam<TrustCase> {
- protected:
-  void SetUp() override {
-    const TrustCase& c = GetParam();
-    if (!c.asOtherUser) return;
-    where_ = RunAsOtherUser();
-    if (where_ == OtherUser::Impossible) GTEST_SKIP() << "root, and setpriv is missing: cannot drop the permissions";
-  }
-  OtherUser where_ = OtherUser::RunHere;
-};
+class DamagedWindow : public TrustCaseTest {};
 
 TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
-  if (where_ == OtherUser::RanInChild) return;
+  if (RanInChild()) return;
   const TrustCase& c = GetParam();
   ScratchDir dir;
   Window window;
@@ -85,11 +79,7 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
     EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "3");
   } else if (c.expect == Expect::Refused) {
     ASSERT_EQ(window.recorder.messages.size(), 1) << "one message box, no more";
-    const QString message = window.recorder.messages.front();
-    EXPECT_TRUE(message.contains(QString::fromStdString(path.string()))) << message.toStdString();
-    for (const std::string& part : c.messageHas)
-      EXPECT_TRUE(message.contains(QString::fromStdString(part))) << "« " << part << " » missing from: "
-                                                                  << message.toStdString();
+    ExpectNamesTableAndReason(window.recorder.messages.front(), path, c);
     EXPECT_EQ(Items(*window.principal.ListeChamps), fieldsBefore) << "a refusal changed the field list";
     EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "3");
     EXPECT_EQ(window.principal.PrefixeApres->currentText(), "4");
@@ -106,7 +96,7 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
 // message naming it and is not written; a sound one is run to the end; the
 // window is given back (meter hidden, both buttons enabled) either way.
 TEST_P(DamagedWindow, RunRefusesOrRunsWithoutHarm) {
-  if (where_ == OtherUser::RanInChild) return;
+  if (RanInChild()) return;
   const TrustCase& c = GetParam();
   ScratchDir dir;
   Window window;
@@ -127,11 +117,7 @@ TEST_P(DamagedWindow, RunRefusesOrRunsWithoutHarm) {
     EXPECT_TRUE(SameFile(before, Snapshot(path)));
   } else if (c.expect != Expect::Handled) {
     ASSERT_EQ(window.recorder.messages.size(), 1) << window.recorder.messages.join("\n").toStdString();
-    const QString message = window.recorder.messages.front();
-    EXPECT_TRUE(message.contains(QString::fromStdString(path.string()))) << message.toStdString();
-    for (const std::string& part : c.messageHas)
-      EXPECT_TRUE(message.contains(QString::fromStdString(part))) << "« " << part << " » missing from: "
-                                                                  << message.toStdString();
+    ExpectNamesTableAndReason(window.recorder.messages.front(), path, c);
     EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused run touched the file";
   } else {
     EXPECT_TRUE(window.recorder.messages.isEmpty()) << window.recorder.messages.join("\n").toStdString();

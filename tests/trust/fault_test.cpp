@@ -4,10 +4,7 @@
 // it was, and the lock must be gone afterwards. Both the engine's walk and
 // korvane-cli's table loop (in this process, where the fault seam reaches)
 // are driven through every fault point.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -19,6 +16,7 @@
 #include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
+#include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
@@ -47,33 +45,6 @@ struct TableCase {
 std::vector<TableCase> Tables() {
   return {{"sample", HandledCase("sample", SampleTable(), kSampleTelField, 4)},
           {"three_blocks", HandledCase("three blocks", DirectoryTable(30000), kDirectoryTelField, 30000)}};
-}
-
-// Every byte as it was, but a matching first byte may be old or new and the
-// date may be today's; gives the first byte that breaks this, or -1.
-int64_t FirstBadByte(const DamagedCase& table, const std::string& before, const std::string& after) {
-  if (before.size() != after.size()) return 0;
-  const std::string done = ExpectedAfterRun(table, before, after);
-  const bool dateOk = before.compare(1, 3, after, 1, 3) == 0 || DateIsToday(after);
-  if (!dateOk) return 1;
-  for (size_t i = 0; i < before.size(); ++i) {
-    if (i >= 1 && i <= 3) continue;
-    if (after[i] != before[i] && after[i] != done[i]) return static_cast<int64_t>(i);
-  }
-  return -1;
-}
-
-// Asked with the system's own calls, not the engine's: a fault still planned
-// must be left for the check below.
-bool LockReleased(const fs::path& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_OFD_SETLK, &whole) == 0;
-  close(fd);
-  return free;
 }
 
 dbf::PrefixWalkReport EngineRun(const fs::path& path) {
@@ -146,8 +117,8 @@ TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
         }
       }
       const std::string after = ReadBytes(path);
-      EXPECT_EQ(FirstBadByte(table, table.bytes, after), -1) << "a byte no run may touch changed";
-      EXPECT_TRUE(LockReleased(path)) << "the table stayed locked after the failure";
+      EXPECT_EQ(FirstUntouchableByteChanged(table, table.bytes, after), -1) << "a byte no run may touch changed";
+      EXPECT_TRUE(LockIsFree(path)) << "the table stayed locked after the failure";
 
       if (end == dbf::WalkEnd::Completed) {
         // Only once k is past the run's last such call: the fault is still

@@ -7,19 +7,14 @@
 #include <filesystem>
 
 #include "dbf/table.h"
+#include "tests/trust/caught_run.h"
 #include "tests/trust/process.h"
+#include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
 namespace {
 namespace fs = std::filesystem;
-
-dbf::Result<dbf::Table> OpenExclusive(const fs::path& path) {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
-  return context.Open(path);
-}
 
 // How a holder lets go of the table.
 enum class Ending { InputClosed, Killed, Terminated, Crashed };
@@ -127,21 +122,7 @@ TEST(TwoRuns, TheSecondIsRefusedInUseAndWritesNothing) {
   const fs::path path = dir.Path() / "ANNUAIRE.DBF";
   const std::vector<std::string> run{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
 
-  bool caught = false;
-  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-    WriteBytes(path, table.bytes);
-    Child first({run, {}, {}});
-    size_t record = 0;
-    while (table.bytes[table.headerLength + record * table.recordLength + *table.telOffset] != '0') ++record;
-    caught = WaitForByte(path.string(), table.headerLength + record * table.recordLength + *table.telOffset, '7',
-                         first, std::chrono::seconds(30));
-    first.Signal(SIGSTOP);
-    if (!caught || first.Ended()) {
-      first.Signal(SIGCONT);
-      first.Finish();
-      caught = false;
-      continue;
-    }
+  const bool caught = WithRunCaughtPartWay(table, path, run, [&] {
     const FileSnapshot during = Snapshot(path);
     const ProcessResult second = RunProcess({run, {}, std::chrono::seconds(20)});
     EXPECT_FALSE(second.timedOut) << "the second run waited for the first";
@@ -149,13 +130,7 @@ TEST(TwoRuns, TheSecondIsRefusedInUseAndWritesNothing) {
     EXPECT_EQ(second.out, "");
     EXPECT_NE(second.err.find("déjà ouverte"), std::string::npos) << second.err;
     EXPECT_TRUE(SameFile(during, Snapshot(path))) << "the refused run touched the table";
-
-    first.Signal(SIGCONT);
-    const ProcessResult done = first.Finish(std::chrono::seconds(60));
-    EXPECT_EQ(done.exitCode, 0) << done.err;
-    const std::string after = ReadBytes(path);
-    EXPECT_TRUE(after == ExpectedAfterRun(table, table.bytes, after)) << "the first run's result is wrong";
-  }
+  });
   EXPECT_TRUE(caught) << "the first run was never caught part-way";
 }
 #endif

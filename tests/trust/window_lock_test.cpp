@@ -13,18 +13,14 @@
 #include "platform/reporter.h"
 #include "platform/tbutton.h"
 #include "platform/tfile_list_box.h"
+#include "tests/trust/caught_run.h"
 #include "tests/trust/process.h"
+#include "tests/trust/recorder.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
 namespace {
 namespace fs = std::filesystem;
-
-class Recorder : public Reporter {
- public:
-  void ShowError(const QString& message) override { messages.append(message); }
-  QStringList messages;
-};
 
 // Lists the table and gives the messages the listing showed.
 QStringList List(TPrincipal& principal, const fs::path& path) {
@@ -77,30 +73,13 @@ TEST(WindowMeetsCli, ListingDuringACommandLineRunIsRefusedInUse) {
   const DamagedCase table = HandledCase("directory", DirectoryTable(100000), kDirectoryTelField, 100000);
   ScratchDir dir;
   const fs::path path = dir.Path() / "ANNUAIRE.DBF";
-  bool caught = false;
-  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-    WriteBytes(path, table.bytes);
-    Child run({{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, {}});
-    size_t record = 0;
-    while (table.bytes[table.headerLength + record * table.recordLength + *table.telOffset] != '0') ++record;
-    caught = WaitForByte(path.string(), table.headerLength + record * table.recordLength + *table.telOffset, '7',
-                         run, std::chrono::seconds(30));
-    run.Signal(SIGSTOP);
-    if (!caught || run.Ended()) {
-      run.Signal(SIGCONT);
-      run.Finish();
-      caught = false;
-      continue;
-    }
+  const std::vector<std::string> run{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
+  const bool caught = WithRunCaughtPartWay(table, path, run, [&] {
     const FileSnapshot during = Snapshot(path);
     TPrincipal principal(120);
     ExpectRefusedInUse(List(principal, path), path);
     EXPECT_TRUE(SameFile(during, Snapshot(path)));
-    run.Signal(SIGCONT);
-    EXPECT_EQ(run.Finish(std::chrono::seconds(60)).exitCode, 0);
-    const std::string after = ReadBytes(path);
-    EXPECT_TRUE(after == ExpectedAfterRun(table, table.bytes, after));
-  }
+  });
   EXPECT_TRUE(caught) << "the run was never caught part-way";
 }
 

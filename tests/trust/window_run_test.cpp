@@ -3,10 +3,7 @@
 // finish (never a silent success), the table keeps every byte a run may not
 // touch and is free again afterwards; and while the window's run holds the
 // table, korvane-cli and a nested listing are refused "in use".
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QStringList>
@@ -22,17 +19,13 @@
 #include "platform/tbutton.h"
 #include "platform/tfile_list_box.h"
 #include "tests/trust/process.h"
+#include "tests/trust/recorder.h"
+#include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
 namespace {
 namespace fs = std::filesystem;
-
-class Recorder : public Reporter {
- public:
-  void ShowError(const QString& message) override { messages.append(message); }
-  QStringList messages;
-};
 
 // A window with the table listed and TEL, 0 and 7 chosen.
 struct ReadyWindow {
@@ -49,26 +42,6 @@ struct ReadyWindow {
     recorder.messages.clear();
   }
 };
-
-bool LockReleased(const fs::path& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_OFD_SETLK, &whole) == 0;
-  close(fd);
-  return free;
-}
-
-int64_t FirstBadByte(const DamagedCase& table, const std::string& before, const std::string& after) {
-  if (before.size() != after.size()) return 0;
-  const std::string done = ExpectedAfterRun(table, before, after);
-  if (before.compare(1, 3, after, 1, 3) != 0 && !DateIsToday(after)) return 1;
-  for (size_t i = 4; i < before.size(); ++i)
-    if (after[i] != before[i] && after[i] != done[i]) return static_cast<int64_t>(i);
-  return -1;
-}
 
 struct FaultCase {
   const char* name;
@@ -102,8 +75,8 @@ TEST_P(WindowFaults, EveryFaultPointIsReportedAndKeepsTheTable) {
     EXPECT_TRUE(window.principal.Quitter->isEnabled());
     EXPECT_FALSE(window.principal.Progression->isVisible());
     const std::string after = ReadBytes(path);
-    EXPECT_EQ(FirstBadByte(table, table.bytes, after), -1) << "a byte no run may touch changed";
-    EXPECT_TRUE(LockReleased(path));
+    EXPECT_EQ(FirstUntouchableByteChanged(table, table.bytes, after), -1) << "a byte no run may touch changed";
+    EXPECT_TRUE(LockIsFree(path));
     if (window.recorder.messages.isEmpty()) {
       EXPECT_EQ(dbf::TakeFault(fault.op), fault.error) << "the fault was swallowed: the run looked done";
       EXPECT_EQ(after, ExpectedAfterRun(table, table.bytes, after));
@@ -162,7 +135,7 @@ TEST(WindowHoldsTable, CommandLineAndNestedListingAreRefusedInUse) {
   EXPECT_TRUE(window.principal.Transferer->isEnabled());
   const std::string after = ReadBytes(path);
   EXPECT_EQ(after, ExpectedAfterRun(table, table.bytes, after)) << "the window's run did not finish as if alone";
-  EXPECT_TRUE(LockReleased(path));
+  EXPECT_TRUE(LockIsFree(path));
 }
 
 }  // namespace
