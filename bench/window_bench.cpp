@@ -1,0 +1,175 @@
+// The window's run against korvane-cli's, on the command line benchmark's
+// table of a million records (warm cache): the window driven through
+// TransfererClick offscreen, shown, with the meter moving, and the cost that
+// it adds to each record. The parts of that cost are timed apart: one pass of
+// the event loop, and reading the two digit lists. Every run uses old digit
+// = new digit, so that each one makes the same writes and the table stays as
+// it is between runs.
+//
+//   QT_QPA_PLATFORM=offscreen window_bench [FOLDER [RECORDS [RUNS]]]   (defaults: /tmp, 1000000, 7)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/digit_text.h"
+#include "app/principal.h"
+#include "dbf/prefix_walk.h"
+#include "feedback/tneatometer.h"
+#include "platform/application.h"
+#include "platform/tbutton.h"
+#include "platform/tdirectory_list_box.h"
+#include "platform/tfile_list_box.h"
+#include "tools/dbf_writer.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The command line benchmark's table: about half the numbers begin with 0,
+// one record in eleven is deleted.
+dbf_writer::TableSpec DirectorySpec() {
+  dbf_writer::TableSpec spec;
+  spec.fields = {{"NOM", 'C', 25, 0},
+                 {"PRENOM", 'C', 20, 0},
+                 {"TEL", 'C', 10, 0},
+                 {"VILLE", 'C', 30, 0},
+                 {"CP", 'N', 5, 0}};
+  return spec;
+}
+
+void MakeTable(const std::filesystem::path& path, uint32_t records) {
+  const dbf_writer::TableSpec spec = DirectorySpec();
+  const uintmax_t size = dbf_writer::HeaderLength(spec) + uintmax_t{records} * dbf_writer::RecordLength(spec) + 1;
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) == size) return;
+  dbf_writer::StreamWriter writer(path, spec, records);
+  uint32_t seed = 12345;
+  for (uint32_t i = 0; i < records; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string number = std::to_string(100'000'000 + seed % 900'000'000);
+    writer.Add({{"NOM" + std::to_string(i), "PRENOM", ((seed >> 16) & 1 ? "0" : "1") + number, "PARIS",
+                 std::to_string(75000 + i % 20)},
+                i % 11 == 0});
+  }
+  if (!writer.Finish()) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+bool Spawn(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const bool spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (!spawned || waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The walk with hooks that do nothing: what the engine costs in this process.
+bool BareWalk(const std::filesystem::path& path) {
+  dbf::PrefixWalkHooks hooks;
+  hooks.digits = [] { return dbf::PrefixDigits{"0", "0"}; };
+  hooks.started = [](int64_t) {};
+  hooks.afterRecord = [](int64_t) { return true; };
+  return dbf::RunPrefixWalk({path, "TEL", false}, hooks).end == dbf::WalkEnd::Completed;
+}
+
+double TimeOf(const std::function<bool()>& job) {
+  const auto start = Clock::now();
+  if (!job()) {
+    std::fprintf(stderr, "a job failed\n");
+    std::exit(1);
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TApplication application(argc, argv);
+  const std::filesystem::path folder = argc > 1 ? argv[1] : "/tmp";
+  const uint32_t records = argc > 2 ? static_cast<uint32_t>(std::stoul(argv[2])) : 1'000'000;
+  const int runs = argc > 3 ? std::stoi(argv[3]) : 7;
+  const std::filesystem::path table = folder / "KORVANE_WINDOW_BENCH.DBF";
+  MakeTable(table, records);
+
+  TPrincipal window(96);
+  window.show();
+  QCoreApplication::processEvents();
+  window.DirectoryListBox1->SetDirectory(folder);
+  if (!window.FileListBox1->SelectFile(table.filename().string())) {
+    std::fprintf(stderr, "the window does not list %s\n", table.c_str());
+    return 1;
+  }
+  window.ListeChamps->setCurrentIndex(window.ListeChamps->findText("TEL"));
+  window.PrefixeAvant->setCurrentIndex(0);
+  window.PrefixeApres->setCurrentIndex(0);
+  int meterPaints = 0;
+
+  std::vector<double> cli, bare, run, events, digits;
+  Spawn({"/bin/cat", table.string()});  // warms the cache
+  for (int i = 0; i < runs; ++i) {
+    cli.push_back(TimeOf([&] {
+      return Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", "0", "--apres", "0", table.string()});
+    }));
+    bare.push_back(TimeOf([&] { return BareWalk(table); }));
+    const int paintsBefore = window.Progression->PaintCount();
+    run.push_back(TimeOf([&] {
+      window.TransfererClick();
+      return window.Transferer->isEnabled();
+    }));
+    meterPaints = window.Progression->PaintCount() - paintsBefore;
+    // The parts of what the window adds, as many times as there are records.
+    events.push_back(TimeOf([&] {
+      for (uint32_t r = 0; r < records; ++r) QCoreApplication::processEvents();
+      return true;
+    }));
+    digits.push_back(TimeOf([&] {
+      size_t bytes = 0;
+      for (uint32_t r = 0; r < records; ++r) {
+        bytes += DigitBytes(window.PrefixeAvant->currentText()).size();
+        bytes += DigitBytes(window.PrefixeApres->currentText()).size();
+      }
+      return bytes == 2 * size_t{records};
+    }));
+  }
+
+  const double n = records;
+  std::printf("table: %u records, %.1f MiB, %d runs, medians (warm cache)\n", records,
+              static_cast<double>(std::filesystem::file_size(table)) / (1 << 20), runs);
+  std::printf("  korvane-cli                          %8.1f ms\n", Median(cli) * 1e3);
+  std::printf("  prefix walk in process, bare hooks   %8.1f ms\n", Median(bare) * 1e3);
+  std::printf("  window run (TransfererClick)         %8.1f ms   %d meter paints\n", Median(run) * 1e3,
+              meterPaints);
+  std::printf("  window per record, over korvane-cli  %8.1f ns\n", (Median(run) - Median(cli)) / n * 1e9);
+  std::printf("  window per record, over bare walk    %8.1f ns\n", (Median(run) - Median(bare)) / n * 1e9);
+  std::printf("    of which one event pass            %8.1f ns\n", Median(events) / n * 1e9);
+  std::printf("    of which reading both digit lists  %8.1f ns\n", Median(digits) / n * 1e9);
+  return 0;
+}
