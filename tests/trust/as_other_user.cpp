@@ -32,6 +32,7 @@ OtherUser RunAsOtherUser() {
 }
 
 void TrustCaseTest::SetUp() {
+  if (GetParam().possible && !GetParam().possible()) GTEST_SKIP() << "this case cannot be made on this machine";
   if (!GetParam().asOtherUser) return;
   where_ = RunAsOtherUser();
   if (where_ == OtherUser::Impossible) GTEST_SKIP() << "root, and setpriv is missing: cannot drop the permissions";

@@ -1,5 +1,8 @@
 #include "tests/trust/trust_cases.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +50,29 @@ TrustCase FromDamaged(const DamagedCase& damaged) {
 
 DamagedCase SampleCase() { return HandledCase("sample", SampleTable(), kSampleTelField, 4); }
 
+// The file system's immutable flag (chattr +i), through its ioctl.
+bool SetImmutable(const fs::path& path, bool immutable) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+bool CanMakeImmutable() {
+  const ScratchDir dir;
+  const fs::path probe = dir.Path() / "probe";
+  WriteBytes(probe, "x");
+  const bool can = SetImmutable(probe, true);
+  SetImmutable(probe, false);
+  return can;
+}
+
 TrustCase WithPermissions(std::string name, mode_t mode, Expect expect, std::vector<std::string> messageHas) {
   TrustCase out;
   out.name = std::move(name);
@@ -78,25 +104,25 @@ std::vector<TrustCase> TrustCases() {
                      fs::create_directory(dir / "ANNUAIRE.DBF");
                      return dir / "ANNUAIRE.DBF";
                    },
-                   Expect::Refused, dbf::ErrorKind::NotARegularFile, {"dossier"}, false, std::nullopt});
+                   Expect::Refused, dbf::ErrorKind::NotARegularFile, {"dossier"}, false, {}, std::nullopt});
   cases.push_back({"a FIFO named .dbf",
                    [](const fs::path& dir) {
                      mkfifo((dir / "ANNUAIRE.DBF").c_str(), 0666);
                      return dir / "ANNUAIRE.DBF";
                    },
-                   Expect::Refused, dbf::ErrorKind::NotARegularFile, {"fichier ordinaire"}, false, std::nullopt});
+                   Expect::Refused, dbf::ErrorKind::NotARegularFile, {"fichier ordinaire"}, false, {}, std::nullopt});
   cases.push_back({"a link to /dev/zero named .dbf",
                    [](const fs::path& dir) {
                      fs::create_symlink("/dev/zero", dir / "ANNUAIRE.DBF");
                      return dir / "ANNUAIRE.DBF";
                    },
-                   Expect::Refused, dbf::ErrorKind::NotARegularFile, {"fichier ordinaire"}, false, std::nullopt});
+                   Expect::Refused, dbf::ErrorKind::NotARegularFile, {"fichier ordinaire"}, false, {}, std::nullopt});
   cases.push_back({"a link to nowhere",
                    [](const fs::path& dir) {
                      fs::create_symlink(dir / "ABSENT.DBF", dir / "ANNUAIRE.DBF");
                      return dir / "ANNUAIRE.DBF";
                    },
-                   Expect::Refused, dbf::ErrorKind::NotFound, {"introuvable"}, false, std::nullopt});
+                   Expect::Refused, dbf::ErrorKind::NotFound, {"introuvable"}, false, {}, std::nullopt});
   cases.push_back({"a link to a table",
                    [](const fs::path& dir) {
                      fs::create_directory(dir / "cible");
@@ -104,11 +130,20 @@ std::vector<TrustCase> TrustCases() {
                      fs::create_symlink(dir / "cible" / "VRAIE.DBF", dir / "ANNUAIRE.DBF");
                      return dir / "ANNUAIRE.DBF";
                    },
-                   Expect::Handled, std::nullopt, {}, false, SampleCase()});
+                   Expect::Handled, std::nullopt, {}, false, {}, SampleCase()});
   cases.push_back(WithPermissions("no read permission", 0222, Expect::Refused, {"lire"}));
   cases.push_back(WithPermissions("no write permission", 0444, Expect::Refused, {"modifier"}));
   // The control of the two above: the same user with both permissions runs.
   cases.push_back(WithPermissions("read and write permission as another user", 0666, Expect::Handled, {}));
+  // Not even root may write an immutable file.
+  cases.push_back({"an immutable table",
+                   [](const fs::path& dir) {
+                     const fs::path path = WriteTable(dir, SampleTable().bytes);
+                     SetImmutable(path, true);
+                     return path;
+                   },
+                   Expect::Refused, dbf::ErrorKind::NoPermission, {"modifier"}, false, CanMakeImmutable,
+                   std::nullopt});
   return cases;
 }
 
@@ -167,6 +202,9 @@ ScratchDir::ScratchDir() {
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path_, ignored)) {
+    if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) SetImmutable(entry.path(), false);
+  }
   fs::remove_all(path_, ignored);
 }
 

@@ -26,6 +26,9 @@ struct TrustCase {
   // Permission bits only bind a user other than root: such a case is run
   // again as nobody when the tests run as root.
   bool asOtherUser = false;
+  // Whether the case can be made here (an immutable file needs a file
+  // system and a privilege that not every machine has); none: always.
+  std::function<bool()> possible;
   // A handled case: the table's bytes as made, and where TEL starts, so that
   // the result of a run can be computed.
   std::optional<DamagedCase> table;
@@ -62,8 +65,9 @@ std::string ExpectedAfterRun(const DamagedCase& table, const std::string& before
 // year - 1900, or modulo 100 as some FoxPro tables have it).
 bool DateIsToday(const std::string& table);
 
-// A folder of its own for one test, removed at the end; readable by others
-// so that a child running as nobody can reach what is in it.
+// A folder of its own for one test, removed at the end (immutable files
+// made mutable first); readable by others so that a child running as nobody
+// can reach what is in it.
 class ScratchDir {
  public:
   ScratchDir();
