@@ -1,0 +1,98 @@
+#!/bin/sh
+# The balloon hint on a real X server: the mouse rests on the file list of
+# the window, a balloon with the list's short hint appears above-right of the
+# mouse, one move leaves it up and a second move takes it down.
+#
+# balloon_hint_xvfb.sh KORVANE KORVANE-EXEMPLE [SCREENSHOT-FOLDER]
+# Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
+set -u
+korvane=$1
+exemple=$2
+shots=${3:-}
+
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+korvane_pid=
+finish() {
+  [ -n "$korvane_pid" ] && kill "$korvane_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+# A display of its own: Xvfb picks a free number and writes it.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "skipped: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+
+mkdir "$work/annuaires"
+"$exemple" "$work/annuaires/annuaire.dbf" >/dev/null || fail "korvane-exemple"
+(cd "$work/annuaires" && exec "$korvane") >"$work/korvane.log" 2>&1 &
+korvane_pid=$!
+
+window=$(timeout 10 xdotool search --sync --onlyvisible --name "Transformation des Korvane" | head -n 1)
+[ -n "$window" ] || fail "the window did not appear"
+# Without a window manager nothing activates the window, and Qt shows hints
+# only for the active one.
+xdotool windowfocus --sync "$window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+
+# FileListBox1 lies at (15, 30), 171 x 191 at 120 pixels per inch: at 96,
+# (12, 24), 137 x 153 inside the window. The mouse goes to its middle.
+mouse_x=$((X + 12 + 68))
+mouse_y=$((Y + 24 + 76))
+
+# Pixels of the balloon's light yellow (8454143) in a band inside its body,
+# which lies above-right of the mouse.
+balloon_pixels() {
+  import -window root "$work/shot.png" 2>/dev/null
+  convert "$work/shot.png" -crop "150x20+$((mouse_x + 20))+$((mouse_y - 45))" +repage txt:- | grep -ci '#FFFF80'
+}
+keep() {
+  [ -n "$shots" ] && mkdir -p "$shots" && cp "$work/shot.png" "$shots/$1"
+  return 0
+}
+
+xdotool mousemove $((mouse_x - 5)) $((mouse_y - 5))
+sleep 0.2
+xdotool mousemove "$mouse_x" "$mouse_y"
+shown=0
+for _ in $(seq 25); do
+  sleep 0.2
+  if [ "$(balloon_pixels)" -gt 1000 ]; then
+    shown=1
+    break
+  fi
+done
+keep balloon-hint.png
+[ "$shown" = 1 ] || fail "no balloon after the mouse rested on the file list"
+
+# The first move after the showing passes.
+xdotool mousemove $((mouse_x + 2)) $((mouse_y + 2))
+sleep 0.2
+[ "$(balloon_pixels)" -gt 1000 ] || fail "the first move took the balloon down"
+# The second takes it down; it would only come back once the mouse has
+# rested the full hint delay again.
+xdotool mousemove $((mouse_x + 4)) $((mouse_y + 4))
+sleep 0.15
+gone=$(balloon_pixels)
+keep balloon-hint-gone.png
+[ "$gone" -lt 50 ] || fail "the second move left the balloon up ($gone yellow pixels)"
+
+kill -0 "$korvane_pid" 2>/dev/null || fail "the program ended"
+echo "balloon shown on the file list and taken down by the second move"
