@@ -52,8 +52,9 @@ void TBalloonHintWindow::ActivateHint(const QRect&, const QString& hint) {
   const BalloonPlacement placement = PlaceBalloon(size(), cursor, FSettings->Position, ScreenSize());
   FPosition = placement.Position;
   move(placement.Rect.topLeft());
+  // A hidden tooltip window comes up above every other window and without
+  // the focus (THintWindow's flags), so nothing needs raising.
   show();
-  raise();
 
   if (FSettings->Operation == boUseRegions) {
     GiveBalloonShape();

@@ -6,8 +6,8 @@
 # balloon_hint_xvfb.sh KORVANE KORVANE-EXEMPLE [SCREENSHOT-FOLDER]
 # Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
 set -u
-korvane=$1
-exemple=$2
+korvane=$(realpath "$1")
+exemple=$(realpath "$2")
 shots=${3:-}
 
 for tool in Xvfb xdotool import convert; do
@@ -26,6 +26,7 @@ trap finish EXIT
 
 fail() {
   echo "FAILED: $*"
+  cat "$work/korvane.log" 2>/dev/null
   exit 1
 }
 
