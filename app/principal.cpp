@@ -260,10 +260,13 @@ void TPrincipal::FileListBox1Change() {
     return;
   }
   FillFieldList(*ListeChamps, *names);
+  // A listing nested in a run leaves the digits and the button to the run:
+  // the run reads the digits for every record, so presetting them here would
+  // rewrite the rest of the table with digits nobody chose for it, and no
+  // second run may start inside the first.
+  if (FRunning) return;
   PresetDigits();
-  // A listing nested in a run leaves the button to the run's end: no second
-  // run may start inside the first.
-  if (!FRunning) Transferer->setEnabled(true);
+  Transferer->setEnabled(true);
 }
 
 void TPrincipal::PresetDigits() {

@@ -382,6 +382,30 @@ TEST_F(RunTest, AListingDuringARunWorksButDoesNotEnableTransferer) {
   EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), std::vector<PeerRecord>(5, {Padded("71"), false}));
 }
 
+// The run reads the digits for every record: a listing nested in it must not
+// put its preset 0 and 7 in place of the digits the user chose for this run.
+TEST_F(RunTest, AListingDuringARunKeepsTheDigitsOfTheRun) {
+  const fs::path table =
+      WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords({{"31"}, {"32"}, {"03"}, {"34"}, {"05"}}));
+  dbf_writer::TableSpec other;
+  other.fields = {{"CODE", 'C', 4, 0}};
+  WriteTable("clients.dbf", other, {});
+  Choose("annuaire.dbf", "TEL", 3, 5);
+
+  Run([&](qint64 visited) {
+    if (visited == 1) {
+      EXPECT_TRUE(window.FileListBox1->SelectFile("clients.dbf"));
+    }
+  });
+
+  EXPECT_EQ(window.PrefixeAvant->currentText(), "3");
+  EXPECT_EQ(window.PrefixeApres->currentText(), "5");
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"),
+            (std::vector<PeerRecord>{{Padded("51"), false}, {Padded("52"), false}, {Padded("03"), false},
+                                     {Padded("54"), false}, {Padded("05"), false}}));
+  ExpectWindowGivenBack();
+}
+
 // A run that cannot start: the window is given back, the table keeps every
 // byte and its modification time, and one message names it and says why.
 class RefusedRunTest : public RunTest {
