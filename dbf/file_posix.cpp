@@ -133,19 +133,6 @@ Result<File> File::Open(const std::filesystem::path& path, bool exclusive) {
   return file;
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-File::~File() { Close(); }
-
 Result<uint64_t> File::Size() const {
   struct stat now {};
   if (::fstat(static_cast<int>(handle_), &now) != 0)
