@@ -52,16 +52,19 @@ void TBalloonHintWindow::ActivateHint(const QRect&, const QString& hint) {
   const BalloonPlacement placement = PlaceBalloon(size(), cursor, FSettings->Position, ScreenSize());
   FPosition = placement.Position;
   move(placement.Rect.topLeft());
+  // The shape is given before the window is shown, so that it never flashes
+  // up rectangular, or in the shape of an earlier balloon.
+  const bool shaped = FSettings->Operation == boUseRegions;
+  if (shaped) {
+    GiveBalloonShape();
+  } else if (SetWindowRgnProc) {
+    SetWindowRgnProc(*this, nullptr);
+  }
   // A hidden tooltip window comes up above every other window and without
   // the focus (THintWindow's flags), so nothing needs raising.
   show();
-
-  if (FSettings->Operation == boUseRegions) {
-    GiveBalloonShape();
-    return;
-  }
-  if (SetWindowRgnProc) SetWindowRgnProc(*this, nullptr);
-  InstallHook();
+  // A shaped balloon is not watched: only the hint machinery takes it down.
+  if (!shaped) InstallHook();
 }
 
 void TBalloonHintWindow::ChooseFontAndColours() {
