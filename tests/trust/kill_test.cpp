@@ -141,6 +141,42 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
   EXPECT_TRUE(DateIsToday(after));
 }
 
+// An interrupt during the first of two tables: the first stops at a record
+// boundary, the second is not begun (not a byte, not its date), and the
+// command fails; running again does both.
+TEST(InterruptedAmongTables, TheTablesAfterAreLeftAlone) {
+  const DamagedCase& table = Directory();
+  ScratchDir dir;
+  const fs::path first = dir.Path() / "PREMIER.DBF";
+  const fs::path second = dir.Path() / "SECOND.DBF";
+  std::vector<std::string> arguments = RunArguments(first);
+  arguments.push_back(second.string());
+  bool landed = false;
+  for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+    WriteBytes(first, table.bytes);
+    WriteBytes(second, table.bytes);
+    const FileSnapshot secondBefore = Snapshot(second);
+    Child run({arguments, {}, {}});
+    const bool reached = WaitForByte(first.string(), TelAt(table, MatchingRecordFrom(table, kRecords / 4)),
+                                     kNewDigit, run, std::chrono::seconds(30));
+    run.Signal(SIGINT);
+    const ProcessResult stopped = run.Finish();
+    if (!reached || stopped.out.find(first.string()) != std::string::npos) continue;  // the first table ended first
+    landed = true;
+    EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+    EXPECT_NE(stopped.err.find(first.string() + " : interrompu après"), std::string::npos) << stopped.err;
+    EXPECT_NE(stopped.err.find(second.string() + " : pas commencée"), std::string::npos) << stopped.err;
+    EXPECT_TRUE(SameFile(secondBefore, Snapshot(second))) << "a table after the interrupt was touched";
+  }
+  ASSERT_TRUE(landed) << "the interrupt never came during the first table";
+  const ProcessResult again = RunProcess({arguments, {}, std::chrono::seconds(60)});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  for (const fs::path& path : {first, second}) {
+    const std::string after = ReadBytes(path);
+    EXPECT_TRUE(after == ExpectedAfterRun(table, table.bytes, after)) << path << " is not finished";
+  }
+}
+
 std::vector<StopCase> StopCases() {
   std::vector<StopCase> cases{{SIGKILL, -1}};
   for (const int signal : {SIGKILL, SIGINT, SIGTERM})
