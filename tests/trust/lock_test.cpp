@@ -51,7 +51,6 @@ TEST_P(HeldTable, IsRefusedInUseUntilTheHolderEnds) {
   auto opened = OpenExclusive(path);
   ASSERT_FALSE(opened.has_value()) << "opened a table that " << c.mode << " holds";
   EXPECT_EQ(opened.error().kind, dbf::ErrorKind::InUse) << opened.error().message;
-#ifdef KORVANE_CLI
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()},
         std::vector<std::string>{KORVANE_CLI, "--liste-champs", path.string()}}) {
@@ -61,7 +60,6 @@ TEST_P(HeldTable, IsRefusedInUseUntilTheHolderEnds) {
     EXPECT_EQ(cli.out, "");
     EXPECT_NE(cli.err.find(opened.error().message), std::string::npos) << cli.err;
   }
-#endif
   EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused open touched the file";
 
   switch (c.ending) {
@@ -111,7 +109,6 @@ TEST(OtherNames, MeetTheSameLock) {
   }
 }
 
-#ifdef KORVANE_CLI
 // Two runs at once on one table: the first, caught part-way (stopped with
 // SIGSTOP once its first block is written), holds the table; the second is
 // refused "in use" at once and writes nothing; the first then goes on to the
@@ -133,7 +130,6 @@ TEST(TwoRuns, TheSecondIsRefusedInUseAndWritesNothing) {
   });
   EXPECT_TRUE(caught) << "the first run was never caught part-way";
 }
-#endif
 
 }  // namespace
 }  // namespace trust
