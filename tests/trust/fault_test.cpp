@@ -101,6 +101,10 @@ TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
           EXPECT_EQ(cli.status, 1);
           EXPECT_EQ(cli.out, "") << "a failed table has a result line";
           EXPECT_NE(cli.err.find(path.string() + " : "), std::string::npos) << cli.err;
+          // Either nothing was written, or the job is said to be unfinished.
+          EXPECT_TRUE(cli.err.find("n'a pas été modifiée") != std::string::npos ||
+                      cli.err.find("n'est pas terminée") != std::string::npos)
+              << cli.err;
           end = dbf::WalkEnd::Failed;
         }
       } else {

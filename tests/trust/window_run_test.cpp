@@ -83,7 +83,12 @@ TEST_P(WindowFaults, EveryFaultPointIsReportedAndKeepsTheTable) {
       completed = true;
     } else {
       ++injected;
-      EXPECT_TRUE(window.recorder.messages.join(" ").contains(QString::fromStdString(path.string())));
+      const QString said = window.recorder.messages.join(" ");
+      EXPECT_TRUE(said.contains(QString::fromStdString(path.string()))) << said.toStdString();
+      // Not opened, left as it was, or said to be unfinished: never done.
+      EXPECT_TRUE(said.contains("ne peut pas être ouvert") || said.contains("tel quel") ||
+                  said.contains("n'est pas terminée"))
+          << said.toStdString();
     }
     dbf::ClearFaults();
   }
