@@ -69,7 +69,7 @@ int Make(const char* path, uint32_t records) {
 // The program's walk, 0 -> 0: every number beginning with 0 is rewritten.
 bool Walk(const char* path, std::string before, std::string after) {
   const dbf::PrefixWalkReport report =
-      dbf::RunPrefixWalk({path, "TEL"}, {[&] { return dbf::PrefixDigits{before, after}; }, {}, {}});
+      dbf::RunPrefixWalk({path, "TEL", false, {std::move(before), std::move(after)}}, {});
   if (report.end != dbf::WalkEnd::Completed) {
     std::fprintf(stderr, "walk: %s\n", report.error ? report.error->message.c_str() : "?");
     return false;

@@ -21,15 +21,14 @@ std::string ProgressLabel(const TableArgument& table) {
 bool WalkTable(const Options& options, const TableArgument& table, std::ostream& out,
                std::ostream& err, bool showProgress) {
   ProgressLine progress(err, ProgressLabel(table), showProgress);
-  const dbf::PrefixDigits digits{options.before, options.after};
   dbf::PrefixWalkHooks hooks;
-  hooks.digits = [&digits] { return digits; };
   hooks.started = [&progress](int64_t recordCount) { progress.Start(recordCount); };
   hooks.afterRecord = [&progress](int64_t visited) {
     progress.Update(visited);
     return !InterruptRequested();
   };
-  const dbf::PrefixWalkRequest request{table.path, options.fieldName, options.simulate};
+  const dbf::PrefixWalkRequest request{table.path, options.fieldName, options.simulate,
+                                       {options.before, options.after}};
   const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(request, hooks);
   progress.Clear();
 

@@ -68,8 +68,10 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   // follows a NUL byte. Sized once; the loop allocates nothing.
   std::string rewritten(info.width, ' ');
   bool interrupted = false;
+  PrefixDigits asked;
+  const PrefixDigits& digits = hooks.digits ? asked : request.digits;
   while (!table.Eof()) {
-    const PrefixDigits digits = hooks.digits ? hooks.digits() : PrefixDigits{};
+    if (hooks.digits) asked = hooks.digits();
     const std::string_view stored = table.FieldBytes(*field);
     if (Matches(digits, stored)) {
       ++report.changed;

@@ -20,8 +20,9 @@ struct PrefixDigits {
   std::string after;
 };
 
-// What the walk is given by its caller. `digits` is asked before every
-// record, so a caller may change them during the run; `afterRecord` is told
+// What the walk is given by its caller. `digits`, when set, is asked before
+// every record, so a caller may change them during the run (without it the
+// request's fixed digits serve for every record); `afterRecord` is told
 // the number of records visited so far after each one and returns false to
 // stop the walk at that record boundary.
 struct PrefixWalkHooks {
@@ -34,6 +35,7 @@ struct PrefixWalkRequest {
   std::filesystem::path table;
   std::string field;        // the field's name as the table's header holds it
   bool simulate = false;    // count what would change, write nothing
+  PrefixDigits digits{};    // for every record, unless the hooks give digits
 };
 
 enum class WalkEnd {

@@ -92,6 +92,18 @@ TEST_F(PrefixWalkTest, RewritesOnlyTheFirstStoredByteWhereItMatches) {
   }
 }
 
+TEST_F(PrefixWalkTest, TheRequestsDigitsServeEveryRecordUnlessTheHooksGiveDigits) {
+  const auto path = Table({"014", "024", "104"});
+  auto fixed = RunPrefixWalk({path, "TEL", false, {"0", "7"}}, {});
+  EXPECT_EQ(fixed.changed, 2);
+  auto asked = RunPrefixWalk({path, "TEL", false, {"7", "0"}}, Digits("1", "9"));
+  EXPECT_EQ(asked.changed, 1) << "the hooks' digits, not the request's";
+  const std::string after = ReadBytes(path);
+  EXPECT_EQ(after.substr(FieldByte(0), 3), "714");
+  EXPECT_EQ(after.substr(FieldByte(1), 3), "724");
+  EXPECT_EQ(after.substr(FieldByte(2), 3), "904");
+}
+
 TEST_F(PrefixWalkTest, DeletedRecordsAreRewrittenLikeTheOthers) {
   const auto path = Table({"014", "015", "415"}, 10, {false, true, true});
   const auto report = RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
