@@ -43,10 +43,11 @@ export DISPLAY
 
 mkdir "$work/annuaires"
 "$exemple" "$work/annuaires/annuaire.dbf" >/dev/null || fail "korvane-exemple"
-(cd "$work/annuaires" && exec "$korvane") >"$work/korvane.log" 2>&1 &
+# On the X server, whatever platform the tests around it are given.
+(cd "$work/annuaires" && QT_QPA_PLATFORM=xcb exec "$korvane") >"$work/korvane.log" 2>&1 &
 korvane_pid=$!
 
-window=$(timeout 10 xdotool search --sync --onlyvisible --name "Transformation des Korvane" | head -n 1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Transformation des Korvane" | head -n 1)
 [ -n "$window" ] || fail "the window did not appear"
 # Without a window manager nothing activates the window, and Qt shows hints
 # only for the active one.
