@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes, written to a temporary file, go through the
-// open, the listing, a walk that reads every field and rewrites a leading 0
-// as 7, and the prefix walk itself (simulated, then real). Besides the
+// open, the listing (as korvane-cli prints it), a walk that reads every field
+// and rewrites a leading 0 as 7, and the prefix walk itself (simulated, then
+// real, then stopped or failed part-way, with korvane-cli's result lines). Besides the
 // sanitizers, it checks what the program promises the user: a refused file
 // is left as it was, and a run changes no byte but a field's first '0' (now
 // '7') and the three date bytes.
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/list_fields.h"
+#include "cli/table_report.h"
 #include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
@@ -94,6 +97,7 @@ int64_t WalkAndRewrite(const std::string& path, uint8_t fieldChoice, bool& opene
     Check(found.has_value(), "a listed field is not found by its name");
   }
   Check(table->RecordCount() >= 0, "a negative record count");
+  Check(!cli::FormatFieldListing(fields, table->RecordCount()).empty(), "an empty listing");
   if (!table->Top()) return 0;
   const size_t rewritten = fields.empty() ? 0 : fieldChoice % fields.size();
   int64_t assigned = 0;
@@ -170,6 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hooks.afterRecord = [stopAfter](int64_t visited) { return visited < stopAfter; };
   const dbf::PrefixWalkReport stopped = dbf::RunPrefixWalk(request, hooks);
   dbf::ClearFaults();
+  const cli::TableOutcome said = cli::DescribeWalk(path, stopped, false);
+  Check(said.done == (stopped.end == dbf::WalkEnd::Completed), "korvane-cli's verdict is not the walk's");
+  Check(said.done || said.out.empty(), "an unfinished walk has a result line");
   Check(stopped.end != dbf::WalkEnd::Completed || stopped.visited == stopped.recordCount, "completed early");
   Check(stopped.end != dbf::WalkEnd::Interrupted || stopped.visited == std::max<int64_t>(1, stopAfter),
         "stopped off the boundary");
