@@ -172,6 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t stopAfter = plan & 0x0F;
   dbf::InjectFault(static_cast<dbf::FaultOp>((plan >> 4) & 0x03), 1 + ((plan >> 6) & 0x03), (plan & 1) ? 28 : 5);
   hooks.afterRecord = [stopAfter](int64_t visited) { return visited < stopAfter; };
+  // The digits fixed in the request this time, as korvane-cli gives them.
+  hooks.digits = nullptr;
+  request.digits = dbf::PrefixDigits{"0", "7"};
   const dbf::PrefixWalkReport stopped = dbf::RunPrefixWalk(request, hooks);
   dbf::ClearFaults();
   const cli::TableOutcome said = cli::DescribeWalk(path, stopped, false);
