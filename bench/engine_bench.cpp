@@ -32,12 +32,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int Make(const char* path, uint32_t records) {
-  dbf_writer::TableSpec spec;
-  spec.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
+  dbf_writer::TableDesign design;
+  design.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
   const char* noms[] = {"MARTIN", "BERNARD", "DUBOIS", "THOMAS", "ROBERT", "RICHARD", "PETIT", "DURAND"};
   const char* prenoms[] = {"Jean", "Marie", "Pierre", "Sophie", "Michel", "Nathalie", "Alain"};
   const char* villes[] = {"PARIS", "LYON", "MARSEILLE", "TOULOUSE", "NANTES", "LILLE", "BORDEAUX", "NICE"};
-  dbf_writer::StreamWriter writer(path, spec, records);
+  dbf_writer::StreamWriter writer(path, design, records);
   uint64_t seed = 88172645463325252ull;
   auto next = [&] {  // xorshift: the same table on every machine
     seed ^= seed << 13;

@@ -40,22 +40,22 @@ using Clock = std::chrono::steady_clock;
 
 // The command line benchmark's table: about half the numbers begin with 0,
 // one record in eleven is deleted.
-dbf_writer::TableSpec DirectorySpec() {
-  dbf_writer::TableSpec spec;
-  spec.fields = {{"NOM", 'C', 25, 0},
+dbf_writer::TableDesign DirectoryDesign() {
+  dbf_writer::TableDesign design;
+  design.fields = {{"NOM", 'C', 25, 0},
                  {"PRENOM", 'C', 20, 0},
                  {"TEL", 'C', 10, 0},
                  {"VILLE", 'C', 30, 0},
                  {"CP", 'N', 5, 0}};
-  return spec;
+  return design;
 }
 
 void MakeTable(const std::filesystem::path& path, uint32_t records) {
-  const dbf_writer::TableSpec spec = DirectorySpec();
-  const uintmax_t size = dbf_writer::HeaderLength(spec) + uintmax_t{records} * dbf_writer::RecordLength(spec) + 1;
+  const dbf_writer::TableDesign design = DirectoryDesign();
+  const uintmax_t size = dbf_writer::HeaderLength(design) + uintmax_t{records} * dbf_writer::RecordLength(design) + 1;
   std::error_code error;
   if (std::filesystem::file_size(path, error) == size) return;
-  dbf_writer::StreamWriter writer(path, spec, records);
+  dbf_writer::StreamWriter writer(path, design, records);
   uint32_t seed = 12345;
   for (uint32_t i = 0; i < records; ++i) {
     seed = seed * 1103515245u + 12345u;

@@ -25,9 +25,9 @@ bool RightAligned(char type) { return type == 'N' || type == 'F'; }
 
 }  // namespace
 
-uint32_t HeaderLength(const TableSpec& spec) {
-  const auto fields = static_cast<uint32_t>(spec.fields.size());
-  switch (spec.variant) {
+uint32_t HeaderLength(const TableDesign& design) {
+  const auto fields = static_cast<uint32_t>(design.fields.size());
+  switch (design.variant) {
     case Variant::DBase3: return kHeaderSize + kDescriptorSize * fields + 1;
     case Variant::VisualFoxPro: return kHeaderSize + kDescriptorSize * fields + 1 + kBacklinkSize;
     case Variant::DBase7: return kDbase7HeaderSize + kDbase7DescriptorSize * fields + 1;
@@ -35,25 +35,25 @@ uint32_t HeaderLength(const TableSpec& spec) {
   return 0;
 }
 
-uint32_t RecordLength(const TableSpec& spec) {
+uint32_t RecordLength(const TableDesign& design) {
   uint32_t length = 1;
-  for (const Field& field : spec.fields) length += field.width;
+  for (const Field& field : design.fields) length += field.width;
   return length;
 }
 
-std::string EncodeHeader(const TableSpec& spec, uint32_t recordCount) {
-  std::string header(HeaderLength(spec), '\0');
-  header[0] = static_cast<char>(spec.version);
-  for (size_t i = 0; i < 3; ++i) header[1 + i] = static_cast<char>(spec.date[i]);
+std::string EncodeHeader(const TableDesign& design, uint32_t recordCount) {
+  std::string header(HeaderLength(design), '\0');
+  header[0] = static_cast<char>(design.version);
+  for (size_t i = 0; i < 3; ++i) header[1 + i] = static_cast<char>(design.date[i]);
   PutLe32(header, 4, recordCount);
-  PutLe16(header, 8, HeaderLength(spec));
-  PutLe16(header, 10, RecordLength(spec));
-  header[28] = static_cast<char>(spec.tableFlags);
+  PutLe16(header, 8, HeaderLength(design));
+  PutLe16(header, 10, RecordLength(design));
+  header[28] = static_cast<char>(design.tableFlags);
 
-  const bool dbase7 = spec.variant == Variant::DBase7;
+  const bool dbase7 = design.variant == Variant::DBase7;
   size_t at = dbase7 ? kDbase7HeaderSize : kHeaderSize;
   uint32_t offset = 1;
-  for (const Field& field : spec.fields) {
+  for (const Field& field : design.fields) {
     const size_t nameSize = dbase7 ? 32 : 11;
     std::copy_n(field.name.begin(), std::min(field.name.size(), nameSize - 1), header.begin() + static_cast<long>(at));
     const size_t typeAt = dbase7 ? 32 : 11;
@@ -61,7 +61,7 @@ std::string EncodeHeader(const TableSpec& spec, uint32_t recordCount) {
     const bool wide = field.type == 'C' && field.width > 255;
     header[at + typeAt + (dbase7 ? 1 : 5)] = static_cast<char>(field.width & 0xFF);
     header[at + typeAt + (dbase7 ? 2 : 6)] = static_cast<char>(wide ? field.width >> 8 : field.decimals);
-    if (spec.variant == Variant::VisualFoxPro) PutLe32(header, at + 12, offset);  // field's place in the record
+    if (design.variant == Variant::VisualFoxPro) PutLe32(header, at + 12, offset);  // field's place in the record
     offset += field.width;
     at += dbase7 ? kDbase7DescriptorSize : kDescriptorSize;
   }
@@ -69,10 +69,10 @@ std::string EncodeHeader(const TableSpec& spec, uint32_t recordCount) {
   return header;
 }
 
-void AppendRecord(const TableSpec& spec, const Record& record, std::string& out) {
+void AppendRecord(const TableDesign& design, const Record& record, std::string& out) {
   out.push_back(record.deleted ? '*' : ' ');
-  for (size_t i = 0; i < spec.fields.size(); ++i) {
-    const Field& field = spec.fields[i];
+  for (size_t i = 0; i < design.fields.size(); ++i) {
+    const Field& field = design.fields[i];
     const std::string_view value = i < record.values.size() ? std::string_view(record.values[i]) : std::string_view();
     const size_t kept = std::min<size_t>(value.size(), field.width);
     const size_t blanks = field.width - kept;
@@ -82,17 +82,17 @@ void AppendRecord(const TableSpec& spec, const Record& record, std::string& out)
   }
 }
 
-std::string EncodeRecord(const TableSpec& spec, const Record& record) {
+std::string EncodeRecord(const TableDesign& design, const Record& record) {
   std::string out;
-  out.reserve(RecordLength(spec));
-  AppendRecord(spec, record, out);
+  out.reserve(RecordLength(design));
+  AppendRecord(design, record, out);
   return out;
 }
 
-std::string EncodeTable(const TableSpec& spec, const std::vector<Record>& records) {
-  std::string out = EncodeHeader(spec, static_cast<uint32_t>(records.size()));
-  for (const Record& record : records) AppendRecord(spec, record, out);
-  if (spec.endOfFileMarker) out.push_back(0x1A);
+std::string EncodeTable(const TableDesign& design, const std::vector<Record>& records) {
+  std::string out = EncodeHeader(design, static_cast<uint32_t>(records.size()));
+  for (const Record& record : records) AppendRecord(design, record, out);
+  if (design.endOfFileMarker) out.push_back(0x1A);
   return out;
 }
 
@@ -115,10 +115,10 @@ std::FILE* OpenForWriting(const std::filesystem::path& path) {
 
 }  // namespace
 
-StreamWriter::StreamWriter(const std::filesystem::path& path, TableSpec spec, uint32_t recordCount)
-    : spec_(std::move(spec)), expected_(recordCount), file_(OpenForWriting(path)) {
+StreamWriter::StreamWriter(const std::filesystem::path& path, TableDesign design, uint32_t recordCount)
+    : design_(std::move(design)), expected_(recordCount), file_(OpenForWriting(path)) {
   if (!file_) return;
-  const std::string header = EncodeHeader(spec_, recordCount);
+  const std::string header = EncodeHeader(design_, recordCount);
   ok_ = std::fwrite(header.data(), 1, header.size(), file_) == header.size();
   buffer_.reserve(1 << 20);
 }
@@ -128,9 +128,9 @@ StreamWriter::~StreamWriter() {
 }
 
 void StreamWriter::Add(const Record& record) {
-  AppendRecord(spec_, record, buffer_);
+  AppendRecord(design_, record, buffer_);
   ++added_;
-  if (buffer_.size() >= (1 << 20) - RecordLength(spec_)) {
+  if (buffer_.size() >= (1 << 20) - RecordLength(design_)) {
     ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
     buffer_.clear();
   }
@@ -138,7 +138,7 @@ void StreamWriter::Add(const Record& record) {
 
 bool StreamWriter::Finish() {
   if (!file_) return false;
-  if (spec_.endOfFileMarker) buffer_.push_back(0x1A);
+  if (design_.endOfFileMarker) buffer_.push_back(0x1A);
   ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
   buffer_.clear();
   ok_ = std::fclose(file_) == 0 && ok_;

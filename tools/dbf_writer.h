@@ -33,7 +33,7 @@ struct Record {
   bool deleted = false;
 };
 
-struct TableSpec {
+struct TableDesign {
   Variant variant = Variant::DBase3;
   uint8_t version = 0x03;
   std::vector<Field> fields;
@@ -42,19 +42,19 @@ struct TableSpec {
   bool endOfFileMarker = true;                // a 0x1A after the last record
 };
 
-uint32_t HeaderLength(const TableSpec& spec);
-uint32_t RecordLength(const TableSpec& spec);
+uint32_t HeaderLength(const TableDesign& design);
+uint32_t RecordLength(const TableDesign& design);
 
-std::string EncodeHeader(const TableSpec& spec, uint32_t recordCount);
+std::string EncodeHeader(const TableDesign& design, uint32_t recordCount);
 
 // One record: numbers (N, F) right-aligned, everything else left-aligned,
 // blank-filled and cut to the width; a value exactly as wide as its field is
 // copied as it is, NUL bytes included.
-std::string EncodeRecord(const TableSpec& spec, const Record& record);
+std::string EncodeRecord(const TableDesign& design, const Record& record);
 // Appends to `out` without allocating once `out` has room.
-void AppendRecord(const TableSpec& spec, const Record& record, std::string& out);
+void AppendRecord(const TableDesign& design, const Record& record, std::string& out);
 
-std::string EncodeTable(const TableSpec& spec, const std::vector<Record>& records);
+std::string EncodeTable(const TableDesign& design, const std::vector<Record>& records);
 
 // Writes `bytes` as the whole file; false when the system refuses.
 bool WriteFile(const std::filesystem::path& path, std::string_view bytes);
@@ -62,7 +62,7 @@ bool WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // Writes a large table record by record, without holding it in memory.
 class StreamWriter {
  public:
-  StreamWriter(const std::filesystem::path& path, TableSpec spec, uint32_t recordCount);
+  StreamWriter(const std::filesystem::path& path, TableDesign design, uint32_t recordCount);
   StreamWriter(const StreamWriter&) = delete;
   StreamWriter& operator=(const StreamWriter&) = delete;
   ~StreamWriter();
@@ -74,7 +74,7 @@ class StreamWriter {
   bool Finish();
 
  private:
-  TableSpec spec_;
+  TableDesign design_;
   uint32_t expected_;
   uint32_t added_ = 0;
   std::FILE* file_ = nullptr;

@@ -89,16 +89,16 @@ int main(int argc, char** argv) {
   std::tm today{};
   localtime_r(&now, &today);
 
-  dbf_writer::TableSpec spec;
-  spec.version = 0x03;
-  spec.date = {static_cast<uint8_t>(today.tm_year), static_cast<uint8_t>(today.tm_mon + 1),
+  dbf_writer::TableDesign design;
+  design.version = 0x03;
+  design.date = {static_cast<uint8_t>(today.tm_year), static_cast<uint8_t>(today.tm_mon + 1),
                static_cast<uint8_t>(today.tm_mday)};
-  spec.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
+  design.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
   std::vector<dbf_writer::Record> records;
   for (const Entry& entry : kEntries)
     records.push_back({{entry.nom, ToCp1252(entry.prenom), entry.tel, ToCp1252(entry.ville), entry.cp},
                        entry.deleted});
-  if (!dbf_writer::WriteFile(argv[1], dbf_writer::EncodeTable(spec, records))) {
+  if (!dbf_writer::WriteFile(argv[1], dbf_writer::EncodeTable(design, records))) {
     std::fprintf(stderr, "korvane-exemple : impossible d'écrire %s\n", argv[1]);
     return 1;
   }

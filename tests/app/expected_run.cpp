@@ -16,13 +16,13 @@ uint32_t LittleEndian32(std::string_view bytes, size_t at) {
 
 }  // namespace
 
-ExpectedRun ExpectedAfterRun(std::string_view table, const dbf_writer::TableSpec& spec, size_t field, char before,
+ExpectedRun ExpectedAfterRun(std::string_view table, const dbf_writer::TableDesign& design, size_t field, char before,
                              char after) {
   ExpectedRun expected{std::string(table), 0};
-  const size_t header = dbf_writer::HeaderLength(spec);
-  const size_t record = dbf_writer::RecordLength(spec);
+  const size_t header = dbf_writer::HeaderLength(design);
+  const size_t record = dbf_writer::RecordLength(design);
   size_t offset = 1;
-  for (size_t i = 0; i < field; ++i) offset += spec.fields[i].width;
+  for (size_t i = 0; i < field; ++i) offset += design.fields[i].width;
   const uint32_t count = LittleEndian32(table, kRecordCountOffset);
   for (uint32_t r = 0; r < count; ++r) {
     char& first = expected.bytes[header + r * record + offset];

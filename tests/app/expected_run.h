@@ -13,5 +13,5 @@ struct ExpectedRun {
   std::string bytes;
   int matched = 0;
 };
-ExpectedRun ExpectedAfterRun(std::string_view table, const dbf_writer::TableSpec& spec, size_t field, char before,
+ExpectedRun ExpectedAfterRun(std::string_view table, const dbf_writer::TableDesign& design, size_t field, char before,
                              char after);

@@ -23,17 +23,17 @@ using test_support::ScratchDir;
 
 namespace {
 
-dbf_writer::TableSpec Spec(std::vector<std::string> names) {
-  dbf_writer::TableSpec spec;
-  for (std::string& name : names) spec.fields.push_back({std::move(name), 'C', 12, 0});
-  return spec;
+dbf_writer::TableDesign Design(std::vector<std::string> names) {
+  dbf_writer::TableDesign design;
+  for (std::string& name : names) design.fields.push_back({std::move(name), 'C', 12, 0});
+  return design;
 }
 
 void WriteTable(const fs::path& path, std::vector<std::string> names) {
-  const dbf_writer::TableSpec spec = Spec(std::move(names));
+  const dbf_writer::TableDesign design = Design(std::move(names));
   std::vector<dbf_writer::Record> records(3);
-  for (size_t r = 0; r < records.size(); ++r) records[r].values.assign(spec.fields.size(), "0" + std::to_string(r));
-  ASSERT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, records)));
+  for (size_t r = 0; r < records.size(); ++r) records[r].values.assign(design.fields.size(), "0" + std::to_string(r));
+  ASSERT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(design, records)));
 }
 
 QStringList Items(const QComboBox& list) {
@@ -143,9 +143,9 @@ TEST_F(FieldListingTest, AListingLeavesTheTableUntouchedAndUnlocked) {
 }
 
 TEST_F(FieldListingTest, AnIndexBesideTheTableIsNeitherOpenedNorChanged) {
-  dbf_writer::TableSpec spec = Spec({"NOM", "TEL"});
-  spec.tableFlags = 0x01;  // a production index belongs to it
-  ASSERT_TRUE(dbf_writer::WriteFile(dir / "indexe.dbf", dbf_writer::EncodeTable(spec, {})));
+  dbf_writer::TableDesign design = Design({"NOM", "TEL"});
+  design.tableFlags = 0x01;  // a production index belongs to it
+  ASSERT_TRUE(dbf_writer::WriteFile(dir / "indexe.dbf", dbf_writer::EncodeTable(design, {})));
   test_support::WriteBytes(dir / "indexe.mdx", std::string(512, '\x01'));
   test_support::AgeModificationTime(dir / "indexe.mdx");
   const test_support::FileSnapshot index = test_support::Snapshot(dir / "indexe.mdx");

@@ -24,9 +24,9 @@ using test_support::ScratchDir;
 namespace {
 
 void WriteTable(const fs::path& path, std::vector<std::string> names) {
-  dbf_writer::TableSpec spec;
-  for (std::string& name : names) spec.fields.push_back({std::move(name), 'C', 10, 0});
-  ASSERT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, {})));
+  dbf_writer::TableDesign design;
+  for (std::string& name : names) design.fields.push_back({std::move(name), 'C', 10, 0});
+  ASSERT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(design, {})));
 }
 
 QStringList Fields(const QComboBox& list) {

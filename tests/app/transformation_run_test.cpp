@@ -43,10 +43,10 @@ constexpr size_t kTelField = 1;
 constexpr uint32_t kTelWidth = 10;
 
 // NOM, TEL, VILLE: the numbers sit between two fields that must not move.
-dbf_writer::TableSpec DirectorySpec(uint32_t telWidth = kTelWidth, char telType = 'C') {
-  dbf_writer::TableSpec spec;
-  spec.fields = {{"NOM", 'C', 8, 0}, {"TEL", telType, telWidth, 0}, {"VILLE", 'C', 8, 0}};
-  return spec;
+dbf_writer::TableDesign DirectoryDesign(uint32_t telWidth = kTelWidth, char telType = 'C') {
+  dbf_writer::TableDesign design;
+  design.fields = {{"NOM", 'C', 8, 0}, {"TEL", telType, telWidth, 0}, {"VILLE", 'C', 8, 0}};
+  return design;
 }
 
 struct Number {
@@ -86,10 +86,10 @@ class RunTest : public ::testing::Test {
   }
   ~RunTest() override { dbf::ClearFaults(); }
 
-  fs::path WriteTable(const std::string& name, const dbf_writer::TableSpec& spec,
+  fs::path WriteTable(const std::string& name, const dbf_writer::TableDesign& design,
                       const std::vector<dbf_writer::Record>& records) {
     const fs::path path = dir / name;
-    EXPECT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, records)));
+    EXPECT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(design, records)));
     test_support::AgeModificationTime(path);
     window.FileListBox1->Update();
     return path;
@@ -149,8 +149,8 @@ class RunCaseTest : public RunTest, public ::testing::WithParamInterface<RunCase
 
 TEST_P(RunCaseTest, RewritesOnlyTheLeadingDigitOfMatchingRecords) {
   const RunCase& c = GetParam();
-  const dbf_writer::TableSpec spec = DirectorySpec();
-  const fs::path table = WriteTable("annuaire.dbf", spec, DirectoryRecords(c.numbers));
+  const dbf_writer::TableDesign design = DirectoryDesign();
+  const fs::path table = WriteTable("annuaire.dbf", design, DirectoryRecords(c.numbers));
   const FileSnapshot before = Snapshot(table);
   Choose("annuaire.dbf", "TEL", c.before, c.after);
 
@@ -174,7 +174,7 @@ TEST_P(RunCaseTest, RewritesOnlyTheLeadingDigitOfMatchingRecords) {
   EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join('\n').toStdString();
   EXPECT_TRUE(reporter.warnings.isEmpty());
 
-  const ExpectedRun expected = ExpectedAfterRun(before.bytes, spec, kTelField, static_cast<char>('0' + c.before),
+  const ExpectedRun expected = ExpectedAfterRun(before.bytes, design, kTelField, static_cast<char>('0' + c.before),
                                                 static_cast<char>('0' + c.after));
   const FileSnapshot after = Snapshot(table);
   EXPECT_EQ(after.bytes, expected.bytes) << test_support::DescribeDifferences(expected.bytes, after.bytes);
@@ -207,18 +207,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RunTest, ANumericFieldMatchesOnlyWhenItsValueFillsTheWidth) {
-  const dbf_writer::TableSpec spec = DirectorySpec(5, 'N');
-  const fs::path table = WriteTable("annuaire.dbf", spec, DirectoryRecords({{"12345"}, {"42"}, {"1"}}));
+  const dbf_writer::TableDesign design = DirectoryDesign(5, 'N');
+  const fs::path table = WriteTable("annuaire.dbf", design, DirectoryRecords({{"12345"}, {"42"}, {"1"}}));
   const std::string before = test_support::ReadBytes(table);
   Choose("annuaire.dbf", "TEL", 1, 7);
   Run();
-  EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, spec, kTelField, '1', '7').bytes);
+  EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, design, kTelField, '1', '7').bytes);
   EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"),
             (std::vector<PeerRecord>{{"72345", false}, {"   42", false}, {"    1", false}}));
 }
 
 TEST_F(RunTest, NoFileSelectedChangesNothingAndLeavesBothButtonsEnabled) {
-  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords({{"014"}}));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"014"}}));
   Choose("annuaire.dbf", "TEL");
   const FileSnapshot before = Snapshot(table);
   fs::create_directory(dir / "sous");
@@ -233,7 +233,7 @@ TEST_F(RunTest, NoFileSelectedChangesNothingAndLeavesBothButtonsEnabled) {
 }
 
 TEST_F(RunTest, ATableGoneSinceItWasListedChangesNothingAndSaysNothing) {
-  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords({{"014"}}));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"014"}}));
   Choose("annuaire.dbf", "TEL");
   fs::remove(table);
   EXPECT_TRUE(Run().empty());
@@ -243,31 +243,31 @@ TEST_F(RunTest, ATableGoneSinceItWasListedChangesNothingAndSaysNothing) {
 }
 
 TEST_F(RunTest, AFieldWiderThan65KeepsItsTail) {
-  const dbf_writer::TableSpec spec = DirectorySpec(100);
+  const dbf_writer::TableDesign design = DirectoryDesign(100);
   std::string wide;
   for (int i = 0; i < 100; ++i) wide.push_back(static_cast<char>('0' + i % 10));  // no blank: every byte shows
-  const fs::path table = WriteTable("annuaire.dbf", spec, DirectoryRecords({{wide}, {"0" + std::string(99, 'x')}}));
+  const fs::path table = WriteTable("annuaire.dbf", design, DirectoryRecords({{wide}, {"0" + std::string(99, 'x')}}));
   const std::string before = test_support::ReadBytes(table);
   Choose("annuaire.dbf", "TEL");
   Run();
-  EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, spec, kTelField, '0', '7').bytes);
+  EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, design, kTelField, '0', '7').bytes);
   EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"),
             (std::vector<PeerRecord>{{"7" + wide.substr(1), false}, {"7" + std::string(99, 'x'), false}}));
 }
 
 TEST_F(RunTest, AZeroByteInsideTheFieldIsKeptAndOnlyTheFirstByteChanges) {
-  const dbf_writer::TableSpec spec = DirectorySpec();
+  const dbf_writer::TableDesign design = DirectoryDesign();
   const std::string withZero("01\0" "23456\0" "8", kTelWidth);
-  const fs::path table = WriteTable("annuaire.dbf", spec, DirectoryRecords({{withZero}}));
+  const fs::path table = WriteTable("annuaire.dbf", design, DirectoryRecords({{withZero}}));
   const std::string before = test_support::ReadBytes(table);
   Choose("annuaire.dbf", "TEL");
   Run();
-  EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, spec, kTelField, '0', '7').bytes);
+  EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, design, kTelField, '0', '7').bytes);
   EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), (std::vector<PeerRecord>{{"7" + withZero.substr(1), false}}));
 }
 
 TEST_F(RunTest, ADigitChangedDuringTheRunAppliesToTheRecordsThatFollow) {
-  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(6, {"01"})));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(6, {"01"})));
   Choose("annuaire.dbf", "TEL");
   Run([&](qint64 visited) {
     if (visited == 2) window.PrefixeApres->setCurrentIndex(4);
@@ -279,7 +279,7 @@ TEST_F(RunTest, ADigitChangedDuringTheRunAppliesToTheRecordsThatFollow) {
 }
 
 TEST_F(RunTest, AChangeOfFieldOrDirectoryDuringTheRunDoesNotChangeIt) {
-  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(4, {"01"})));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(4, {"01"})));
   Choose("annuaire.dbf", "TEL");
   fs::create_directory(dir / "sous");
   Run([&](qint64 visited) {
@@ -295,7 +295,7 @@ TEST_F(RunTest, AChangeOfFieldOrDirectoryDuringTheRunDoesNotChangeIt) {
 // closes and, being the last one, ends the event loop.
 TEST_F(RunTest, ClosingTheWindowDuringARunWaitsForTheEndOfTheTable) {
   const int n = 50;
-  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
   Choose("annuaire.dbf", "TEL");
   ASSERT_NE(window.windowHandle(), nullptr);
 
@@ -340,7 +340,7 @@ TEST_F(RunTest, ClosingTheWindowDuringARunWaitsForTheEndOfTheTable) {
 }
 
 TEST_F(RunTest, QuitterCannotCloseTheWindowDuringARun) {
-  WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(3, {"01"})));
+  WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(3, {"01"})));
   Choose("annuaire.dbf", "TEL");
   Run([&](qint64 visited) {
     if (visited == 1) window.Quitter->click();  // disabled: no click
@@ -351,8 +351,8 @@ TEST_F(RunTest, QuitterCannotCloseTheWindowDuringARun) {
 // The other table is listed as a click would list it, and the one being run
 // is refused as held; neither lets a second run start inside the first.
 TEST_F(RunTest, AListingDuringARunWorksButDoesNotEnableTransferer) {
-  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(5, {"01"})));
-  dbf_writer::TableSpec other;
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(5, {"01"})));
+  dbf_writer::TableDesign other;
   other.fields = {{"CODE", 'C', 4, 0}, {"PAYS", 'C', 4, 0}};
   WriteTable("clients.dbf", other, {});
   Choose("annuaire.dbf", "TEL");
@@ -386,8 +386,8 @@ TEST_F(RunTest, AListingDuringARunWorksButDoesNotEnableTransferer) {
 // put its preset 0 and 7 in place of the digits the user chose for this run.
 TEST_F(RunTest, AListingDuringARunKeepsTheDigitsOfTheRun) {
   const fs::path table =
-      WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords({{"31"}, {"32"}, {"03"}, {"34"}, {"05"}}));
-  dbf_writer::TableSpec other;
+      WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"31"}, {"32"}, {"03"}, {"34"}, {"05"}}));
+  dbf_writer::TableDesign other;
   other.fields = {{"CODE", 'C', 4, 0}};
   WriteTable("clients.dbf", other, {});
   Choose("annuaire.dbf", "TEL", 3, 5);
@@ -421,7 +421,7 @@ class RefusedRunTest : public RunTest {
   }
 
   fs::path ListedTable() {
-    const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords({{"014"}, {"024"}}));
+    const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"014"}, {"024"}}));
     Choose("annuaire.dbf", "TEL");
     return table;
   }
@@ -450,17 +450,17 @@ TEST_F(RefusedRunTest, ATableCutShortSinceItWasListed) {
 
 TEST_F(RefusedRunTest, AFieldNoLongerInTheTable) {
   const fs::path table = ListedTable();
-  dbf_writer::TableSpec other;
+  dbf_writer::TableDesign other;
   other.fields = {{"NOM", 'C', 8, 0}, {"PORTABLE", 'C', 10, 0}};
   ASSERT_TRUE(dbf_writer::WriteFile(table, dbf_writer::EncodeTable(other, {{{"A", "014"}}})));
   ExpectRefused(table, Snapshot(table), QStringLiteral("« TEL »"));
 }
 
 TEST_F(RefusedRunTest, AMemoField) {
-  dbf_writer::TableSpec spec;
-  spec.version = 0x83;  // dBASE III with a memo file
-  spec.fields = {{"NOM", 'C', 8, 0}, {"NOTES", 'M', 10, 0}};
-  const fs::path table = WriteTable("annuaire.dbf", spec, {{{"A", "0000000001"}}});
+  dbf_writer::TableDesign design;
+  design.version = 0x83;  // dBASE III with a memo file
+  design.fields = {{"NOM", 'C', 8, 0}, {"NOTES", 'M', 10, 0}};
+  const fs::path table = WriteTable("annuaire.dbf", design, {{{"A", "0000000001"}}});
   test_support::WriteBytes(dir / "annuaire.dbt", std::string(1024, '\0'));
   Choose("annuaire.dbf", "NOTES");
   ExpectRefused(table, Snapshot(table), QStringLiteral("mémo"));
@@ -471,7 +471,7 @@ TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
   // Two blocks of records: the first block is handed to the file when the
   // walk moves into the second, and that write fails.
   const int n = 60000;
-  const fs::path table = WriteTable("annuaire.dbf", DirectorySpec(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
   Choose("annuaire.dbf", "TEL");
   dbf::InjectFault(dbf::FaultOp::Write, 1, ENOSPC);
   const std::vector<Moment> moments = Run();
@@ -510,9 +510,9 @@ TEST_F(RunTest, AChangedTableWithAnIndexIsToldThatItsIndexMustBeRebuilt) {
     for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove(entry.path());
     reporter.messages.clear();
     reporter.warnings.clear();
-    dbf_writer::TableSpec spec = DirectorySpec();
-    spec.tableFlags = c.tableFlags;
-    const fs::path table = WriteTable("annuaire.dbf", spec, DirectoryRecords(c.numbers));
+    dbf_writer::TableDesign design = DirectoryDesign();
+    design.tableFlags = c.tableFlags;
+    const fs::path table = WriteTable("annuaire.dbf", design, DirectoryRecords(c.numbers));
     std::optional<FileSnapshot> index;
     if (c.indexFile != nullptr) {
       test_support::WriteBytes(dir / c.indexFile, std::string(512, '\x01'));

@@ -38,9 +38,9 @@ dbf::Result<dbf::Table> OpenExclusive(const std::filesystem::path& path) {
 class CliRun : public ::testing::Test {
  protected:
   std::filesystem::path Table(const std::string& name, const std::vector<Record>& records,
-                              const dbf_writer::TableSpec& spec = clitest::DirectorySpec()) {
+                              const dbf_writer::TableDesign& design = clitest::DirectoryDesign()) {
     const std::filesystem::path path = folder_ / name;
-    clitest::WriteTable(path, spec, records);
+    clitest::WriteTable(path, design, records);
     return path;
   }
 
@@ -48,10 +48,10 @@ class CliRun : public ::testing::Test {
 };
 
 TEST_F(CliRun, ListingShowsEveryFieldAndTheRecordCountAndWritesNothing) {
-  dbf_writer::TableSpec spec = clitest::DirectorySpec();
-  spec.fields.push_back({"SOLDE", 'N', 12, 2});
-  spec.fields.push_back({"NOTES", 'M', 10, 0});
-  const auto path = Table("ANNUAIRE.DBF", {{{"Dupont", "0145"}}, {{"Martin", "0146"}, true}}, spec);
+  dbf_writer::TableDesign design = clitest::DirectoryDesign();
+  design.fields.push_back({"SOLDE", 'N', 12, 2});
+  design.fields.push_back({"NOTES", 'M', 10, 0});
+  const auto path = Table("ANNUAIRE.DBF", {{{"Dupont", "0145"}}, {{"Martin", "0146"}, true}}, design);
   const std::string before = ReadFile(path);
   const timespec mtime = clitest::ModificationTime(path);
 
@@ -74,9 +74,9 @@ TEST_F(CliRun, ListingShowsEveryFieldAndTheRecordCountAndWritesNothing) {
 // The header holds "PRÉNOM" in code page 1252; the listing shows it in
 // UTF-8, and the same UTF-8 text names the field for a run.
 TEST_F(CliRun, AFieldNameIsShownInUtf8AndFoundTypedAsShown) {
-  dbf_writer::TableSpec spec;
-  spec.fields = {{"PR\xC9NOM", 'C', 10, 0}};
-  const auto path = Table("T.DBF", {{{"0abc"}}}, spec);
+  dbf_writer::TableDesign design;
+  design.fields = {{"PR\xC9NOM", 'C', 10, 0}};
+  const auto path = Table("T.DBF", {{{"0abc"}}}, design);
 
   const clitest::CliResult listing = RunCli({"--liste-champs", path.string()});
   EXPECT_THAT(listing.out, HasSubstr("\nPR\xC3\x89NOM      C           10\n"));
@@ -122,7 +122,7 @@ TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
   const auto path = Table("ANNUAIRE.DBF", records);
   std::string expected = ReadFile(path);
   for (size_t i = 0; i < std::size(cases); ++i) {
-    expected[clitest::FieldPosition(clitest::DirectorySpec(), i, clitest::kTelField)] =
+    expected[clitest::FieldPosition(clitest::DirectoryDesign(), i, clitest::kTelField)] =
         cases[i].after[0];
   }
 
@@ -206,7 +206,7 @@ TEST_F(CliRun, ABadTableDoesNotStopTheOthers) {
 }
 
 TEST_F(CliRun, ARefusedTableIsLeftAsItWas) {
-  dbf_writer::TableSpec memo = clitest::DirectorySpec();
+  dbf_writer::TableDesign memo = clitest::DirectoryDesign();
   memo.fields[clitest::kTelField].type = 'M';
   const auto unknownField = Table("CHAMP.DBF", {{{"A", "0145"}}});
   const auto memoField = Table("MEMO.DBF", {{{"A", "0000000001"}}}, memo);
@@ -309,8 +309,8 @@ TEST_F(CliRun, AListingThatCannotBeWrittenOutIsNoSuccess) {
 constexpr uint32_t kLongTable = 200'000;
 
 std::filesystem::path WriteLongTable(const std::filesystem::path& path,
-                                     const dbf_writer::TableSpec& spec) {
-  dbf_writer::StreamWriter writer(path, spec, kLongTable);
+                                     const dbf_writer::TableDesign& design) {
+  dbf_writer::StreamWriter writer(path, design, kLongTable);
   for (uint32_t i = 0; i < kLongTable; ++i) {
     const std::string number = std::to_string(100'000'000 + i);
     writer.Add({{"Abonné " + std::to_string(i), (i % 3 == 0 ? "1" : "0") + number, "75001",
@@ -324,9 +324,9 @@ std::filesystem::path WriteLongTable(const std::filesystem::path& path,
 class CliInterrupt : public CliRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
-  dbf_writer::TableSpec spec = clitest::DirectorySpec();
-  spec.fields.push_back({"ADRESSE", 'C', 100, 0});
-  const auto path = WriteLongTable(folder_ / "LONGUE.DBF", spec);
+  dbf_writer::TableDesign design = clitest::DirectoryDesign();
+  design.fields.push_back({"ADRESSE", 'C', 100, 0});
+  const auto path = WriteLongTable(folder_ / "LONGUE.DBF", design);
   const auto reference = folder_ / "REFERENCE.DBF";
   std::filesystem::copy_file(path, reference);
   const std::string original = ReadFile(path);
@@ -356,7 +356,7 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
 
   // Records up to the boundary are done, the others are as they were.
   const std::string partial = clitest::WithoutDate(ReadFile(path));
-  const size_t boundary = clitest::FieldPosition(spec, visited, 0) - 1;
+  const size_t boundary = clitest::FieldPosition(design, visited, 0) - 1;
   EXPECT_EQ(partial.substr(0, boundary), done.substr(0, boundary));
   EXPECT_EQ(partial.substr(boundary), original.substr(boundary));
 

@@ -21,9 +21,9 @@ namespace {
 // Many one-byte records: a walk long enough for the line to be drawn, in a
 // small file. No number begins with 0, so the walk writes nothing.
 std::filesystem::path WriteManyRecords(const std::filesystem::path& path, uint32_t count) {
-  dbf_writer::TableSpec spec;
-  spec.fields = {{"TEL", 'C', 1, 0}};
-  dbf_writer::StreamWriter writer(path, spec, count);
+  dbf_writer::TableDesign design;
+  design.fields = {{"TEL", 'C', 1, 0}};
+  dbf_writer::StreamWriter writer(path, design, count);
   const dbf_writer::Record record{{"1"}};
   for (uint32_t i = 0; i < count; ++i) writer.Add(record);
   EXPECT_TRUE(writer.Finish());

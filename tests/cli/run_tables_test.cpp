@@ -22,11 +22,11 @@ class RunTablesUnderFaults : public ::testing::Test {
   void TearDown() override { dbf::ClearFaults(); }
 
   cli::TableArgument Table(const std::string& name) {
-    dbf_writer::TableSpec spec;
-    spec.fields = {{"TEL", 'C', 10, 0}};
+    dbf_writer::TableDesign design;
+    design.fields = {{"TEL", 'C', 10, 0}};
     const std::filesystem::path path = folder_ / name;
     EXPECT_TRUE(
-        dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, {{{"0145"}}, {{"0146"}}})));
+        dbf_writer::WriteFile(path, dbf_writer::EncodeTable(design, {{{"0145"}}, {{"0146"}}})));
     return {name, path};
   }
 

@@ -9,15 +9,15 @@
 
 namespace clitest {
 
-dbf_writer::TableSpec DirectorySpec() {
-  dbf_writer::TableSpec spec;
-  spec.fields = {{"NOM", 'C', 20, 0}, {"TEL", 'C', 10, 0}, {"CP", 'N', 5, 0}};
-  return spec;
+dbf_writer::TableDesign DirectoryDesign() {
+  dbf_writer::TableDesign design;
+  design.fields = {{"NOM", 'C', 20, 0}, {"TEL", 'C', 10, 0}, {"CP", 'N', 5, 0}};
+  return design;
 }
 
-void WriteTable(const std::filesystem::path& path, const dbf_writer::TableSpec& spec,
+void WriteTable(const std::filesystem::path& path, const dbf_writer::TableDesign& design,
                 const std::vector<dbf_writer::Record>& records) {
-  if (!dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, records))) {
+  if (!dbf_writer::WriteFile(path, dbf_writer::EncodeTable(design, records))) {
     throw std::runtime_error("cannot write " + path.string());
   }
 }
@@ -32,10 +32,10 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-size_t FieldPosition(const dbf_writer::TableSpec& spec, size_t record, size_t field) {
+size_t FieldPosition(const dbf_writer::TableDesign& design, size_t record, size_t field) {
   size_t offset = 1;
-  for (size_t i = 0; i < field; ++i) offset += spec.fields[i].width;
-  return dbf_writer::HeaderLength(spec) + record * dbf_writer::RecordLength(spec) + offset;
+  for (size_t i = 0; i < field; ++i) offset += design.fields[i].width;
+  return dbf_writer::HeaderLength(design) + record * dbf_writer::RecordLength(design) + offset;
 }
 
 bool LockedElsewhere(const std::filesystem::path& path) {

@@ -14,10 +14,10 @@
 namespace clitest {
 
 // The directory layout the tests use: NOM C20, TEL C10, CP N5.
-dbf_writer::TableSpec DirectorySpec();
+dbf_writer::TableDesign DirectoryDesign();
 constexpr size_t kTelField = 1;
 
-void WriteTable(const std::filesystem::path& path, const dbf_writer::TableSpec& spec,
+void WriteTable(const std::filesystem::path& path, const dbf_writer::TableDesign& design,
                 const std::vector<dbf_writer::Record>& records);
 
 // The modification time, to the nanosecond.
@@ -25,7 +25,7 @@ timespec ModificationTime(const std::filesystem::path& path);
 bool SameTime(const timespec& a, const timespec& b);
 
 // Where field `field` of record `record` (0 for the first) starts in the file.
-size_t FieldPosition(const dbf_writer::TableSpec& spec, size_t record, size_t field);
+size_t FieldPosition(const dbf_writer::TableDesign& design, size_t record, size_t field);
 
 // Whether another process holds a lock on the file (as korvane-cli does
 // while it walks a table), found without taking one.

@@ -33,7 +33,7 @@ class FileTest : public ::testing::Test {
  protected:
   void TearDown() override { dbf::ClearFaults(); }
   std::filesystem::path GoodTable(const char* name = "t.dbf") {
-    return dbf_test::WriteTable(dir / name, dbf_test::DirectorySpec(), {dbf_test::Person("A", "0145")});
+    return dbf_test::WriteTable(dir / name, dbf_test::DirectoryDesign(), {dbf_test::Person("A", "0145")});
   }
   ScratchDir dir;
 };

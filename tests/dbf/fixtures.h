@@ -10,19 +10,19 @@ namespace dbf_test {
 
 // The directory table of the program's users: NOM C25, PRENOM C20, TEL C10,
 // VILLE C30, CP N5, dBASE III.
-inline dbf_writer::TableSpec DirectorySpec() {
-  dbf_writer::TableSpec spec;
-  spec.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
-  return spec;
+inline dbf_writer::TableDesign DirectoryDesign() {
+  dbf_writer::TableDesign design;
+  design.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
+  return design;
 }
 
 inline dbf_writer::Record Person(std::string nom, std::string tel, bool deleted = false) {
   return {{std::move(nom), "Jean", std::move(tel), "PARIS", "75011"}, deleted};
 }
 
-inline std::filesystem::path WriteTable(const std::filesystem::path& path, const dbf_writer::TableSpec& spec,
+inline std::filesystem::path WriteTable(const std::filesystem::path& path, const dbf_writer::TableDesign& design,
                                         const std::vector<dbf_writer::Record>& records) {
-  dbf_writer::WriteFile(path, dbf_writer::EncodeTable(spec, records));
+  dbf_writer::WriteFile(path, dbf_writer::EncodeTable(design, records));
   return path;
 }
 

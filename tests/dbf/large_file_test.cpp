@@ -11,12 +11,12 @@
 namespace {
 
 TEST(LargeFileTest, ARecordPastFourGibibytesIsReadAndRewrittenInPlace) {
-  dbf_writer::TableSpec spec;
-  spec.fields = {{"TEL", 'C', 10}, {"A", 'C', 255}, {"B", 'C', 255}, {"C", 'C', 255}, {"D", 'C', 248}};
-  ASSERT_EQ(dbf_writer::RecordLength(spec), 1024u);
+  dbf_writer::TableDesign design;
+  design.fields = {{"TEL", 'C', 10}, {"A", 'C', 255}, {"B", 'C', 255}, {"C", 'C', 255}, {"D", 'C', 248}};
+  ASSERT_EQ(dbf_writer::RecordLength(design), 1024u);
   constexpr uint32_t kRecords = 4'200'000;  // 4.3 GB of records
   constexpr uint32_t kWritten = 16;         // only the last ones hold data
-  const uint64_t header = dbf_writer::HeaderLength(spec);
+  const uint64_t header = dbf_writer::HeaderLength(design);
   const uint64_t size = header + uint64_t{kRecords} * 1024 + 1;
   ASSERT_GT(size, uint64_t{1} << 32);
 
@@ -28,10 +28,10 @@ TEST(LargeFileTest, ARecordPastFourGibibytesIsReadAndRewrittenInPlace) {
     ::close(fd);
     GTEST_SKIP() << "this file system refuses a file of " << size << " bytes";
   }
-  std::string tail = dbf_writer::EncodeHeader(spec, kRecords);
+  std::string tail = dbf_writer::EncodeHeader(design, kRecords);
   ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), 0), static_cast<ssize_t>(tail.size()));
   tail.clear();
-  for (uint32_t i = 0; i < kWritten; ++i) dbf_writer::AppendRecord(spec, {{"0145" + std::to_string(i)}, false}, tail);
+  for (uint32_t i = 0; i < kWritten; ++i) dbf_writer::AppendRecord(design, {{"0145" + std::to_string(i)}, false}, tail);
   tail.push_back(0x1A);
   const uint64_t tailAt = header + uint64_t{kRecords - kWritten} * 1024;
   ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(tailAt)), static_cast<ssize_t>(tail.size()));

@@ -11,7 +11,7 @@ namespace {
 
 using dbf_writer::Field;
 using dbf_writer::Record;
-using dbf_writer::TableSpec;
+using dbf_writer::TableDesign;
 using dbf_writer::Variant;
 using test_support::ReadBytes;
 using test_support::ScratchDir;
@@ -35,10 +35,10 @@ void PutLe32(std::string& bytes, size_t at, uint32_t value) {
 
 TEST(DamagedHeaderTest, EachDamageIsRefusedWithItsOwnMessageAndTheFileIsLeftAlone) {
   // A good three-record directory table: header 193 bytes, records 91.
-  const TableSpec spec = dbf_test::DirectorySpec();
+  const TableDesign design = dbf_test::DirectoryDesign();
   const std::string good = dbf_writer::EncodeTable(
-      spec, {dbf_test::Person("A", "0145"), dbf_test::Person("B", "0146"), dbf_test::Person("C", "0147")});
-  ASSERT_EQ(dbf_writer::HeaderLength(spec), 193u);
+      design, {dbf_test::Person("A", "0145"), dbf_test::Person("B", "0146"), dbf_test::Person("C", "0147")});
+  ASSERT_EQ(dbf_writer::HeaderLength(design), 193u);
 
   struct Case {
     const char* name;
@@ -96,9 +96,9 @@ TEST(DamagedHeaderTest, EachDamageIsRefusedWithItsOwnMessageAndTheFileIsLeftAlon
 }
 
 TEST(DamagedHeaderTest, NoEndMarkerAndStrayBytesShorterThanARecordAreAccepted) {
-  TableSpec spec = dbf_test::DirectorySpec();
-  spec.endOfFileMarker = false;
-  std::string bytes = dbf_writer::EncodeTable(spec, {dbf_test::Person("A", "0145")});
+  TableDesign design = dbf_test::DirectoryDesign();
+  design.endOfFileMarker = false;
+  std::string bytes = dbf_writer::EncodeTable(design, {dbf_test::Person("A", "0145")});
   ScratchDir dir;
   for (const std::string& tail : {std::string(), std::string(90, '\x1A')}) {
     test_support::WriteBytes(dir / "t.dbf", bytes + tail);
@@ -121,18 +121,18 @@ class LayoutVariantTest : public ::testing::TestWithParam<VariantCase> {};
 // only the first bytes of TEL and the date change.
 TEST_P(LayoutVariantTest, IsListedAndWalked) {
   const VariantCase& c = GetParam();
-  TableSpec spec;
-  spec.variant = c.variant;
-  spec.version = c.version;
-  spec.tableFlags = c.flags;
-  spec.fields = {{"NOM", 'C', 12}, {"MONTANT", 'N', 8, 2}, {"TEL", 'C', 10}, {"NOTE", 'C', 300}, {"ACTIF", 'L', 1}};
+  TableDesign design;
+  design.variant = c.variant;
+  design.version = c.version;
+  design.tableFlags = c.flags;
+  design.fields = {{"NOM", 'C', 12}, {"MONTANT", 'N', 8, 2}, {"TEL", 'C', 10}, {"NOTE", 'C', 300}, {"ACTIF", 'L', 1}};
   std::vector<Record> records = {
       {{"DUPONT", "12.50", "0145678912", "longue note", "T"}, false},
       {{"MARTIN", "3.00", "4523678912", "", "F"}, true},
       {{"DURAND", "", "0299887766", std::string(300, 'n'), "?"}, false},
   };
   ScratchDir dir;
-  const auto path = dbf_test::WriteTable(dir / "t.dbf", spec, records);
+  const auto path = dbf_test::WriteTable(dir / "t.dbf", design, records);
   const std::string before = ReadBytes(path);
   {
     auto table = ProgramContext().Open(path);
@@ -141,8 +141,8 @@ TEST_P(LayoutVariantTest, IsListedAndWalked) {
     const uint32_t widths[] = {12, 8, 10, 300, 1};
     const uint32_t offsets[] = {1, 13, 21, 31, 331};
     for (size_t i = 0; i < 5; ++i) {
-      EXPECT_EQ(table->Fields()[i].name, spec.fields[i].name);
-      EXPECT_EQ(table->Fields()[i].type, spec.fields[i].type);
+      EXPECT_EQ(table->Fields()[i].name, design.fields[i].name);
+      EXPECT_EQ(table->Fields()[i].type, design.fields[i].type);
       EXPECT_EQ(table->Fields()[i].width, widths[i]);
       EXPECT_EQ(table->Fields()[i].offset, offsets[i]);
     }
@@ -154,8 +154,8 @@ TEST_P(LayoutVariantTest, IsListedAndWalked) {
   ASSERT_EQ(report.end, dbf::WalkEnd::Completed) << (report.error ? report.error->message : "");
   EXPECT_EQ(report.changed, 2);
   std::string expected = before;
-  const size_t firstRecord = dbf_writer::HeaderLength(spec);
-  const size_t recordLength = dbf_writer::RecordLength(spec);
+  const size_t firstRecord = dbf_writer::HeaderLength(design);
+  const size_t recordLength = dbf_writer::RecordLength(design);
   expected[firstRecord + 21] = '7';
   expected[firstRecord + 2 * recordLength + 21] = '7';
   std::string after = ReadBytes(path);
@@ -182,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WideFieldTest, DecimalsByteWidensACharacterFieldOnlyWhenTheRecordLengthSaysSo) {
   // A C field with a decimals byte of 2 whose plain widths add up keeps its
   // length byte as its width.
-  TableSpec spec;
-  spec.fields = {{"TEL", 'C', 10, 2}, {"NOM", 'C', 5}};
+  TableDesign design;
+  design.fields = {{"TEL", 'C', 10, 2}, {"NOM", 'C', 5}};
   ScratchDir dir;
-  const auto path = dbf_test::WriteTable(dir / "t.dbf", spec, {{{"0145", "A"}, false}});
+  const auto path = dbf_test::WriteTable(dir / "t.dbf", design, {{{"0145", "A"}, false}});
   auto table = ProgramContext().Open(path);
   ASSERT_TRUE(table) << table.error().message;
   EXPECT_EQ(table->Fields()[0].width, 10u);

@@ -17,7 +17,7 @@ using dbf::PrefixWalkHooks;
 using dbf::RunPrefixWalk;
 using dbf::WalkEnd;
 using dbf_writer::Record;
-using dbf_writer::TableSpec;
+using dbf_writer::TableDesign;
 using test_support::ReadBytes;
 using test_support::ScratchDir;
 using test_support::Snapshot;
@@ -45,11 +45,11 @@ class PrefixWalkTest : public ::testing::Test {
   // A one-field table (TEL, width `width`) holding `values`.
   std::filesystem::path Table(const std::vector<std::string>& values, uint32_t width = 10,
                               std::vector<bool> deleted = {}) {
-    TableSpec spec;
-    spec.fields = {{"TEL", 'C', width}};
+    TableDesign design;
+    design.fields = {{"TEL", 'C', width}};
     std::vector<Record> records;
     for (size_t i = 0; i < values.size(); ++i) records.push_back({{values[i]}, i < deleted.size() && deleted[i]});
-    return dbf_test::WriteTable(dir / "t.dbf", spec, records);
+    return dbf_test::WriteTable(dir / "t.dbf", design, records);
   }
   static size_t FieldByte(size_t record, uint32_t width = 10) { return 32 + 32 + 1 + record * (1 + width) + 1; }
 
@@ -226,9 +226,9 @@ TEST_F(PrefixWalkTest, StoppingAfterARecordKeepsWhatWasDoneAndRunningAgainFinish
 TEST_F(PrefixWalkTest, RefusesAFieldWhoseBytesAreNotCharacters) {
   for (char type : std::string("MGPBIYT@+O0WQ")) {
     SCOPED_TRACE(std::string(1, type));
-    TableSpec spec;
-    spec.fields = {{"TEL", 'C', 10}, {"DATA", type, 10}};
-    const auto path = dbf_test::WriteTable(dir / "t.dbf", spec, {{{"014", "0000000012"}, false}});
+    TableDesign design;
+    design.fields = {{"TEL", 'C', 10}, {"DATA", type, 10}};
+    const auto path = dbf_test::WriteTable(dir / "t.dbf", design, {{{"014", "0000000012"}, false}});
     test_support::AgeModificationTime(path);
     const auto before = Snapshot(path);
     const auto report = RunPrefixWalk({path, "DATA"}, Digits("0", "7"));
@@ -238,9 +238,9 @@ TEST_F(PrefixWalkTest, RefusesAFieldWhoseBytesAreNotCharacters) {
     EXPECT_EQ(Snapshot(path), before);
   }
   for (char type : std::string("CNFDL")) {
-    TableSpec spec;
-    spec.fields = {{"DATA", type, 10}};
-    const auto path = dbf_test::WriteTable(dir / "t.dbf", spec, {{{"0000000012"}, false}});
+    TableDesign design;
+    design.fields = {{"DATA", type, 10}};
+    const auto path = dbf_test::WriteTable(dir / "t.dbf", design, {{{"0000000012"}, false}});
     EXPECT_EQ(RunPrefixWalk({path, "DATA"}, Digits("0", "7")).changed, 1) << type;
   }
 }
@@ -354,10 +354,10 @@ TEST_F(PrefixWalkTest, WarnsThatAnIndexBesideTheTableOrInItsHeaderIsOutOfDate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir folder;
-    TableSpec spec;
-    spec.tableFlags = c.flags;
-    spec.fields = {{"TEL", 'C', 10}};
-    const auto path = dbf_test::WriteTable(folder / "t.dbf", spec, {{{"014"}, false}});
+    TableDesign design;
+    design.tableFlags = c.flags;
+    design.fields = {{"TEL", 'C', 10}};
+    const auto path = dbf_test::WriteTable(folder / "t.dbf", design, {{{"014"}, false}});
     if (c.indexFile) test_support::WriteBytes(folder / c.indexFile, "index");
     const std::string before = c.indexFile ? ReadBytes(folder / c.indexFile) : std::string();
     const auto report = RunPrefixWalk({path, "TEL", c.simulate}, Digits(c.before, "7"));

@@ -13,7 +13,7 @@
 
 namespace {
 
-using dbf_test::DirectorySpec;
+using dbf_test::DirectoryDesign;
 using dbf_test::Person;
 using dbf_test::WriteTable;
 using test_support::ReadBytes;
@@ -30,8 +30,8 @@ dbf::Context ProgramContext() {
   return context;
 }
 
-size_t TelByte(const dbf_writer::TableSpec& spec, int64_t record) {
-  return dbf_writer::HeaderLength(spec) + static_cast<size_t>(record) * kDirectoryRecord + kTelOffset;
+size_t TelByte(const dbf_writer::TableDesign& design, int64_t record) {
+  return dbf_writer::HeaderLength(design) + static_cast<size_t>(record) * kDirectoryRecord + kTelOffset;
 }
 
 class TableTest : public ::testing::Test {
@@ -41,7 +41,7 @@ class TableTest : public ::testing::Test {
 };
 
 TEST_F(TableTest, ListsFieldsInHeaderOrderWithOffsetsAndCount) {
-  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {Person("A", "1"), Person("B", "2", true)});
+  const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), {Person("A", "1"), Person("B", "2", true)});
   auto table = ProgramContext().Open(path);
   ASSERT_TRUE(table) << table.error().message;
   const std::vector<std::tuple<std::string, char, uint32_t, uint32_t>> expected = {
@@ -56,9 +56,9 @@ TEST_F(TableTest, ListsFieldsInHeaderOrderWithOffsetsAndCount) {
 }
 
 TEST_F(TableTest, FindsFieldsByExactNameThenIgnoringCase) {
-  auto spec = DirectorySpec();
-  spec.fields.push_back({"tel", 'C', 4});  // differs from TEL only by case
-  const auto path = WriteTable(dir / "t.dbf", spec, {});
+  auto design = DirectoryDesign();
+  design.fields.push_back({"tel", 'C', 4});  // differs from TEL only by case
+  const auto path = WriteTable(dir / "t.dbf", design, {});
   auto table = ProgramContext().Open(path);
   ASSERT_TRUE(table);
   EXPECT_EQ(table->FindField("TEL"), 2u);
@@ -69,7 +69,7 @@ TEST_F(TableTest, FindsFieldsByExactNameThenIgnoringCase) {
 }
 
 TEST_F(TableTest, WalksEveryRecordInOrderDeletedOnesIncluded) {
-  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(),
+  const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(),
                                {Person("A", "1"), Person("B", "2", true), Person("C", "3")});
   auto table = ProgramContext().Open(path);
   ASSERT_TRUE(table);
@@ -86,7 +86,7 @@ TEST_F(TableTest, WalksEveryRecordInOrderDeletedOnesIncluded) {
 
 TEST_F(TableTest, FieldBytesAreTheStoredBytesAtFullWidthNulsIncluded) {
   const std::string tel("01\0" "23\0\0 x ", 10);
-  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {Person("A", tel)});
+  const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), {Person("A", tel)});
   auto table = ProgramContext().Open(path);
   ASSERT_TRUE(table && table->Top());
   EXPECT_EQ(table->FieldBytes(2), tel);
@@ -106,7 +106,7 @@ TEST_F(TableTest, AssignTakesAtMostTheWidthAndBlankFills) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {Person("A", "0145678912")});
+    const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), {Person("A", "0145678912")});
     const std::string before = ReadBytes(path);
     {
       auto table = ProgramContext().Open(path);
@@ -117,14 +117,14 @@ TEST_F(TableTest, AssignTakesAtMostTheWidthAndBlankFills) {
       ASSERT_TRUE(table->Close());
     }
     const std::string after = ReadBytes(path);
-    EXPECT_EQ(after.substr(TelByte(DirectorySpec(), 0), 10), c.stored);
+    EXPECT_EQ(after.substr(TelByte(DirectoryDesign(), 0), 10), c.stored);
   }
 }
 
 TEST_F(TableTest, AChangeTouchesOnlyTheFieldAndTheDateBytes) {
   auto records = dbf_test::ManyPeople(30000);  // more than two blocks
-  const auto spec = DirectorySpec();
-  const auto path = WriteTable(dir / "t.dbf", spec, records);
+  const auto design = DirectoryDesign();
+  const auto path = WriteTable(dir / "t.dbf", design, records);
   std::string expected = ReadBytes(path);
   {
     auto table = ProgramContext().Open(path);
@@ -132,7 +132,7 @@ TEST_F(TableTest, AChangeTouchesOnlyTheFieldAndTheDateBytes) {
     for (int64_t record : {int64_t{0}, int64_t{11521}, int64_t{11522}, int64_t{29999}}) {
       ASSERT_TRUE(table->Go(record + 1));
       ASSERT_TRUE(table->Assign(2, "9999"));
-      expected.replace(TelByte(spec, record), 10, "9999      ");
+      expected.replace(TelByte(design, record), 10, "9999      ");
     }
     ASSERT_TRUE(table->Close());
   }
@@ -150,7 +150,7 @@ TEST_F(TableTest, AChangeTouchesOnlyTheFieldAndTheDateBytes) {
 }
 
 TEST_F(TableTest, ATableOnlyReadIsClosedWithoutAWrite) {
-  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), dbf_test::ManyPeople(30000));
+  const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), dbf_test::ManyPeople(30000));
   test_support::AgeModificationTime(path);
   const auto before = Snapshot(path);
   {
@@ -168,21 +168,21 @@ TEST_F(TableTest, ATableOnlyReadIsClosedWithoutAWrite) {
 // of 0 forbids on Windows.
 #ifndef _WIN32
 TEST_F(TableTest, ChangesReachTheFileWhenTheWalkLeavesTheirBlock) {
-  const auto spec = DirectorySpec();
-  const auto path = WriteTable(dir / "t.dbf", spec, dbf_test::ManyPeople(30000));
+  const auto design = DirectoryDesign();
+  const auto path = WriteTable(dir / "t.dbf", design, dbf_test::ManyPeople(30000));
   auto table = ProgramContext().Open(path);
   ASSERT_TRUE(table && table->Top());
   ASSERT_TRUE(table->Assign(2, "X"));
   ASSERT_TRUE(table->Skip());
-  EXPECT_EQ(ReadBytes(path)[TelByte(spec, 0)], '0') << "held while the block is current";
+  EXPECT_EQ(ReadBytes(path)[TelByte(design, 0)], '0') << "held while the block is current";
   while (!table->Eof() && table->RecordNumber() <= 11522) ASSERT_TRUE(table->Skip());
-  EXPECT_EQ(ReadBytes(path)[TelByte(spec, 0)], 'X') << "written once the walk left the block";
+  EXPECT_EQ(ReadBytes(path)[TelByte(design, 0)], 'X') << "written once the walk left the block";
   ASSERT_TRUE(table->Close());
 }
 
 // Changed in place: the same file, its other names, owner and mode kept.
 TEST_F(TableTest, AChangeIsMadeInPlaceKeepingLinksAndMode) {
-  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {Person("A", "0145")});
+  const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), {Person("A", "0145")});
   std::filesystem::create_hard_link(path, dir / "autre.dbf");
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                          std::filesystem::perms::group_read);
@@ -199,12 +199,12 @@ TEST_F(TableTest, AChangeIsMadeInPlaceKeepingLinksAndMode) {
   EXPECT_EQ(after.st_nlink, 2u);
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(ReadBytes(dir / "autre.dbf").substr(TelByte(DirectorySpec(), 0), 4), "7145");
+  EXPECT_EQ(ReadBytes(dir / "autre.dbf").substr(TelByte(DirectoryDesign(), 0), 4), "7145");
 }
 #endif
 
 TEST_F(TableTest, AnEmptyTableIsAtItsEndAtOnce) {
-  const auto path = WriteTable(dir / "t.dbf", DirectorySpec(), {});
+  const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), {});
   test_support::AgeModificationTime(path);
   const auto before = Snapshot(path);
   {
@@ -243,10 +243,10 @@ TEST_F(TableTest, LastUpdateYearFollowsTheTablesConvention) {
 }
 
 TEST_F(TableTest, AFoxProTableGetsItsTwoDigitYearOnDisk) {
-  auto spec = DirectorySpec();
-  spec.version = 0xF5;
-  spec.date = {99, 1, 1};
-  const auto path = WriteTable(dir / "t.dbf", spec, {Person("A", "0")});
+  auto design = DirectoryDesign();
+  design.version = 0xF5;
+  design.date = {99, 1, 1};
+  const auto path = WriteTable(dir / "t.dbf", design, {Person("A", "0")});
   {
     auto table = ProgramContext().Open(path);
     ASSERT_TRUE(table && table->Top() && table->Assign(2, "1"));

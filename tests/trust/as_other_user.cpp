@@ -18,13 +18,13 @@ OtherUser RunAsOtherUser() {
   if (!prefix) return OtherUser::Impossible;
 
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  ProcessSpec spec;
-  spec.argv = *prefix;
-  spec.argv.push_back(SelfExecutable());
-  spec.argv.push_back(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name());
-  spec.env = {std::string(kChildMark) + "=1", "TMPDIR=/tmp", "HOME=/tmp"};
-  spec.timeout = std::chrono::seconds(60);
-  const ProcessResult child = RunProcess(spec);
+  ProcessRequest request;
+  request.argv = *prefix;
+  request.argv.push_back(SelfExecutable());
+  request.argv.push_back(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name());
+  request.env = {std::string(kChildMark) + "=1", "TMPDIR=/tmp", "HOME=/tmp"};
+  request.timeout = std::chrono::seconds(60);
+  const ProcessResult child = RunProcess(request);
   EXPECT_EQ(child.exitCode, 0) << "as nobody:\n" << child.out << child.err;
   // A filter that matched nothing would pass without running anything.
   EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out << child.err;

@@ -42,34 +42,34 @@ size_t DescriptorAt(size_t field) { return kHeader + field * kDescriptor; }
 
 }  // namespace
 
-BuiltTable BuildTable(const TableSpec& spec) {
+BuiltTable BuildTable(const TableDesign& design) {
   BuiltTable built;
   uint32_t recordLength = 1;
-  for (const FieldSpec& field : spec.fields) {
+  for (const FieldDesign& field : design.fields) {
     built.fieldOffsets.push_back(recordLength);
     recordLength += field.width + (field.type == 'C' ? 256u * field.decimals : 0u);
   }
-  recordLength += spec.extraRecordBytes;
-  const bool dbase7 = spec.shape == Shape::Dbase7;
+  recordLength += design.extraRecordBytes;
+  const bool dbase7 = design.shape == Shape::Dbase7;
   const uint32_t fixed = dbase7 ? kDbase7Header : kHeader;
   const uint32_t descriptor = dbase7 ? kDbase7Descriptor : kDescriptor;
-  const uint32_t backlink = spec.shape == Shape::VisualFoxPro ? kBacklink : 0;
-  const auto descriptors = static_cast<uint32_t>(spec.fields.size());
+  const uint32_t backlink = design.shape == Shape::VisualFoxPro ? kBacklink : 0;
+  const auto descriptors = static_cast<uint32_t>(design.fields.size());
   const uint32_t terminatorAt = fixed + descriptors * descriptor;
-  built.headerLength = terminatorAt + 1 + backlink + spec.paddingAfterTerminator;
+  built.headerLength = terminatorAt + 1 + backlink + design.paddingAfterTerminator;
   built.recordLength = recordLength;
 
   std::string& bytes = built.bytes;
   bytes.assign(built.headerLength, '\0');
-  bytes[0] = static_cast<char>(spec.version);
+  bytes[0] = static_cast<char>(design.version);
   bytes[1] = 120;  // 2020-01-02: any date a run can be told apart from
   bytes[2] = 1;
   bytes[3] = 2;
-  Put32(bytes, kCountAt, static_cast<uint32_t>(spec.records.size()));
+  Put32(bytes, kCountAt, static_cast<uint32_t>(design.records.size()));
   Put16(bytes, kHeaderLengthAt, built.headerLength);
   Put16(bytes, kRecordLengthAt, recordLength);
-  for (size_t i = 0; i < spec.fields.size(); ++i) {
-    const FieldSpec& field = spec.fields[i];
+  for (size_t i = 0; i < design.fields.size(); ++i) {
+    const FieldDesign& field = design.fields[i];
     const size_t at = fixed + i * descriptor;
     const size_t nameSize = dbase7 ? kDbase7NameSize : kNameSize;
     bytes.replace(at, std::min(field.name.size(), nameSize), field.name.substr(0, nameSize));
@@ -77,47 +77,47 @@ BuiltTable BuildTable(const TableSpec& spec) {
     bytes[at + typeAt] = field.type;
     bytes[at + typeAt + (dbase7 ? 1 : kWidthAt - kTypeAt)] = static_cast<char>(field.width);
     bytes[at + typeAt + (dbase7 ? 2 : kDecimalsAt - kTypeAt)] = static_cast<char>(field.decimals);
-    if (spec.shape == Shape::VisualFoxPro) Put32(bytes, at + kStoredOffsetAt, built.fieldOffsets[i]);
+    if (design.shape == Shape::VisualFoxPro) Put32(bytes, at + kStoredOffsetAt, built.fieldOffsets[i]);
   }
   bytes[terminatorAt] = 0x0D;
 
-  bytes.reserve(bytes.size() + spec.records.size() * recordLength + 1);
-  for (size_t r = 0; r < spec.records.size(); ++r) {
-    const bool deleted = r < spec.deleted.size() && spec.deleted[r];
+  bytes.reserve(bytes.size() + design.records.size() * recordLength + 1);
+  for (size_t r = 0; r < design.records.size(); ++r) {
+    const bool deleted = r < design.deleted.size() && design.deleted[r];
     bytes += deleted ? '*' : ' ';
-    for (size_t f = 0; f < spec.fields.size(); ++f) {
-      const FieldSpec& field = spec.fields[f];
+    for (size_t f = 0; f < design.fields.size(); ++f) {
+      const FieldDesign& field = design.fields[f];
       const uint32_t width = field.width + (field.type == 'C' ? 256u * field.decimals : 0u);
-      bytes += Fit(f < spec.records[r].size() ? spec.records[r][f] : "", width);
+      bytes += Fit(f < design.records[r].size() ? design.records[r][f] : "", width);
     }
-    bytes.append(spec.extraRecordBytes, ' ');
+    bytes.append(design.extraRecordBytes, ' ');
   }
-  if (spec.endOfFileMarker) bytes += '\x1A';
+  if (design.endOfFileMarker) bytes += '\x1A';
   return built;
 }
 
-TableSpec SampleSpec() {
-  TableSpec spec;
-  spec.fields = {{"NOM", 'C', 12}, {"TEL", 'C', 10}, {"CP", 'N', 5}};
-  spec.records = {
+TableDesign SampleDesign() {
+  TableDesign design;
+  design.fields = {{"NOM", 'C', 12}, {"TEL", 'C', 10}, {"CP", 'N', 5}};
+  design.records = {
       {"DUPONT", "0145678901", "75001"},
       {"MARTIN", "0612345678", "69001"},
       {"DURAND", "1234567890", "13001"},
       {"PETIT", "0298765432", "29200"},
   };
-  spec.deleted = {false, true, false, false};
-  return spec;
+  design.deleted = {false, true, false, false};
+  return design;
 }
 
-BuiltTable SampleTable() { return BuildTable(SampleSpec()); }
+BuiltTable SampleTable() { return BuildTable(SampleDesign()); }
 
 BuiltTable DirectoryTable(int64_t records) {
   // The header from the general builder, the records written straight into
   // the bytes: tables of 200,000 records are made in every test process.
-  TableSpec spec;
-  spec.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
-  spec.endOfFileMarker = false;
-  BuiltTable built = BuildTable(spec);
+  TableDesign design;
+  design.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
+  design.endOfFileMarker = false;
+  BuiltTable built = BuildTable(design);
   Put32(built.bytes, kCountAt, static_cast<uint32_t>(records));
   std::string& bytes = built.bytes;
   const size_t first = bytes.size();
@@ -175,8 +175,8 @@ struct Builder {
     return HandledCase(std::move(name), table, kSampleTelField, 4);
   }
 
-  static DamagedCase HandledSpec(std::string name, const TableSpec& spec) {
-    return HandledCase(std::move(name), BuildTable(spec), kSampleTelField, static_cast<int64_t>(spec.records.size()));
+  static DamagedCase HandledDesign(std::string name, const TableDesign& design) {
+    return HandledCase(std::move(name), BuildTable(design), kSampleTelField, static_cast<int64_t>(design.records.size()));
   }
 
   uint32_t RecordAt(size_t record) const { return base.headerLength + static_cast<uint32_t>(record) * base.recordLength; }
@@ -213,17 +213,17 @@ std::vector<DamagedCase> DamagedCases() {
 
   // Foreign but sound: the other header shapes and versions.
   {
-    TableSpec fox = SampleSpec();
+    TableDesign fox = SampleDesign();
     fox.shape = Shape::VisualFoxPro;
     fox.version = 0x30;
-    add(Builder::HandledSpec("a Visual FoxPro table", fox));
-    TableSpec dbase7 = SampleSpec();
+    add(Builder::HandledDesign("a Visual FoxPro table", fox));
+    TableDesign dbase7 = SampleDesign();
     dbase7.shape = Shape::Dbase7;
     dbase7.version = 0x04;
-    add(Builder::HandledSpec("a dBASE 7 table", dbase7));
-    TableSpec foxPro = SampleSpec();
+    add(Builder::HandledDesign("a dBASE 7 table", dbase7));
+    TableDesign foxPro = SampleDesign();
     foxPro.version = 0xF5;
-    add(Builder::HandledSpec("a FoxPro 2 table with memo", foxPro));
+    add(Builder::HandledDesign("a FoxPro 2 table with memo", foxPro));
   }
 
   // The record count, against the four whole records the file holds.
@@ -252,9 +252,9 @@ std::vector<DamagedCase> DamagedCases() {
                 [](std::string& t) { Put16(t, kHeaderLengthAt, static_cast<uint32_t>(t.size())); },
                 ErrorKind::Damaged, {"4", "0"}));
   {
-    TableSpec padded = SampleSpec();
+    TableDesign padded = SampleDesign();
     padded.paddingAfterTerminator = 7;
-    add(Builder::HandledSpec("bytes between the terminator and record 1", padded));
+    add(Builder::HandledDesign("bytes between the terminator and record 1", padded));
   }
 
   // The record length.
@@ -269,9 +269,9 @@ std::vector<DamagedCase> DamagedCases() {
                   {"annonce 4"}));
   }
   {
-    TableSpec wide = SampleSpec();
+    TableDesign wide = SampleDesign();
     wide.extraRecordBytes = 3;
-    add(Builder::HandledSpec("record length larger than the fields", wide));
+    add(Builder::HandledDesign("record length larger than the fields", wide));
   }
 
   // The field descriptors.
@@ -282,15 +282,15 @@ std::vector<DamagedCase> DamagedCases() {
                 [](std::string& t) { t[DescriptorAt(0) + kWidthAt] = static_cast<char>(200); }, ErrorKind::Damaged,
                 {"largeurs", "28", "216"}));
   {
-    TableSpec wide = SampleSpec();
+    TableDesign wide = SampleDesign();
     wide.fields[kSampleTelField].width = 255;
-    add(Builder::HandledSpec("TEL width 255, consistent", wide));
+    add(Builder::HandledDesign("TEL width 255, consistent", wide));
   }
   {
-    TableSpec longField = SampleSpec();
+    TableDesign longField = SampleDesign();
     longField.fields[kSampleTelField].width = 44;
     longField.fields[kSampleTelField].decimals = 1;  // 300 bytes: the FoxPro long character field
-    add(Builder::HandledSpec("TEL 300 bytes through its decimals byte", longField));
+    add(Builder::HandledDesign("TEL 300 bytes through its decimals byte", longField));
   }
   add(b.HandledDamage("C field with a decimals byte the record length does not take",
                       [&](std::string& t) { t[tel + kDecimalsAt] = 1; }));
@@ -321,9 +321,9 @@ std::vector<DamagedCase> DamagedCases() {
   add(b.Refused("cut inside the last record", [&](std::string& t) { t = b.Truncated(last + 20); },
                 ErrorKind::Damaged, {"4", "3"}));
   {
-    TableSpec noMarker = SampleSpec();
+    TableDesign noMarker = SampleDesign();
     noMarker.endOfFileMarker = false;
-    add(Builder::HandledSpec("no end-of-file marker", noMarker));
+    add(Builder::HandledDesign("no end-of-file marker", noMarker));
   }
   add(b.Refused("a whole extra record after the marker",
                 [&](std::string& t) { t += t.substr(b.RecordAt(0), b.base.recordLength); },

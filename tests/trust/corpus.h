@@ -12,7 +12,7 @@
 // fuzz build compiles this file too, to write its seeds.
 namespace trust {
 
-struct FieldSpec {
+struct FieldDesign {
   std::string name;  // up to 11 bytes; 11 leaves no terminator in the descriptor
   char type = 'C';
   uint8_t width = 0;
@@ -25,10 +25,10 @@ struct FieldSpec {
 // (dBASE 7).
 enum class Shape { Dbase3, VisualFoxPro, Dbase7 };
 
-struct TableSpec {
+struct TableDesign {
   Shape shape = Shape::Dbase3;
   uint8_t version = 0x03;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldDesign> fields;
   // One string per field and record, padded or cut to the field's width.
   std::vector<std::vector<std::string>> records;
   std::vector<bool> deleted;  // by record; missing entries are live
@@ -46,11 +46,11 @@ struct BuiltTable {
   std::vector<uint32_t> fieldOffsets;  // from the start of a record
 };
 
-BuiltTable BuildTable(const TableSpec& spec);
+BuiltTable BuildTable(const TableDesign& design);
 
 // The table every damage starts from: NOM C12, TEL C10, CP N5; four records,
 // the second deleted, TEL starting with 0 in records 1, 2 and 4.
-TableSpec SampleSpec();
+TableDesign SampleDesign();
 BuiltTable SampleTable();
 
 // The sample's TEL field: its index and the digits the runs use.

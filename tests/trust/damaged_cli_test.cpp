@@ -15,11 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 
 ProcessResult Cli(std::vector<std::string> arguments) {
-  ProcessSpec spec;
-  spec.argv = {KORVANE_CLI};
-  spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
-  spec.timeout = std::chrono::seconds(20);
-  return RunProcess(spec);
+  ProcessRequest request;
+  request.argv = {KORVANE_CLI};
+  request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
+  request.timeout = std::chrono::seconds(20);
+  return RunProcess(request);
 }
 
 ProcessResult CliRun(const fs::path& path) {

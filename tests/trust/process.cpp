@@ -55,13 +55,13 @@ void DrainInto(int& fd, std::string& into) {
 
 }  // namespace
 
-Child::Child(const ProcessSpec& spec) {
+Child::Child(const ProcessRequest& request) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
     std::abort();
   }
-  std::vector<std::string> argv = spec.argv;
-  std::vector<std::string> env = MergedEnvironment(spec.env);
+  std::vector<std::string> argv = request.argv;
+  std::vector<std::string> env = MergedEnvironment(request.env);
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envPointers = Pointers(env);
   pid_ = fork();
@@ -171,9 +171,9 @@ ProcessResult Child::Finish(std::chrono::milliseconds timeout) {
   return result_;
 }
 
-ProcessResult RunProcess(const ProcessSpec& spec) {
-  Child child(spec);
-  return child.Finish(spec.timeout);
+ProcessResult RunProcess(const ProcessRequest& request) {
+  Child child(request);
+  return child.Finish(request.timeout);
 }
 
 std::optional<std::vector<std::string>> AsOtherUserPrefix() {

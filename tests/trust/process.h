@@ -22,20 +22,20 @@ struct ProcessResult {
   std::string err;
 };
 
-struct ProcessSpec {
+struct ProcessRequest {
   std::vector<std::string> argv;
   std::vector<std::string> env;  // NAME=VALUE added to (or replacing in) ours
   std::chrono::milliseconds timeout{20000};
 };
 
 // Runs to the end (or the timeout) with empty standard input.
-ProcessResult RunProcess(const ProcessSpec& spec);
+ProcessResult RunProcess(const ProcessRequest& request);
 
 // A child that runs while the test acts on it: its standard input stays open
 // until CloseInput, its output is gathered until it ends.
 class Child {
  public:
-  explicit Child(const ProcessSpec& spec);
+  explicit Child(const ProcessRequest& request);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

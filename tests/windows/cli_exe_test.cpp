@@ -54,11 +54,11 @@ class CliExeTest : public ::testing::Test {
 
 TEST_F(CliExeTest, ListsAndTransformsATableWhoseNameHoldsAccents) {
   const auto path = dir.Path() / u8"Répertoire téléphonique.dbf";
-  const dbf_writer::TableSpec spec = dbf_test::DirectorySpec();
+  const dbf_writer::TableDesign design = dbf_test::DirectoryDesign();
   const std::vector<dbf_writer::Record> people = {
       dbf_test::Person("Dupont", "0145678912"), dbf_test::Person("Martin", "4523678912"),
       dbf_test::Person("Durand", "0612345678", true), dbf_test::Person("Petit", "0")};
-  dbf_test::WriteTable(path, spec, people);
+  dbf_test::WriteTable(path, design, people);
   const std::string before = test_support::ReadBytes(path);
 
   const ProgramResult listing = Cli({L"--liste-champs", path.native()});
@@ -76,8 +76,8 @@ TEST_F(CliExeTest, ListsAndTransformsATableWhoseNameHoldsAccents) {
   // deleted one included) and the three date bytes may differ.
   const std::string after = test_support::ReadBytes(path);
   ASSERT_EQ(after.size(), before.size());
-  const size_t header = dbf_writer::HeaderLength(spec);
-  const size_t record = dbf_writer::RecordLength(spec);
+  const size_t header = dbf_writer::HeaderLength(design);
+  const size_t record = dbf_writer::RecordLength(design);
   const size_t tel = 1 + 25 + 20;
   std::vector<size_t> expected;
   SYSTEMTIME today{};
@@ -94,9 +94,9 @@ TEST_F(CliExeTest, ListsAndTransformsATableWhoseNameHoldsAccents) {
 
 TEST_F(CliExeTest, AFieldNameInTheTablesCodePageIsShownAndTypedAsItReads) {
   const auto path = dir.Path() / "annuaire.dbf";
-  dbf_writer::TableSpec spec;
-  spec.fields = {{"NOM", 'C', 10}, {"T\xC9L\xC9PHONE", 'C', 10}};  // TÉLÉPHONE in code page 1252
-  dbf_test::WriteTable(path, spec, {{{"Dupont", "0145"}}});
+  dbf_writer::TableDesign design;
+  design.fields = {{"NOM", 'C', 10}, {"T\xC9L\xC9PHONE", 'C', 10}};  // TÉLÉPHONE in code page 1252
+  dbf_test::WriteTable(path, design, {{{"Dupont", "0145"}}});
 
   const ProgramResult listing = Cli({L"--liste-champs", path.native()});
   EXPECT_EQ(listing.exitCode, 0u) << listing.err;
@@ -105,7 +105,7 @@ TEST_F(CliExeTest, AFieldNameInTheTablesCodePageIsShownAndTypedAsItReads) {
   const ProgramResult run = Cli({L"--champ", L"TÉLÉPHONE", L"--avant", L"0", L"--apres", L"9", path.native()});
   EXPECT_EQ(run.exitCode, 0u) << run.err;
   EXPECT_THAT(run.out, HasSubstr("1 enregistrement parcouru, 1 modifié"));
-  EXPECT_EQ(test_support::ReadBytes(path).substr(dbf_writer::HeaderLength(spec) + 11, 4), "9145");
+  EXPECT_EQ(test_support::ReadBytes(path).substr(dbf_writer::HeaderLength(design) + 11, 4), "9145");
 }
 
 // Another process holds the table as a run does, until the file `release`
@@ -140,7 +140,7 @@ class HeldElsewhere {
 };
 
 TEST_F(CliExeTest, WhileAnotherProcessHoldsTheTableEveryOpenIsRefusedAndNothingIsWritten) {
-  const auto path = dbf_test::WriteTable(dir.Path() / u8"Répertoire téléphonique.dbf", dbf_test::DirectorySpec(),
+  const auto path = dbf_test::WriteTable(dir.Path() / u8"Répertoire téléphonique.dbf", dbf_test::DirectoryDesign(),
                                          dbf_test::ManyPeople(50));
   test_support::AgeModificationTime(path);
   const test_support::FileSnapshot before = test_support::Snapshot(path);
@@ -169,7 +169,7 @@ TEST_F(CliExeTest, WhileAnotherProcessHoldsTheTableEveryOpenIsRefusedAndNothingI
 }
 
 TEST_F(CliExeTest, ATableThisProcessHoldsIsRefusedToAnotherProcess) {
-  const auto path = dbf_test::WriteTable(dir.Path() / "t.dbf", dbf_test::DirectorySpec(), dbf_test::ManyPeople(3));
+  const auto path = dbf_test::WriteTable(dir.Path() / "t.dbf", dbf_test::DirectoryDesign(), dbf_test::ManyPeople(3));
   auto here = ProgramContext().Open(path);
   ASSERT_TRUE(here) << here.error().message;
   HeldElsewhere other(path, dir.Path());

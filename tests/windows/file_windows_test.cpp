@@ -36,7 +36,7 @@ class FileWindowsTest : public ::testing::Test {
  protected:
   void TearDown() override { dbf::ClearFaults(); }
   std::filesystem::path GoodTable(const std::filesystem::path& name = "t.dbf") {
-    return dbf_test::WriteTable(dir.Path() / name, dbf_test::DirectorySpec(),
+    return dbf_test::WriteTable(dir.Path() / name, dbf_test::DirectoryDesign(),
                                 {dbf_test::Person("A", "0145"), dbf_test::Person("B", "4523")});
   }
   ScratchDir dir;

@@ -23,12 +23,12 @@ bool WriteAt(HANDLE file, uint64_t offset, const std::string& bytes) {
 }
 
 TEST(LargeFileWindowsTest, ARecordPastFourGibibytesIsReadAndRewrittenInPlace) {
-  dbf_writer::TableSpec spec;
-  spec.fields = {{"TEL", 'C', 10}, {"A", 'C', 255}, {"B", 'C', 255}, {"C", 'C', 255}, {"D", 'C', 248}};
-  ASSERT_EQ(dbf_writer::RecordLength(spec), 1024u);
+  dbf_writer::TableDesign design;
+  design.fields = {{"TEL", 'C', 10}, {"A", 'C', 255}, {"B", 'C', 255}, {"C", 'C', 255}, {"D", 'C', 248}};
+  ASSERT_EQ(dbf_writer::RecordLength(design), 1024u);
   constexpr uint32_t kRecords = 4'200'000;  // 4.3 GB of records
   constexpr uint32_t kWritten = 16;         // only the last ones hold data
-  const uint64_t header = dbf_writer::HeaderLength(spec);
+  const uint64_t header = dbf_writer::HeaderLength(design);
   const uint64_t size = header + uint64_t{kRecords} * 1024 + 1;
   ASSERT_GT(size, uint64_t{1} << 32);
 
@@ -46,10 +46,10 @@ TEST(LargeFileWindowsTest, ARecordPastFourGibibytesIsReadAndRewrittenInPlace) {
     GTEST_SKIP() << "this file system refuses a file of " << size << " bytes";
   }
   std::string tail;
-  for (uint32_t i = 0; i < kWritten; ++i) dbf_writer::AppendRecord(spec, {{"0145" + std::to_string(i)}, false}, tail);
+  for (uint32_t i = 0; i < kWritten; ++i) dbf_writer::AppendRecord(design, {{"0145" + std::to_string(i)}, false}, tail);
   tail.push_back(0x1A);
   const uint64_t tailAt = header + uint64_t{kRecords - kWritten} * 1024;
-  const bool written = WriteAt(file, 0, dbf_writer::EncodeHeader(spec, kRecords)) && WriteAt(file, tailAt, tail);
+  const bool written = WriteAt(file, 0, dbf_writer::EncodeHeader(design, kRecords)) && WriteAt(file, tailAt, tail);
   ::CloseHandle(file);
   ASSERT_TRUE(written);
 
