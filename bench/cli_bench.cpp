@@ -24,46 +24,13 @@
 #include "cli/run_tables.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
-#include "tools/dbf_writer.h"
+#include "bench/directory_table.h"
 
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The directory layout of the engine's benchmark: about half the numbers
-// begin with 0, one record in eleven is deleted.
-dbf_writer::TableDesign DirectoryDesign() {
-  dbf_writer::TableDesign design;
-  design.fields = {{"NOM", 'C', 25, 0},
-                 {"PRENOM", 'C', 20, 0},
-                 {"TEL", 'C', 10, 0},
-                 {"VILLE", 'C', 30, 0},
-                 {"CP", 'N', 5, 0}};
-  return design;
-}
-
-void MakeTable(const std::filesystem::path& path, uint32_t records) {
-  const dbf_writer::TableDesign design = DirectoryDesign();
-  const uintmax_t size =
-      dbf_writer::HeaderLength(design) + uintmax_t{records} * dbf_writer::RecordLength(design) + 1;
-  std::error_code error;
-  if (std::filesystem::file_size(path, error) == size) return;
-  dbf_writer::StreamWriter writer(path, design, records);
-  uint32_t seed = 12345;
-  for (uint32_t i = 0; i < records; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    const std::string number = std::to_string(100'000'000 + seed % 900'000'000);
-    writer.Add({{"NOM" + std::to_string(i), "PRENOM", ((seed >> 16) & 1 ? "0" : "1") + number,
-                 "PARIS", std::to_string(75000 + i % 20)},
-                i % 11 == 0});
-  }
-  if (!writer.Finish()) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-}
 
 struct ProcessRun {
   double seconds = 0;
@@ -158,7 +125,7 @@ int main(int argc, char** argv) {
   const uint32_t records = argc > 2 ? static_cast<uint32_t>(std::stoul(argv[2])) : 1'000'000;
   const int runs = argc > 3 ? std::stoi(argv[3]) : 7;
   const std::filesystem::path table = folder / "KORVANE_CLI_BENCH.DBF";
-  MakeTable(table, records);
+  if (!MakeDirectoryTable(table, records)) return 1;
 
   std::vector<double> cat, engine, walk, loop, cli;
   long cliPeakKiB = 0;

@@ -23,7 +23,7 @@
 
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
-#include "tools/dbf_writer.h"
+#include "bench/directory_table.h"
 
 extern char** environ;
 
@@ -31,40 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int Make(const char* path, uint32_t records) {
-  dbf_writer::TableDesign design;
-  design.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
-  const char* noms[] = {"MARTIN", "BERNARD", "DUBOIS", "THOMAS", "ROBERT", "RICHARD", "PETIT", "DURAND"};
-  const char* prenoms[] = {"Jean", "Marie", "Pierre", "Sophie", "Michel", "Nathalie", "Alain"};
-  const char* villes[] = {"PARIS", "LYON", "MARSEILLE", "TOULOUSE", "NANTES", "LILLE", "BORDEAUX", "NICE"};
-  dbf_writer::StreamWriter writer(path, design, records);
-  uint64_t seed = 88172645463325252ull;
-  auto next = [&] {  // xorshift: the same table on every machine
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-  };
-  dbf_writer::Record record;
-  record.values.resize(5);
-  for (uint32_t i = 0; i < records; ++i) {
-    const uint64_t r = next();
-    record.values[0] = noms[r % 8];
-    record.values[1] = prenoms[(r >> 8) % 7];
-    std::string tel = std::to_string(100000000 + (r >> 16) % 900000000);  // nine digits
-    tel.insert(tel.begin(), (r >> 48) % 2 == 0 ? '0' : static_cast<char>('1' + (r >> 50) % 9));
-    record.values[2] = tel;
-    record.values[3] = villes[(r >> 56) % 8];
-    record.values[4] = std::to_string(10000 + (r >> 20) % 85000);
-    record.deleted = (r >> 40) % 20 == 0;
-    writer.Add(record);
-  }
-  if (!writer.Finish()) {
-    std::fprintf(stderr, "cannot write %s\n", path);
-    return 1;
-  }
-  return 0;
-}
 
 // The program's walk, 0 -> 0: every number beginning with 0 is rewritten.
 bool Walk(const char* path, std::string before, std::string after) {
@@ -176,7 +142,8 @@ int Compare(const char* path, int runs) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "make" && argc == 4) return Make(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+  if (mode == "make" && argc == 4)
+    return MakeDirectoryTable(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10))) ? 0 : 1;
   if (mode == "compare" && argc >= 3) return Compare(argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
   if (argc == 3) {
     if (mode == "walk") return Walk(argv[2], "0", "0") ? 0 : 1;
