@@ -52,13 +52,22 @@ Error Damaged(std::string message) { return Error{ErrorKind::Damaged, std::move(
 
 std::string N(uint64_t value) { return std::to_string(value); }
 
+// A size in bytes, in French: 0 and 1 take the singular.
+std::string Bytes(uint64_t value) { return N(value) + (value > 1 ? " octets" : " octet"); }
+
+// A sentence that follows a colon starts in lower case.
+std::string AfterColon(std::string sentence) {
+  if (!sentence.empty() && sentence.front() >= 'A' && sentence.front() <= 'Z') sentence.front() += 'a' - 'A';
+  return sentence;
+}
+
 // The fields of the header read with one descriptor shape, their widths
 // checked against the record length.
 Result<std::vector<FieldInfo>> ReadFields(const DescriptorShape& shape, std::span<const uint8_t> header,
                                           uint32_t headerLength, uint32_t recordLength) {
   if (headerLength < shape.firstDescriptor + shape.descriptorSize + 1)
-    return std::unexpected(Damaged("La longueur d'en-tête (" + N(headerLength) +
-                                   " octets) est trop petite pour contenir un seul champ."));
+    return std::unexpected(Damaged("La longueur d'en-tête (" + Bytes(headerLength) +
+                                   ") est trop petite pour contenir un seul champ."));
   std::vector<FieldInfo> fields;
   size_t at = shape.firstDescriptor;
   while (at < headerLength && header[at] != kHeaderTerminator) {
@@ -91,9 +100,9 @@ Result<std::vector<FieldInfo>> ReadFields(const DescriptorShape& shape, std::spa
   // record length add up.
   const bool wide = 1 + plainSum != recordLength && 1 + wideSum == recordLength;
   if (!wide && 1 + plainSum > recordLength)
-    return std::unexpected(Damaged("La longueur d'enregistrement (" + N(recordLength) +
-                                   " octets) est inférieure à 1 + la somme des largeurs des champs (" +
-                                   N(1 + plainSum) + " octets)."));
+    return std::unexpected(Damaged("La longueur d'enregistrement (" + Bytes(recordLength) +
+                                   ") est inférieure à 1 + la somme des largeurs des champs (" +
+                                   Bytes(1 + plainSum) + ")."));
   uint32_t offset = 1;  // the deletion flag comes first
   for (FieldInfo& field : fields) {
     if (wide && field.type == 'C') {
@@ -115,7 +124,7 @@ uint32_t HeaderLengthOf(std::span<const uint8_t, kHeaderSize> fixedHeader) {
 Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) {
   if (fileSize < kHeaderSize || header.size() < kHeaderSize)
     return Fail(ErrorKind::NotATable,
-                "Le fichier est trop petit pour être une table dBASE (" + N(fileSize) + " octets).");
+                "Le fichier est trop petit pour être une table dBASE (" + Bytes(fileSize) + ").");
   Layout layout;
   layout.version = header[kVersionOffset];
   layout.storedYear = header[kDateOffset];
@@ -127,13 +136,13 @@ Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) 
 
   auto refuse = [&](Error error) -> Result<Layout> {
     if (!KnownVersion(layout.version))
-      return Fail(ErrorKind::NotATable, "Ce fichier n'est pas une table dBASE : " + error.message);
+      return Fail(ErrorKind::NotATable, "Ce fichier n'est pas une table dBASE : " + AfterColon(error.message));
     return std::unexpected(std::move(error));
   };
 
   if (fileSize < layout.headerLength || header.size() < layout.headerLength)
-    return refuse(Damaged("Le fichier (" + N(fileSize) + " octets) est plus court que son en-tête (" +
-                          N(layout.headerLength) + " octets)."));
+    return refuse(Damaged("Le fichier (" + Bytes(fileSize) + ") est plus court que son en-tête (" +
+                          Bytes(layout.headerLength) + ")."));
   if (layout.recordLength == 0) return refuse(Damaged("La longueur d'enregistrement vaut 0."));
 
   const DescriptorShape* shapes[] = {&kClassicShape, &kDbase7Shape};

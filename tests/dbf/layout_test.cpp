@@ -71,8 +71,12 @@ TEST(DamagedHeaderTest, EachDamageIsRefusedWithItsOwnMessageAndTheFileIsLeftAlon
        "Le champ n° 3 (« TEL ») a une largeur nulle."},
       {"too small to be a table", [](std::string& b) { b.resize(20); }, dbf::ErrorKind::NotATable,
        "Le fichier est trop petit pour être une table dBASE (20 octets)."},
+      {"an empty file", [](std::string& b) { b.clear(); }, dbf::ErrorKind::NotATable,
+       "Le fichier est trop petit pour être une table dBASE (0 octet)."},
+      {"a file of one byte", [](std::string& b) { b = "x"; }, dbf::ErrorKind::NotATable,
+       "Le fichier est trop petit pour être une table dBASE (1 octet)."},
       {"no table at all", [](std::string& b) { b = std::string(400, 'x'); }, dbf::ErrorKind::NotATable,
-       "Ce fichier n'est pas une table dBASE : Le fichier (400 octets) est plus court que son en-tête (30840 "
+       "Ce fichier n'est pas une table dBASE : le fichier (400 octets) est plus court que son en-tête (30840 "
        "octets)."},
   };
   ScratchDir dir;
