@@ -9,7 +9,6 @@ packages=(
   libgtest-dev libgmock-dev
   libshp-dev python3-dbf python3-dbfread
   xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core fonts-liberation2
-  clang libclang-rt-14-dev
   clang-16 libclang-rt-16-dev
   desktop-file-utils appstream-util man-db groff-base
   dpkg-dev file
