@@ -25,12 +25,15 @@
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
 #include "bench/directory_table.h"
+#include "bench/timing.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::TimeOf;
 
 struct ProcessRun {
   double seconds = 0;
@@ -53,7 +56,7 @@ ProcessRun Spawn(std::vector<std::string> argv) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.seconds = bench::SecondsSince(start);
   run.peakKiB = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -102,20 +105,6 @@ bool RunLoopInProcess(const std::filesystem::path& path) {
   options.tables = {{path.string(), path}};
   std::ostringstream out, err;
   return cli::RunTables(options, out, err, false) == 0;
-}
-
-double TimeOf(const std::function<bool()>& job) {
-  const auto start = Clock::now();
-  if (!job()) {
-    std::fprintf(stderr, "a job failed\n");
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

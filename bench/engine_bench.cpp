@@ -24,12 +24,14 @@
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
 #include "bench/directory_table.h"
+#include "bench/timing.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
 
 
 // The program's walk, 0 -> 0: every number beginning with 0 is rewritten.
@@ -65,7 +67,7 @@ bool TableJob(const char* path) {
   }
   const auto start = Clock::now();
   const bool closed = table->Close().has_value();
-  lastCloseSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  lastCloseSeconds = bench::SecondsSince(start);
   return closed;
 }
 
@@ -102,11 +104,6 @@ struct Job {
   std::vector<double> closeSeconds;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 int Compare(const char* path, int runs) {
   std::vector<Job> jobs = {
       {"cat FILE > /dev/null", Cat, {}, {}},
@@ -123,7 +120,7 @@ int Compare(const char* path, int runs) {
         std::fprintf(stderr, "%s failed\n", job.name);
         return 1;
       }
-      job.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      job.seconds.push_back(bench::SecondsSince(start));
       job.closeSeconds.push_back(lastCloseSeconds);
       lastCloseSeconds = 0;
     }

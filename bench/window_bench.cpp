@@ -31,12 +31,15 @@
 #include "platform/tdirectory_list_box.h"
 #include "platform/tfile_list_box.h"
 #include "bench/directory_table.h"
+#include "bench/timing.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::TimeOf;
 
 bool Spawn(std::vector<std::string> argv) {
   std::vector<char*> args;
@@ -61,20 +64,6 @@ bool BareWalk(const std::filesystem::path& path) {
   hooks.started = [](int64_t) {};
   hooks.afterRecord = [](int64_t) { return true; };
   return dbf::RunPrefixWalk({path, "TEL", false}, hooks).end == dbf::WalkEnd::Completed;
-}
-
-double TimeOf(const std::function<bool()>& job) {
-  const auto start = Clock::now();
-  if (!job()) {
-    std::fprintf(stderr, "a job failed\n");
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
