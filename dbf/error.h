@@ -18,6 +18,8 @@ enum class ErrorKind {
   NoSuchField,       // the field named is not in the table
   UnsupportedField,  // the field's bytes are a binary value or a memo link
   Io,                // a read, write or sync failed
+  Journal,           // the journal that makes a run undoable cannot be kept or read
+  ChangedSinceRun,   // an undo finds the table other than its last run left it
 };
 
 // A failure as a value: its kind and a French sentence fit to show a user as

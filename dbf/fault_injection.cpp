@@ -12,7 +12,7 @@ struct PlannedFault {
   int error = 0;
 };
 
-constexpr size_t kFaultOps = 4;
+constexpr size_t kFaultOps = 5;
 
 std::atomic<bool> anyPlanned{false};
 std::mutex planMutex;

@@ -36,6 +36,9 @@ struct PrefixWalkRequest {
   std::string field;        // the field's name as the table's header holds it
   bool simulate = false;    // count what would change, write nothing
   PrefixDigits digits{};    // for every record, unless the hooks give digits
+  // Keep the journal that lets the run be undone (the benchmark turns it off
+  // to weigh it). A simulation never keeps one.
+  bool journal = true;
 };
 
 enum class WalkEnd {
@@ -54,11 +57,15 @@ struct PrefixWalkReport {
   // Records were changed and an index belongs to the table (beside it, or
   // named by its header): the index no longer matches the table.
   bool indexOutOfDate = false;
+  // The table was written but its journal could not be ended: the run
+  // cannot be undone.
+  std::optional<Error> journalError;
 };
 
 // Opens the table for exclusive use without index files, walks every record
 // in record-number order, deleted ones included, rewrites the first byte of
-// the field where it matches, and closes the table.
+// the field where it matches, and closes the table. What reaches the file is
+// journaled (see journal.h), so that UndoLastRun can put it back.
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request,
                                const PrefixWalkHooks& hooks);
 
