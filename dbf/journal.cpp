@@ -139,7 +139,13 @@ void RunJournal::BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) {
     if (auto written = WriteOut(); !written) return written;
     const char state = journal::kEnded;
     if (auto marked = file_.WriteAt(journal::kStateOffset, std::span(&state, 1)); !marked) return marked;
-    return file_.Sync();
+    if (auto synced = file_.Sync(); !synced) {
+      // A journal that may not survive is not offered for an undo.
+      const char running = journal::kRunning;
+      (void)file_.WriteAt(journal::kStateOffset, std::span(&running, 1));
+      return synced;
+    }
+    return {};
   }();
   if (!ended) endProblem_ = ended.error();
   file_.Close();

@@ -109,7 +109,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   }
 
   if (auto closed = table.Close(); !closed) {
-    report.end = WalkEnd::Failed;
+    report.end = EndFor(closed.error(), table);
     report.error = closed.error();
   } else {
     report.end = interrupted ? WalkEnd::Interrupted : WalkEnd::Completed;
