@@ -33,4 +33,29 @@ TEST(Options, HelpAndVersionNeedNothingElse) {
   EXPECT_EQ(cli::ParseOptions({"--liste-champs", "A.DBF"})->command, cli::Command::ListFields);
 }
 
+TEST(Options, AnUndoNamesTablesAndNothingElse) {
+  const auto undo = cli::ParseOptions({"--annuler", "A.DBF", "B.DBF"});
+  ASSERT_TRUE(undo) << undo.error().message;
+  EXPECT_EQ(undo->command, cli::Command::Undo);
+  ASSERT_EQ(undo->tables.size(), 2u);
+  EXPECT_EQ(undo->tables[1].shown, "B.DBF");
+
+  const std::string combined =
+      "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } refused[] = {
+      {{"--annuler"}, "--annuler attend au moins une table"},
+      {{"--annuler", "--simulation", "A.DBF"}, combined},
+      {{"--annuler", "--champ", "TEL", "A.DBF"}, combined},
+      {{"--liste-champs", "--annuler", "A.DBF"}, combined},
+  };
+  for (const auto& c : refused) {
+    const auto options = cli::ParseOptions(c.arguments);
+    ASSERT_FALSE(options) << c.message;
+    EXPECT_EQ(options.error().message, c.message);
+  }
+}
+
 }  // namespace
