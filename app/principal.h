@@ -38,6 +38,8 @@ class TPrincipal : public QWidget {
   TBalloonHint* BalloonHint1 = nullptr;
   TPanel* PanneauInfos = nullptr;
   QLabel* Auteur = nullptr;
+  // The bottom panel's line in place of Auteur after a run: what the run did.
+  QLabel* Resultat = nullptr;
   TDirectoryListBox* DirectoryListBox1 = nullptr;
   TDriveComboBox* DriveComboBox1 = nullptr;
   TFileListBox* FileListBox1 = nullptr;
@@ -54,6 +56,15 @@ class TPrincipal : public QWidget {
   QLabel* Label4 = nullptr;
   TNeatoMeter* Progression = nullptr;
   QLabel* Label5 = nullptr;
+
+  // Shows `line` in the bottom panel in place of the credit line, until
+  // ShowCredit; a line wider than the panel is shortened in the middle on
+  // screen, and RunResult keeps it whole.
+  void ShowRunResult(const QString& line);
+  // The credit line again, as at start-up.
+  void ShowCredit();
+  // The last run's line while it is shown; empty while the credit shows.
+  QString RunResult() const { return FRunResult; }
 
   // Whether a transformation is under way (events run nested inside it).
   bool Running() const { return FRunning; }
@@ -100,6 +111,7 @@ class TPrincipal : public QWidget {
   bool FCentred = false;
   bool FRunning = false;
   bool FCloseAsked = false;
+  QString FRunResult;
 };
 
 // Where a window of `size` is centred on `screen`.

@@ -36,6 +36,8 @@ void TPrincipal::TransfererClick() {
   Quitter->setEnabled(false);
 
   const std::filesystem::path table = FileListBox1->FileName();
+  const QString fieldText = ListeChamps->currentText();
+  const QString oldDigitText = PrefixeAvant->currentText();
   std::optional<dbf::PrefixWalkReport> report;
   bool started = false;
   if (FileExists(table)) {
@@ -68,7 +70,10 @@ void TPrincipal::TransfererClick() {
   Quitter->setEnabled(true);
   Transferer->setEnabled(true);
 
-  if (report) ReportRun(table, *report, started);
+  if (report) {
+    ShowRunResult(RunResultLine(table, fieldText, oldDigitText, *report, started));
+    ReportRun(table, *report, started);
+  }
   if (FCloseAsked) {
     FCloseAsked = false;
     close();

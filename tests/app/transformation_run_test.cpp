@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QRegularExpression>
@@ -547,6 +548,101 @@ TEST(RecordCountTextTest, FrenchSingularBelowTwoAndGroupedThousands) {
                              CountCase{2, "2 enregistrements"}, CountCase{1000000, "1_000_000 enregistrements"}}) {
     EXPECT_EQ(RecordCountText(c.count), QString::fromUtf8(c.text).replace('_', group)) << c.count;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The bottom panel after a run: the run's line in place of the credit, kept
+// until the next listing, whatever the run did.
+class PanelLineTest : public RunTest {
+ protected:
+  void ExpectResultShown(const QString& line) {
+    EXPECT_EQ(window.RunResult(), line);
+    EXPECT_TRUE(window.Resultat->isVisibleTo(&window));
+    EXPECT_FALSE(window.Auteur->isVisibleTo(&window));
+    EXPECT_EQ(window.Resultat->text(), line) << "a line that fits is shown whole";
+  }
+  void ExpectCreditShown() {
+    EXPECT_TRUE(window.RunResult().isEmpty());
+    EXPECT_FALSE(window.Resultat->isVisibleTo(&window));
+    EXPECT_TRUE(window.Auteur->isVisibleTo(&window));
+  }
+};
+
+TEST_F(PanelLineTest, ARunThatChangedRecordsSaysHowManyOfHowMany) {
+  std::vector<Number> numbers(40, {"104"});
+  for (int i = 0; i < 34; ++i) numbers[i].tel = "014";
+  WriteTable("ANNUAIRE.DBF", DirectoryDesign(), DirectoryRecords(numbers));
+  WriteTable("AUTRE.DBF", DirectoryDesign(), DirectoryRecords({{"014"}}));
+  Choose("ANNUAIRE.DBF", "TEL");
+  ExpectCreditShown();
+  Run();
+  ExpectResultShown(QStringLiteral("ANNUAIRE.DBF : 40 enregistrements parcourus, 34 numéros changés."));
+  EXPECT_TRUE(reporter.messages.isEmpty());
+
+  // Another listing gives the credit back; so does a listing of the same table.
+  ASSERT_TRUE(window.FileListBox1->SelectFile("AUTRE.DBF"));
+  ExpectCreditShown();
+  Choose("AUTRE.DBF", "TEL");
+  Run();
+  ExpectResultShown(QStringLiteral("AUTRE.DBF : 1 enregistrement parcouru, 1 numéro changé."));
+}
+
+TEST_F(PanelLineTest, ARunThatChangedNothingSaysSoPlainly) {
+  struct Case {
+    const char* name;
+    std::vector<Number> numbers;
+    const char* field;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no_number_begins_with_the_old_digit", {{"104"}, {"714"}}, "NOM",
+       "annuaire.dbf : aucun numéro du champ NOM ne commence par 0."},
+      {"an_empty_table", {}, "TEL", "annuaire.dbf : l'annuaire est vide, aucun numéro changé."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(c.numbers));
+    Choose("annuaire.dbf", c.field);
+    Run();
+    ExpectResultShown(QString::fromUtf8(c.line));
+    EXPECT_TRUE(reporter.messages.isEmpty());
+  }
+}
+
+TEST_F(PanelLineTest, AFailureKeepsItsMessageBoxAndThePanelSaysTheTableWasNotDone) {
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"014"}}));
+  Choose("annuaire.dbf", "TEL");
+  const HeldByAnotherProcess holder(table);
+  ASSERT_TRUE(holder.Holding());
+  Run();
+  EXPECT_EQ(reporter.messages.size(), 1);
+  ExpectResultShown(QStringLiteral("annuaire.dbf : non transformé, l'annuaire est resté tel quel."));
+}
+
+TEST_F(PanelLineTest, ARunStoppedMidwaySaysWhereItStopped) {
+  const int n = 60000;
+  WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  Choose("annuaire.dbf", "TEL");
+  dbf::InjectFault(dbf::FaultOp::Write, 1, ENOSPC);
+  Run();
+  EXPECT_EQ(reporter.messages.size(), 1);
+  EXPECT_TRUE(window.RunResult().startsWith(QStringLiteral("annuaire.dbf : transformation inachevée, arrêtée après ")))
+      << window.RunResult().toStdString();
+}
+
+TEST_F(PanelLineTest, ALineWiderThanThePanelIsShortenedOnScreenOnly) {
+  const std::string name = std::string(120, 'a') + ".dbf";
+  WriteTable(name, DirectoryDesign(), DirectoryRecords({{"014"}}));
+  Choose(name, "TEL");
+  Run();
+  const QString whole = QString::fromStdString(name) + QStringLiteral(" : 1 enregistrement parcouru, 1 numéro changé.");
+  EXPECT_EQ(window.RunResult(), whole);
+  EXPECT_NE(window.Resultat->text(), whole);
+  EXPECT_LE(window.Resultat->fontMetrics().horizontalAdvance(window.Resultat->text()), window.Resultat->width());
+  EXPECT_TRUE(window.Resultat->text().endsWith(QStringLiteral("numéro changé.")));
 }
 
 }  // namespace
