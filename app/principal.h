@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QWidget>
 #include <filesystem>
+#include <vector>
 
 #include "platform/scaling.h"
 
@@ -84,8 +85,8 @@ class TPrincipal : public QWidget {
 
  signals:
   // The meter shows `visited` records of the run under way: once at 0 when
-  // the walk reaches the records, then after each record, before the
-  // window's pending events run.
+  // the walk reaches the records, then each time the run lets the window's
+  // pending events run, just before they do.
   void Progressed(qint64 visited);
 
  protected:
@@ -100,6 +101,7 @@ class TPrincipal : public QWidget {
   void LinkFileLists();
   void SetTabOrder();
   void PresetDigits();
+  std::vector<QWidget*> ChoiceControls() const;
   // A run that ended early says so, and a changed table with an index says
   // that the index must be rebuilt; a run done to the end says nothing.
   void ReportRun(const std::filesystem::path& table, const dbf::PrefixWalkReport& report, bool started);
