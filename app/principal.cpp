@@ -75,6 +75,7 @@ TPrincipal::TPrincipal(int dpi, QWidget* parent) : QWidget(parent), FPixelsPerIn
   NameControls();
   LinkFileLists();
   SetTabOrder();
+  CreateUndoShortcut();
 }
 
 void TPrincipal::SetUpWindow() {
