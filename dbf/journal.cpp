@@ -73,6 +73,7 @@ void RunJournal::Prepare(const std::filesystem::path& path, const Table& table, 
   run_.fieldOffset = info.offset;
   run_.fieldWidth = info.width;
   run_.dateBefore = table.OpenedDate();
+  buffer_.reserve(kJournalBlock + (64 << 10));
 }
 
 Result<void> RunJournal::BeforeFirstWrite() {
@@ -87,7 +88,10 @@ Result<void> RunJournal::BeforeFirstWrite() {
   auto file = JournalFile::Create(*where);
   if (!file) return fail(file.error());
   file_ = std::move(*file);
-  buffer_ = journal::EncodeStart(run_);
+  // The changes told so far are pending; the start goes before them.
+  const std::string start = journal::EncodeStart(run_);
+  buffer_.insert(0, start);
+  committed_ = start.size();
   // The start reaches the file now: a run killed from here on leaves a
   // journal that says it did not end, never the previous run's.
   if (auto written = WriteOut(); !written) {
@@ -98,31 +102,57 @@ Result<void> RunJournal::BeforeFirstWrite() {
 }
 
 Result<void> RunJournal::WriteOut() {
-  if (buffer_.empty()) return {};
-  auto written = file_.WriteAt(fileSize_, buffer_);
+  if (committed_ == 0) return {};
+  auto written = file_.WriteAt(fileSize_, std::span(buffer_.data(), committed_));
   if (!written) {
     broken_ = true;
     return written;
   }
-  fileSize_ += buffer_.size();
-  buffer_.clear();
+  fileSize_ += committed_;
+  buffer_.erase(0, committed_);
+  committed_ = 0;
   return {};
+}
+
+void RunJournal::DropPending() {
+  buffer_.resize(committed_);
+  encoder_ = committedEncoder_;
+  pendingCount_ = 0;
+}
+
+void RunJournal::Commit(int64_t first, int64_t end, bool failed) {
+  if (pendingCount_ == 0) return;
+  if (!failed && pendingFirst_ - 1 >= first && pendingLast_ - 1 < end) {
+    // Every pending change was written: the common case, nothing to re-encode.
+    committed_ = buffer_.size();
+    committedEncoder_ = encoder_;
+    pendingCount_ = 0;
+    return;
+  }
+  // A failed write, or only some of the records written: the pending changes
+  // are encoded again, those written first.
+  const std::vector<journal::Change> pending =
+      committedEncoder_.Decode(std::string_view(buffer_).substr(committed_));
+  DropPending();
+  std::vector<journal::Change> later;
+  for (journal::Change change : pending) {
+    if (change.record - 1 >= first && change.record - 1 < end) {
+      change.uncertain = failed;
+      encoder_.Add(change, buffer_);
+    } else {
+      later.push_back(change);
+    }
+  }
+  committed_ = buffer_.size();
+  committedEncoder_ = encoder_;
+  for (const journal::Change& change : later) Changed(change.record, change.before, change.after);
 }
 
 Result<void> RunJournal::RecordsWritten(int64_t first, int64_t end, bool failed) {
   if (broken_ || !file_.IsOpen())
     return Fail(ErrorKind::Journal, "Le journal d'annulation ne peut plus être écrit : la transformation est arrêtée.");
-  // The changes of those records are in the file, or may be in part.
-  auto inRange = [&](const journal::Change& change) {
-    return change.record - 1 >= first && change.record - 1 < end;
-  };
-  for (journal::Change& change : pending_) {
-    if (!inRange(change)) continue;
-    change.uncertain = failed;
-    encoder_.Add(change, buffer_);
-  }
-  std::erase_if(pending_, inRange);
-  if (buffer_.size() < kJournalBlock) return {};
+  Commit(first, end, failed);
+  if (committed_ < kJournalBlock) return {};
   if (auto written = WriteOut(); !written) {
     return Fail(ErrorKind::Journal, written.error().message + " La transformation est arrêtée.");
   }
@@ -132,10 +162,11 @@ Result<void> RunJournal::RecordsWritten(int64_t first, int64_t end, bool failed)
 void RunJournal::BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) {
   if (!file_.IsOpen()) return;
   // Changes still pending never reached the table.
-  pending_.clear();
+  DropPending();
   auto ended = [&]() -> Result<void> {
     if (broken_) return Fail(ErrorKind::Journal, "Le journal d'annulation n'a pas pu être écrit jusqu'au bout.");
     encoder_.End(dateWritten, buffer_);
+    committed_ = buffer_.size();
     if (auto written = WriteOut(); !written) return written;
     const char state = journal::kEnded;
     if (auto marked = file_.WriteAt(journal::kStateOffset, std::span(&state, 1)); !marked) return marked;

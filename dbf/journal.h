@@ -34,8 +34,12 @@ class RunJournal final : public WriteObserver {
 
   // Record `recordNumber` (1 for the first) was changed from `before` to
   // `after` in the table's memory; records come in increasing order.
+  // Encoded at once, at the end of the buffer, and held there uncommitted
+  // until the table says the record reached the file.
   void Changed(int64_t recordNumber, char before, char after) {
-    pending_.push_back({recordNumber, before, after, false});
+    if (pendingCount_++ == 0) pendingFirst_ = recordNumber;
+    pendingLast_ = recordNumber;
+    encoder_.Add({recordNumber, before, after, false}, buffer_);
   }
 
   Result<void> BeforeFirstWrite() override;
@@ -48,15 +52,26 @@ class RunJournal final : public WriteObserver {
 
  private:
   Result<void> WriteOut();
+  // Makes the uncommitted changes of records [first, end) (0-based) part of
+  // the journal, marked uncertain when `failed`.
+  void Commit(int64_t first, int64_t end, bool failed);
+  // Forgets the uncommitted changes.
+  void DropPending();
 
   std::filesystem::path path_;
   journal::RunDescription run_;
   JournalFile file_;
   uint64_t fileSize_ = 0;
   bool broken_ = false;
-  std::vector<journal::Change> pending_;
+  // buffer_ holds the journal's bytes not yet in its file: up to committed_
+  // the changes that reached the table, then those still pending.
   std::string buffer_;
-  journal::ChangeEncoder encoder_;
+  size_t committed_ = 0;
+  journal::ChangeEncoder encoder_;           // after every change, pending ones included
+  journal::ChangeEncoder committedEncoder_;  // as it stood at committed_
+  int64_t pendingCount_ = 0;
+  int64_t pendingFirst_ = 0;
+  int64_t pendingLast_ = 0;
   std::optional<Error> endProblem_;
 };
 

@@ -135,7 +135,7 @@ std::string EncodeStart(const RunDescription& run) {
   return out + description;
 }
 
-void ChangeEncoder::Add(const Change& change, std::string& out) {
+void ChangeEncoder::AddControls(const Change& change, std::string& out) {
   if (change.uncertain && !uncertain_) {
     PutVarint(out, 0);
     out.push_back(kControlUncertain);
@@ -150,9 +150,20 @@ void ChangeEncoder::Add(const Change& change, std::string& out) {
     after_ = change.after;
     pairKnown_ = true;
   }
-  PutVarint(out, static_cast<uint64_t>(change.record - previous_));
-  previous_ = change.record;
-  ++count_;
+}
+
+void ChangeEncoder::AddDelta(uint64_t delta, std::string& out) { PutVarint(out, delta); }
+
+std::vector<Change> ChangeEncoder::Decode(std::string_view added) const {
+  std::vector<Change> changes;
+  StreamState state{previous_, uncertain_, pairKnown_, before_, after_};
+  while (!added.empty()) {
+    auto step = Step(added, state);
+    const Change* change = std::get_if<Change>(&step);
+    if (change == nullptr) break;
+    changes.push_back(*change);
+  }
+  return changes;
 }
 
 void ChangeEncoder::End(std::optional<DateBytes> dateAfter, std::string& out) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/error.h"
 #include "dbf/journal_file.h"
@@ -79,11 +80,29 @@ std::string EncodeStart(const RunDescription& run);
 // Appends changes, in increasing record order, to a journal's bytes.
 class ChangeEncoder {
  public:
-  void Add(const Change& change, std::string& out);
+  // Inline: it runs for every changed record, mostly as one byte appended.
+  void Add(const Change& change, std::string& out) {
+    if (change.uncertain != uncertain_ || !pairKnown_ || change.before != before_ || change.after != after_)
+      AddControls(change, out);
+    const auto delta = static_cast<uint64_t>(change.record - previous_);
+    if (delta < 0x80) {
+      out.push_back(static_cast<char>(delta));
+    } else {
+      AddDelta(delta, out);
+    }
+    previous_ = change.record;
+    ++count_;
+  }
   void End(std::optional<DateBytes> dateAfter, std::string& out);
   int64_t Count() const { return count_; }
+  // The changes in `added`: bytes that an encoder standing as this one
+  // appended since.
+  std::vector<Change> Decode(std::string_view added) const;
 
  private:
+  void AddControls(const Change& change, std::string& out);
+  static void AddDelta(uint64_t delta, std::string& out);
+
   int64_t previous_ = 0;
   int64_t count_ = 0;
   bool pairKnown_ = false;
