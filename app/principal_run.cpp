@@ -89,7 +89,8 @@ void TPrincipal::TransfererClick() {
   if (report) {
     const bool undoable = RunIsUndoable(table, *report);
     FLastRunTable = table;
-    ShowRunResult(WithUndoHint(RunResultLine(table, fieldText, oldDigitText, *report, started), undoable));
+    const QString line = RunResultLine(table, fieldText, oldDigitText, *report, started);
+    ShowRunResult(undoable ? UndoableRunLine(line, table, *report) : line);
     ReportRun(table, *report, started);
   }
   if (FCloseAsked) {

@@ -1,5 +1,7 @@
 #include "app/undo_messages.h"
 
+#include <QLocale>
+
 #include "app/run_messages.h"
 #include "platform/file_names.h"
 
@@ -23,8 +25,10 @@ QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run
 QString UndoResultLine(const std::filesystem::path& table, const dbf::UndoReport& report) {
   switch (report.end) {
     case dbf::UndoEnd::Done:
-      return QStringLiteral("%1 : transformation annulée, %2 remis comme avant.")
-          .arg(FileName(table), RecordCountText(report.restored));
+      return (report.restored < 2 ? QStringLiteral("%1 : transformation annulée, %2 numéro remis.")
+                                  : QStringLiteral("%1 : transformation annulée, %2 numéros remis."))
+          .arg(FileName(table), QLocale(QLocale::French, QLocale::France).toString(
+                                    static_cast<qlonglong>(report.restored)));
     case dbf::UndoEnd::NothingToUndo:
       return QStringLiteral("%1 : rien à annuler.").arg(FileName(table));
     case dbf::UndoEnd::Refused:
@@ -57,8 +61,16 @@ std::optional<QString> UndoFailureMessage(const std::filesystem::path& table, co
       .trimmed();
 }
 
-QString WithUndoHint(const QString& line, bool undoable) {
-  return undoable ? line + QStringLiteral(" Ctrl+Z pour annuler.") : line;
+QString UndoableRunLine(const QString& runLine, const std::filesystem::path& table,
+                        const dbf::PrefixWalkReport& report) {
+  const QString hint = QStringLiteral(" Ctrl+Z pour annuler.");
+  if (report.end != dbf::WalkEnd::Completed) return runLine + hint;
+  const QLocale french(QLocale::French, QLocale::France);
+  const QString changed = report.changed < 2 ? QStringLiteral("%1 : %2 numéro changé sur %3.")
+                                             : QStringLiteral("%1 : %2 numéros changés sur %3.");
+  return changed.arg(FileName(table), french.toString(static_cast<qlonglong>(report.changed)),
+                     french.toString(static_cast<qlonglong>(report.visited))) +
+         hint;
 }
 
 bool RunIsUndoable(const std::filesystem::path& table, const dbf::PrefixWalkReport& report) {

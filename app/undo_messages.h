@@ -18,8 +18,11 @@ QString UndoResultLine(const std::filesystem::path& table, const dbf::UndoReport
 // naming the table and saying why; nothing when it was made.
 std::optional<QString> UndoFailureMessage(const std::filesystem::path& table, const dbf::UndoReport& report);
 
-// The run's panel line, told that Ctrl+Z undoes the run when it can.
-QString WithUndoHint(const QString& line, bool undoable);
+// The panel line of a run that Ctrl+Z can undo, from the run's own line: a
+// completed run says how many numbers of how many records changed, briefly
+// enough to leave room for the hint; any other keeps its line.
+QString UndoableRunLine(const QString& runLine, const std::filesystem::path& table,
+                        const dbf::PrefixWalkReport& report);
 
 // Whether the run just made left a journal that an undo can use.
 bool RunIsUndoable(const std::filesystem::path& table, const dbf::PrefixWalkReport& report);

@@ -97,7 +97,7 @@ class PrincipalUndoTest : public ::testing::Test {
 TEST_F(PrincipalUndoTest, CtrlZAsksNamingTheTableAndTheCountThenGivesTheTableBack) {
   window.TransfererClick();
   ASSERT_FALSE(ReadBytes(table) == original);
-  EXPECT_EQ(window.RunResult(), "annuaire.dbf : 30 enregistrements parcourus, 20 numéros changés. Ctrl+Z pour annuler.");
+  EXPECT_EQ(window.RunResult(), "annuaire.dbf : 20 numéros changés sur 30. Ctrl+Z pour annuler.");
 
   // "Non" leaves the run as it is.
   const std::string run = ReadBytes(table);
@@ -111,7 +111,7 @@ TEST_F(PrincipalUndoTest, CtrlZAsksNamingTheTableAndTheCountThenGivesTheTableBac
 
   ASSERT_TRUE(CtrlZ("Oui"));
   EXPECT_TRUE(ReadBytes(table) == original);
-  EXPECT_EQ(window.RunResult(), "annuaire.dbf : transformation annulée, 20 enregistrements remis comme avant.");
+  EXPECT_EQ(window.RunResult(), "annuaire.dbf : transformation annulée, 20 numéros remis.");
   EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join('\n').toStdString();
 
   // Nothing left to undo: said without a question.
