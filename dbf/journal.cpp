@@ -92,11 +92,15 @@ Result<void> RunJournal::BeforeFirstWrite() {
   const std::string start = journal::EncodeStart(run_);
   buffer_.insert(0, start);
   committed_ = start.size();
-  // The start reaches the file now: a run killed from here on leaves a
-  // journal that says it did not end, never the previous run's.
-  if (auto written = WriteOut(); !written) {
+  // The start reaches the file, which then takes the previous journal's
+  // place: a run killed before its first write leaves the previous journal
+  // whole, one killed after it a journal that says it did not end, never the
+  // previous run's.
+  auto placed = WriteOut();
+  if (placed) placed = file_.Publish();
+  if (!placed) {
     file_.Close();
-    return fail(written.error());
+    return fail(placed.error());
   }
   return {};
 }

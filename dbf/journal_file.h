@@ -26,18 +26,27 @@ Result<FileIdentity> IdentityOf(const std::filesystem::path& path);
 // ~/.local/state/korvane; %LOCALAPPDATA%\Korvane on Windows.
 Result<std::filesystem::path> JournalFolder();
 
-// A journal being written: created empty (replacing an older one), readable
-// and writable by its owner only.
+// A journal being written, readable and writable by its owner only. It is
+// made under a name of its own beside `path` and takes the place of an older
+// journal there only at Publish, so that a run killed before that leaves the
+// older journal whole.
 class JournalFile {
  public:
   static Result<JournalFile> Create(const std::filesystem::path& path);
+  // Renames the file to the path given to Create, replacing what is there.
+  Result<void> Publish();
 
   JournalFile() = default;
-  JournalFile(JournalFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+  JournalFile(JournalFile&& other) noexcept
+      : handle_(other.handle_), path_(std::move(other.path_)), staging_(std::move(other.staging_)) {
+    other.handle_ = -1;
+  }
   JournalFile& operator=(JournalFile&& other) noexcept {
     if (this != &other) {
       Close();
       handle_ = other.handle_;
+      path_ = std::move(other.path_);
+      staging_ = std::move(other.staging_);
       other.handle_ = -1;
     }
     return *this;
@@ -52,8 +61,12 @@ class JournalFile {
   void Close();
 
  private:
-  explicit JournalFile(intptr_t handle) : handle_(handle) {}
+  JournalFile(intptr_t handle, std::filesystem::path path, std::filesystem::path staging)
+      : handle_(handle), path_(std::move(path)), staging_(std::move(staging)) {}
   intptr_t handle_ = -1;
+  std::filesystem::path path_;     // where the journal belongs
+  std::filesystem::path staging_;  // where it is made
+
 };
 
 }  // namespace dbf

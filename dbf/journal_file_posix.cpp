@@ -82,13 +82,21 @@ Result<std::filesystem::path> JournalFolder() {
 Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
   if (const int fault = TakeFault(FaultOp::JournalWrite))
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", fault));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  std::filesystem::path staging = path;
+  staging += ".nouveau";
+  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (fd < 0) return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", errno));
-  JournalFile file(fd);
-  // An older journal made with another mode keeps it through O_TRUNC.
+  JournalFile file(fd, path, std::move(staging));
+  // A file left by an earlier attempt keeps its mode through O_TRUNC.
   if (::fchmod(fd, 0600) != 0)
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être protégé : ", errno));
   return file;
+}
+
+Result<void> JournalFile::Publish() {
+  if (::rename(staging_.c_str(), path_.c_str()) != 0)
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", errno));
+  return {};
 }
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {

@@ -94,11 +94,20 @@ Result<std::filesystem::path> JournalFolder() {
 Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
   if (const int fault = TakeFault(FaultOp::JournalWrite))
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", WindowsErrorOfFault(fault)));
-  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::filesystem::path staging = path;
+  staging += ".nouveau";
+  // FILE_SHARE_DELETE lets Publish rename the file while it is open.
+  const HANDLE handle = ::CreateFileW(staging.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", ::GetLastError()));
-  return JournalFile(reinterpret_cast<intptr_t>(handle));
+  return JournalFile(reinterpret_cast<intptr_t>(handle), path, std::move(staging));
+}
+
+Result<void> JournalFile::Publish() {
+  if (!::MoveFileExW(staging_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", ::GetLastError()));
+  return {};
 }
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {

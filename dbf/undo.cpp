@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <system_error>
 
 #include "dbf/journal.h"
@@ -39,11 +38,10 @@ Result<std::optional<LoadedJournal>> LoadJournal(const std::filesystem::path& ta
   std::error_code error;
   if (!std::filesystem::exists(*where, error)) return std::optional<LoadedJournal>();
   std::ifstream in(*where, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in || !bytes)
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.is_open() || in.bad())
     return Fail(ErrorKind::Journal, "Le journal de la dernière transformation ne peut pas être lu.");
-  std::optional<LoadedJournal> loaded(LoadedJournal{*where, std::move(bytes).str(), {}});
+  std::optional<LoadedJournal> loaded(LoadedJournal{*where, std::move(bytes), {}});
   auto decoded = journal::DecodeJournal(loaded->bytes);
   if (!decoded) return std::unexpected(decoded.error());
   loaded->journal = *decoded;
