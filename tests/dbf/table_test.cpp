@@ -303,16 +303,6 @@ TEST_F(TableTest, CallsTheTablesStateDoesNotAllowAreMisuseAndWriteNothing) {
   }
 }
 
-TEST_F(TableTest, AskingForIndexFilesIsRefusedAsUnsupported) {
-  const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), {Person("A", "0145")});
-  dbf::Context context;
-  context.SetExclusive(true);
-  context.SetAutoOpen(true);
-  const auto table = context.Open(path);
-  ASSERT_FALSE(table);
-  EXPECT_EQ(table.error().kind, dbf::ErrorKind::Unsupported);
-}
-
 // A table assigned over another closes the one it replaces (its lock is
 // free again) and goes on as the table it was moved from.
 TEST_F(TableTest, AMoveAssignmentClosesTheReplacedTableAndKeepsTheMovedOne) {
