@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/accessibility.h"
 #include "app/field_list.h"
 #include "app/principal_layout.h"
 #include "app/table_fields.h"
@@ -75,6 +76,7 @@ TPrincipal::TPrincipal(int dpi, QWidget* parent) : QWidget(parent), FPixelsPerIn
   NameControls();
   LinkFileLists();
   SetTabOrder();
+  MakeAccessible(*this);
 }
 
 void TPrincipal::SetUpWindow() {
