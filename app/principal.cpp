@@ -138,6 +138,14 @@ void TPrincipal::CreateControls() {
   Auteur->setGeometry(AlignedBottomInPanel(PanneauInfos->size(), Scaled(layout::kAuteur).height()));
   Auteur->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Auteur->setAutoFillBackground(false);
+  Resultat = CreateLabel(QString(), layout::kAuteur, kPlain, PanneauInfos);
+  Resultat->setGeometry(Auteur->geometry());
+  Resultat->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Resultat->setAutoFillBackground(false);
+  QFont resultFont = Resultat->font();
+  resultFont.setPixelSize(ScaleToDpi(layout::kResultFontHeight, FPixelsPerInch));
+  Resultat->setFont(resultFont);
+  Resultat->setVisible(false);
 
   const int itemHeight = ScaleToDpi(layout::kItemHeight, FPixelsPerInch);
   DirectoryListBox1 = new TDirectoryListBox(this);
@@ -194,6 +202,7 @@ void TPrincipal::NameControls() {
   const std::pair<QWidget*, const char*> names[] = {
       {Transferer, "Transferer"},     {Quitter, "Quitter"},
       {PanneauInfos, "PanneauInfos"}, {Auteur, "Auteur"},
+      {Resultat, "Resultat"},
       {DirectoryListBox1, "DirectoryListBox1"}, {DriveComboBox1, "DriveComboBox1"},
       {FileListBox1, "FileListBox1"}, {Bevel1, "Bevel1"},
       {Annuaire, "Annuaire"},         {Bevel2, "Bevel2"},
@@ -253,9 +262,25 @@ QComboBox* TPrincipal::CreateDigitList(const QRect& stored) {
 
 void TPrincipal::QuitterClick() { close(); }
 
+void TPrincipal::ShowRunResult(const QString& line) {
+  FRunResult = line;
+  Resultat->setText(Resultat->fontMetrics().elidedText(line, Qt::ElideMiddle, Resultat->width()));
+  Auteur->setVisible(false);
+  Resultat->setVisible(true);
+}
+
+void TPrincipal::ShowCredit() {
+  FRunResult.clear();
+  Resultat->setVisible(false);
+  Resultat->clear();
+  Auteur->setVisible(true);
+}
+
 void TPrincipal::FileListBox1Change() {
   const std::filesystem::path table = FileListBox1->FileName();
   if (!FileExists(table)) return;
+  // The panel's line spoke of the table listed before.
+  ShowCredit();
   const dbf::Result<std::vector<std::string>> names = ReadFieldNames(table);
   if (!names) {
     CurrentReporter().ShowError(OpenFailureMessage(table, names.error()));
