@@ -9,6 +9,7 @@
 #include "feedback/tneatometer.h"
 #include "platform/hint_text.h"
 #include "platform/keyboard_reach.h"
+#include "platform/status_line.h"
 #include "platform/tdirectory_list_box.h"
 #include "platform/tdrive_combo_box.h"
 #include "platform/tfile_list_box.h"
@@ -48,6 +49,8 @@ void MakeAccessible(TPrincipal& window) {
   window.DriveComboBox1->setAccessibleName(QStringLiteral("Disque"));
   window.Progression->setAccessibleName(QStringLiteral("Progression"));
   DescribeByHints(window);
+  // What a run did is announced as soon as the bottom panel shows it.
+  MarkAsStatusLine(window.Resultat);
 
   // N for "Numéro", and the letter that sets each digit list's word apart
   // from the other's: aVant, aPrès.

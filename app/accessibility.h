@@ -6,5 +6,6 @@ class TPrincipal;
 // every list is named by the words the window shows beside it (a label tied
 // to it, or its frame's caption), every control with a hint is described by
 // the hint's long half, the meter is named, and Alt+N, Alt+V and Alt+P reach
-// the field list and the two digit lists.
+// the field list and the two digit lists. The bottom panel's run line is a
+// status line.
 void MakeAccessible(TPrincipal& window);

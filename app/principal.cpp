@@ -20,6 +20,7 @@
 #include "platform/hint_text.h"
 #include "platform/item_height_delegate.h"
 #include "platform/reporter.h"
+#include "platform/status_line.h"
 #include "platform/tbevel.h"
 #include "platform/tbutton.h"
 #include "platform/tcolor.h"
@@ -267,12 +268,14 @@ void TPrincipal::ShowRunResult(const QString& line) {
   Resultat->setText(Resultat->fontMetrics().elidedText(line, Qt::ElideMiddle, Resultat->width()));
   Auteur->setVisible(false);
   Resultat->setVisible(true);
+  AnnounceStatus(Resultat, line);
 }
 
 void TPrincipal::ShowCredit() {
   FRunResult.clear();
   Resultat->setVisible(false);
   Resultat->clear();
+  AnnounceStatus(Resultat, QString());
   Auteur->setVisible(true);
 }
 

@@ -46,8 +46,6 @@ void InstallMeterAccessibility() {
 }
 
 void NotifyMeterValue(TMeterBase* meter) {
-  // Without a listener no interface is made for the event.
-  if (!QAccessible::isActive()) return;
   QAccessibleValueChangeEvent event(meter, static_cast<int>(meter->Percent()));
   QAccessible::updateAccessibility(&event);
 }

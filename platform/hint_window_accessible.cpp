@@ -18,7 +18,6 @@ QAccessibleInterface* HintWindowAccessibleFactory(const QString& className, QObj
 }
 
 void NotifyHintText(THintWindow* window) {
-  if (!QAccessible::isActive()) return;
   QAccessibleEvent event(window, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&event);
 }

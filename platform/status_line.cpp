@@ -11,12 +11,9 @@ void MarkAsStatusLine(QLabel* line) { line->setProperty(kStatusLineProperty, tru
 
 bool IsStatusLine(const QLabel* line) { return line->property(kStatusLineProperty).toBool(); }
 
-void SetStatusText(QLabel* line, const QString& text) {
-  if (line->text() == text) return;
-  line->setText(text);
-  if (!QAccessible::isActive()) return;
-  QAccessibleEvent event(line, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&event);
+void AnnounceStatus(QLabel* line, const QString& whole) {
+  if (line->accessibleName() == whole) return;
+  line->setAccessibleName(whole);
 }
 
 StatusLineAccessible::StatusLineAccessible(QLabel* line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
@@ -24,8 +21,7 @@ StatusLineAccessible::StatusLineAccessible(QLabel* line) : QAccessibleWidget(lin
 QString StatusLineAccessible::text(QAccessible::Text type) const {
   if (type == QAccessible::Name || type == QAccessible::Value) {
     const QLabel* line = static_cast<const QLabel*>(widget());
-    if (type == QAccessible::Name && !line->accessibleName().isEmpty()) return line->accessibleName();
-    return line->text();
+    return line->accessibleName().isEmpty() ? line->text() : line->accessibleName();
   }
   return QAccessibleWidget::text(type);
 }

@@ -5,13 +5,15 @@
 class QLabel;
 
 // A line that reports what has just happened (the end of a run, say). For
-// assistive technology it is a status bar named by its text, and each new text
-// is announced as it is set, without the user moving to it.
+// assistive technology it is a status bar named by its whole text, even when
+// the label shows it shortened, and each new text is announced as it comes,
+// without the user moving to the line.
 void MarkAsStatusLine(QLabel* line);
 bool IsStatusLine(const QLabel* line);
 
-// Sets the line's text; a changed text is announced.
-void SetStatusText(QLabel* line, const QString& text);
+// Gives the line's whole text to assistive technology; a new text that is not
+// empty is announced. Empty forgets the last one, silently.
+void AnnounceStatus(QLabel* line, const QString& whole);
 
 class StatusLineAccessible : public QAccessibleWidget {
  public:
