@@ -7,6 +7,7 @@
 
 #include "app/principal.h"
 #include "feedback/tneatometer.h"
+#include "platform/focus_frame.h"
 #include "platform/hint_text.h"
 #include "platform/keyboard_reach.h"
 #include "platform/status_line.h"
@@ -57,4 +58,7 @@ void MakeAccessible(TPrincipal& window) {
   SetKeyboardReach(window.ListeChamps, QKeySequence(Qt::ALT | Qt::Key_N));
   SetKeyboardReach(window.PrefixeAvant, QKeySequence(Qt::ALT | Qt::Key_V));
   SetKeyboardReach(window.PrefixeApres, QKeySequence(Qt::ALT | Qt::Key_P));
+
+  // Made after every control, so that it lies over them all.
+  new FocusFrame(&window);
 }

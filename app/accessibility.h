@@ -7,5 +7,5 @@ class TPrincipal;
 // to it, or its frame's caption), every control with a hint is described by
 // the hint's long half, the meter is named, and Alt+N, Alt+V and Alt+P reach
 // the field list and the two digit lists. The bottom panel's run line is a
-// status line.
+// status line, and a ring shows which control has the focus.
 void MakeAccessible(TPrincipal& window);
