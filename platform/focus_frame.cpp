@@ -11,7 +11,6 @@ QRect FocusRingRect(const QRect& control, int gap, int width) {
 }
 
 FocusFrame::FocusFrame(QWidget* window) : QWidget(window) {
-  setObjectName(QStringLiteral("FocusFrame"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
@@ -43,7 +42,6 @@ void FocusFrame::Follow() {
   const QRect outer(QPoint(0, 0), ring.size());
   setMask(QRegion(outer).subtracted(QRegion(outer.adjusted(kWidth, kWidth, -kWidth, -kWidth))));
   show();
-  raise();
   update();
 }
 

@@ -6,8 +6,8 @@
 
 // A ring drawn around whichever control of a window has the keyboard focus,
 // in the highlight colour, so that the focus shows on every control, lists
-// included, whatever the style draws of it. It lies over the window's
-// controls and takes neither the mouse nor the focus. While the focus is in
+// included, whatever the style draws of it. Made after the window's
+// controls, it lies over them; it takes neither the mouse nor the focus. While the focus is in
 // another window (a message box, a drop-down's pop-up list) the ring stays on
 // the control that will have it back.
 class FocusFrame : public QWidget {

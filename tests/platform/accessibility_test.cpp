@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "platform/drop_down_accessible.h"
+#include "platform/focus_frame.h"
 #include "platform/hint_window.h"
 #include "platform/keyboard_reach.h"
 #include "platform/status_line.h"
@@ -158,6 +159,68 @@ TEST(StatusLine, AStatusBarNamedByItsWholeLine) {
   AnnounceStatus(line, QString());
   line->clear();
   EXPECT_EQ(face->text(QAccessible::Name), QString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FocusFrame, RingLiesAroundTheControlOutsideIt) {
+  struct Case {
+    const char* name;
+    QRect control;
+    int gap;
+    int width;
+    QRect ring;
+  };
+  const Case cases[] = {
+      {"one pixel away, two wide", QRect(10, 20, 100, 30), 1, 2, QRect(7, 17, 106, 36)},
+      {"touching the control", QRect(10, 20, 100, 30), 0, 1, QRect(9, 19, 102, 32)},
+      {"a control at the window's corner reaches outside it", QRect(0, 0, 5, 5), 1, 2, QRect(-3, -3, 11, 11)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FocusRingRect(c.control, c.gap, c.width), c.ring);
+  }
+}
+
+// The ring follows the focus among the window's controls, its inside left to
+// the control, and stays put while the focus is in another window.
+TEST(FocusFrame, FollowsTheFocusedControl) {
+  QWidget window;
+  window.resize(300, 200);
+  auto* first = new QComboBox(&window);
+  first->setGeometry(10, 10, 100, 25);
+  auto* second = new QComboBox(&window);
+  second->setGeometry(10, 60, 100, 25);
+  auto* frame = new FocusFrame(&window);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  for (QComboBox* control : {first, second}) {
+    control->setFocus();
+    EXPECT_EQ(frame->Control(), control);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->geometry(), FocusRingRect(control->geometry(), FocusFrame::kGap, FocusFrame::kWidth));
+    EXPECT_FALSE(frame->mask().contains(frame->mapFrom(&window, control->geometry().center())));
+    EXPECT_TRUE(frame->mask().contains(QPoint(0, 0)));
+  }
+  second->move(150, 60);
+  EXPECT_EQ(frame->geometry(), FocusRingRect(second->geometry(), FocusFrame::kGap, FocusFrame::kWidth));
+
+  QWidget other;
+  auto* elsewhere = new QComboBox(&other);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  elsewhere->setFocus();
+  EXPECT_EQ(frame->Control(), second);
+
+  second->hide();
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_TRUE(frame->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(frame->focusPolicy(), Qt::NoFocus);
 }
 
 }  // namespace
