@@ -18,14 +18,18 @@ class EventSlice {
   // Whether events are due now, `shown` being what the window shows; when
   // they are, the period starts again.
   bool Due(int shown) {
-    if (shown == FShown && FTimer.nsecsElapsed() < FPeriodNs) return false;
+    // The clock is read once every kClockStride calls: a call costs a few
+    // nanoseconds, a clock read tens of them.
+    if (shown == FShown && (++FCalls % kClockStride != 0 || FTimer.nsecsElapsed() < FPeriodNs)) return false;
     FShown = shown;
     FTimer.restart();
     return true;
   }
 
  private:
+  static constexpr uint32_t kClockStride = 64;
   int64_t FPeriodNs;
+  uint32_t FCalls = 0;
   int FShown = -1;
   QElapsedTimer FTimer;
 };

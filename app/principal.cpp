@@ -224,7 +224,7 @@ void TPrincipal::LinkFileLists() {
   DriveComboBox1->SetDirList(DirectoryListBox1);
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
-  DirectoryListBox1->SetDirectory(error ? std::filesystem::path("/") : current);
+  if (error || !DirectoryListBox1->SetDirectory(current)) DirectoryListBox1->SetDirectory("/");
 }
 
 void TPrincipal::SetTabOrder() {
@@ -286,6 +286,10 @@ void TPrincipal::FileListBox1Change() {
   ShowCredit();
   const dbf::Result<std::vector<std::string>> names = ReadFieldNames(table);
   if (!names) {
+    // What the window shows must belong to the selected table: the fields of
+    // the one listed before would send a run to this table with their name.
+    ListeChamps->clear();
+    if (!FRunning) Transferer->setEnabled(false);
     CurrentReporter().ShowError(OpenFailureMessage(table, names.error()));
     return;
   }

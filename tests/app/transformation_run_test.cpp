@@ -534,6 +534,7 @@ TEST_F(RefusedRunTest, AMemoField) {
   Choose("annuaire.dbf", "NOTES");
   ExpectRefused(table, Snapshot(table), QStringLiteral("mémo"));
   EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("n'a pas été transformé")));
+  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("ne contient pas de caractères")));
 }
 
 TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
