@@ -174,15 +174,13 @@ def main():
             xdotool("key", key)
             check(wait_for(lambda: has_state(controls[name], pyatspi.STATE_FOCUSED), 5),
                   f"{key} does not give the focus to «{name}»")
-    # The field that holds the numbers, chosen by its first letter; the list
-    # tells its new value by its name's side.
+    # The field that holds the numbers, chosen by its first letter: the list
+    # says which by the item selected in its pop-up list.
     fields = controls.get("Numéro :")
     if fields is not None:
         xdotool("key", "t")
-        check(wait_for(lambda: fields.queryText().getText(0, -1) == "TEL"
-                       if "Text" in pyatspi.listInterfaces(fields) else
-                       any(has_state(item, pyatspi.STATE_SELECTED) and item.name == "TEL"
-                           for item in descendants(fields)), 5),
+        check(wait_for(lambda: [item.name for item in descendants(fields)
+                                if has_state(item, pyatspi.STATE_SELECTED)] == ["TEL"], 5),
               "typing T in the field list does not choose TEL")
 
     # The balloon: the mouse rests on the file list.
@@ -198,7 +196,8 @@ def main():
             tip = find(app, pyatspi.ROLE_TOOL_TIP, "Nom de l'annuaire à transformer")
             return tip is not None and has_state(tip, pyatspi.STATE_SHOWING)
 
-        check(wait_for(balloon, 10), "no tooltip «Nom de l'annuaire à transformer» after the mouse rested on the file list")
+        check(wait_for(balloon, 10),
+              "no tooltip «Nom de l'annuaire à transformer» after the mouse rested on the file list")
         # Two moves take the balloon down; the mouse then leaves the window.
         xdotool("mousemove", str(x + 2), str(y + 2))
         pump(0.2)
@@ -233,7 +232,8 @@ def main():
         # One change per new whole percentage: the sample table has 40
         # records, so at least one change per few records.
         check(len(values) >= 10, f"the meter told only {len(values)} value changes during the run")
-        check([e.detail1 for e in shown] == [1, 0], f"the meter was not shown then hidden ({[e.detail1 for e in shown]})")
+        check([e.detail1 for e in shown] == [1, 0],
+              f"the meter was not shown then hidden ({[e.detail1 for e in shown]})")
         check(meter.queryValue().currentValue == 100,
               f"the meter ends the run at {meter.queryValue().currentValue}, not 100")
 

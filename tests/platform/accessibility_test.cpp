@@ -118,9 +118,10 @@ TEST(KeyboardReach, KeysGiveTheFocusToAnEnabledShownControlOnly) {
 
   // A screen reader tells the keys with the list.
   w.list->show();
-  EXPECT_EQ(Face(w.list)->text(QAccessible::Accelerator), QKeySequence(Qt::ALT | Qt::Key_V).toString(QKeySequence::NativeText));
+  const QString altV = QKeySequence(Qt::ALT | Qt::Key_V).toString(QKeySequence::NativeText);
+  EXPECT_EQ(Face(w.list)->text(QAccessible::Accelerator), altV);
   EXPECT_EQ(Face(w.list)->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
-            QStringList{QKeySequence(Qt::ALT | Qt::Key_V).toString(QKeySequence::NativeText)});
+            QStringList{altV});
 }
 
 // A hint window derived from the plain one, as the balloons are.
