@@ -1,7 +1,11 @@
 // Korvane: rewrites the leading digit of the telephone numbers held in one
 // field of a dBASE table. Start-up, in order; what main makes is destroyed
 // in the reverse order when it returns.
+#include <iostream>
+#include <optional>
+
 #include "app/identity.h"
+#include "app/info_options.h"
 #include "app/principal.h"
 #include "app/start_path.h"
 #include "balloon/shadow_pattern.h"
@@ -10,6 +14,9 @@
 #include "platform/hint_manager.h"
 
 int main(int argc, char* argv[]) {
+  // --help and --version need no display: answered before the platform.
+  if (const std::optional<int> status = AnswerInfoOption(argc, argv, std::cout)) return *status;
+
   // The platform: the application object and its hint machinery.
   TApplication application(argc, argv);
   ApplyVersionResource(application);

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/accessibility.h"
 #include "app/field_list.h"
 #include "app/principal_layout.h"
 #include "app/table_fields.h"
@@ -20,6 +21,7 @@
 #include "platform/hint_text.h"
 #include "platform/item_height_delegate.h"
 #include "platform/reporter.h"
+#include "platform/status_line.h"
 #include "platform/tbevel.h"
 #include "platform/tbutton.h"
 #include "platform/tcolor.h"
@@ -76,6 +78,7 @@ TPrincipal::TPrincipal(int dpi, QWidget* parent) : QWidget(parent), FPixelsPerIn
   NameControls();
   LinkFileLists();
   SetTabOrder();
+  MakeAccessible(*this);
 }
 
 void TPrincipal::SetUpWindow() {
@@ -138,6 +141,14 @@ void TPrincipal::CreateControls() {
   Auteur->setGeometry(AlignedBottomInPanel(PanneauInfos->size(), Scaled(layout::kAuteur).height()));
   Auteur->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Auteur->setAutoFillBackground(false);
+  Resultat = CreateLabel(QString(), layout::kAuteur, kPlain, PanneauInfos);
+  Resultat->setGeometry(Auteur->geometry());
+  Resultat->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Resultat->setAutoFillBackground(false);
+  QFont resultFont = Resultat->font();
+  resultFont.setPixelSize(ScaleToDpi(layout::kResultFontHeight, FPixelsPerInch));
+  Resultat->setFont(resultFont);
+  Resultat->setVisible(false);
 
   const int itemHeight = ScaleToDpi(layout::kItemHeight, FPixelsPerInch);
   DirectoryListBox1 = new TDirectoryListBox(this);
@@ -194,6 +205,7 @@ void TPrincipal::NameControls() {
   const std::pair<QWidget*, const char*> names[] = {
       {Transferer, "Transferer"},     {Quitter, "Quitter"},
       {PanneauInfos, "PanneauInfos"}, {Auteur, "Auteur"},
+      {Resultat, "Resultat"},
       {DirectoryListBox1, "DirectoryListBox1"}, {DriveComboBox1, "DriveComboBox1"},
       {FileListBox1, "FileListBox1"}, {Bevel1, "Bevel1"},
       {Annuaire, "Annuaire"},         {Bevel2, "Bevel2"},
@@ -214,7 +226,7 @@ void TPrincipal::LinkFileLists() {
   DriveComboBox1->SetDirList(DirectoryListBox1);
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
-  DirectoryListBox1->SetDirectory(error ? std::filesystem::path("/") : current);
+  if (error || !DirectoryListBox1->SetDirectory(current)) DirectoryListBox1->SetDirectory("/");
 }
 
 void TPrincipal::SetTabOrder() {
@@ -253,11 +265,33 @@ QComboBox* TPrincipal::CreateDigitList(const QRect& stored) {
 
 void TPrincipal::QuitterClick() { close(); }
 
+void TPrincipal::ShowRunResult(const QString& line) {
+  FRunResult = line;
+  Resultat->setText(Resultat->fontMetrics().elidedText(line, Qt::ElideMiddle, Resultat->width()));
+  Auteur->setVisible(false);
+  Resultat->setVisible(true);
+  AnnounceStatus(Resultat, line);
+}
+
+void TPrincipal::ShowCredit() {
+  FRunResult.clear();
+  Resultat->setVisible(false);
+  Resultat->clear();
+  AnnounceStatus(Resultat, QString());
+  Auteur->setVisible(true);
+}
+
 void TPrincipal::FileListBox1Change() {
   const std::filesystem::path table = FileListBox1->FileName();
   if (!FileExists(table)) return;
+  // The panel's line spoke of the table listed before.
+  ShowCredit();
   const dbf::Result<std::vector<std::string>> names = ReadFieldNames(table);
   if (!names) {
+    // What the window shows must belong to the selected table: the fields of
+    // the one listed before would send a run to this table with their name.
+    ListeChamps->clear();
+    if (!FRunning) Transferer->setEnabled(false);
     CurrentReporter().ShowError(OpenFailureMessage(table, names.error()));
     return;
   }

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QWidget>
 #include <filesystem>
+#include <vector>
 
 #include "platform/scaling.h"
 
@@ -38,6 +39,8 @@ class TPrincipal : public QWidget {
   TBalloonHint* BalloonHint1 = nullptr;
   TPanel* PanneauInfos = nullptr;
   QLabel* Auteur = nullptr;
+  // The bottom panel's line in place of Auteur after a run: what the run did.
+  QLabel* Resultat = nullptr;
   TDirectoryListBox* DirectoryListBox1 = nullptr;
   TDriveComboBox* DriveComboBox1 = nullptr;
   TFileListBox* FileListBox1 = nullptr;
@@ -54,6 +57,15 @@ class TPrincipal : public QWidget {
   QLabel* Label4 = nullptr;
   TNeatoMeter* Progression = nullptr;
   QLabel* Label5 = nullptr;
+
+  // Shows `line` in the bottom panel in place of the credit line, until
+  // ShowCredit; a line wider than the panel is shortened in the middle on
+  // screen, and RunResult keeps it whole.
+  void ShowRunResult(const QString& line);
+  // The credit line again, as at start-up.
+  void ShowCredit();
+  // The last run's line while it is shown; empty while the credit shows.
+  QString RunResult() const { return FRunResult; }
 
   // Whether a transformation is under way (events run nested inside it).
   bool Running() const { return FRunning; }
@@ -73,8 +85,8 @@ class TPrincipal : public QWidget {
 
  signals:
   // The meter shows `visited` records of the run under way: once at 0 when
-  // the walk reaches the records, then after each record, before the
-  // window's pending events run.
+  // the walk reaches the records, then each time the run lets the window's
+  // pending events run, just before they do.
   void Progressed(qint64 visited);
 
  protected:
@@ -89,6 +101,7 @@ class TPrincipal : public QWidget {
   void LinkFileLists();
   void SetTabOrder();
   void PresetDigits();
+  std::vector<QWidget*> ChoiceControls() const;
   // A run that ended early says so, and a changed table with an index says
   // that the index must be rebuilt; a run done to the end says nothing.
   void ReportRun(const std::filesystem::path& table, const dbf::PrefixWalkReport& report, bool started);
@@ -100,6 +113,7 @@ class TPrincipal : public QWidget {
   bool FCentred = false;
   bool FRunning = false;
   bool FCloseAsked = false;
+  QString FRunResult;
 };
 
 // Where a window of `size` is centred on `screen`.

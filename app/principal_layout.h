@@ -10,6 +10,10 @@ namespace principal_layout {
 
 inline constexpr QSize kClientSize{517, 360};
 inline constexpr int kFontHeight = 17;  // pixels of character height
+// The bottom panel's run line, a little smaller than the window's font so
+// that a usual line (« ANNUAIRE.DBF : 40 enregistrements parcourus, 34
+// numéros changés. ») fits the panel's width whole.
+inline constexpr int kResultFontHeight = 15;
 inline constexpr int kItemHeight = 20;
 
 inline constexpr QRect kBevel1{5, 10, 376, 221};

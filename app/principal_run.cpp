@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "app/digit_text.h"
+#include "app/event_slice.h"
 #include "app/field_list.h"
 #include "app/principal.h"
 #include "app/run_messages.h"
@@ -18,6 +20,8 @@
 #include "feedback/tneatometer.h"
 #include "platform/reporter.h"
 #include "platform/tbutton.h"
+#include "platform/tdirectory_list_box.h"
+#include "platform/tdrive_combo_box.h"
 #include "platform/tfile_list_box.h"
 #include "platform/wait_cursor.h"
 
@@ -30,23 +34,32 @@ int32_t MeterCount(int64_t count) {
 
 }  // namespace
 
+// The controls whose choice a run depends on, frozen while it runs: a run
+// is the table, field and digits chosen when Transformer was clicked.
+std::vector<QWidget*> TPrincipal::ChoiceControls() const {
+  return {DriveComboBox1, DirectoryListBox1, FileListBox1, ListeChamps, PrefixeAvant, PrefixeApres};
+}
+
 void TPrincipal::TransfererClick() {
   if (FRunning) return;
   Transferer->setEnabled(false);
   Quitter->setEnabled(false);
 
   const std::filesystem::path table = FileListBox1->FileName();
+  const QString fieldText = ListeChamps->currentText();
+  const QString oldDigitText = PrefixeAvant->currentText();
   std::optional<dbf::PrefixWalkReport> report;
   bool started = false;
   if (FileExists(table)) {
     FRunning = true;
+    const std::vector<QWidget*> frozen = ChoiceControls();
+    for (QWidget* control : frozen) control->setEnabled(false);
     const WaitCursor wait;
+    dbf::PrefixWalkRequest request{table, FieldNameBytes(*ListeChamps, ListeChamps->currentIndex())};
+    // Read once: the lists are frozen, so they serve every record.
+    request.digits = {DigitBytes(oldDigitText), DigitBytes(PrefixeApres->currentText())};
     dbf::PrefixWalkHooks hooks;
-    // Read afresh for every record: a new choice applies to the records that
-    // follow.
-    hooks.digits = [this] {
-      return dbf::PrefixDigits{DigitBytes(PrefixeAvant->currentText()), DigitBytes(PrefixeApres->currentText())};
-    };
+    EventSlice slice;
     hooks.started = [this, &started](int64_t recordCount) {
       started = true;
       Progression->SetTotal(MeterCount(recordCount));
@@ -54,21 +67,28 @@ void TPrincipal::TransfererClick() {
       Progression->setVisible(true);
       emit Progressed(0);
     };
-    hooks.afterRecord = [this](int64_t visited) {
+    // Nothing a record depends on can change between two records, so the
+    // events run only on a time slice and when the meter's percentage moves.
+    hooks.afterRecord = [this, &slice](int64_t visited) {
       Progression->SetCompleted(MeterCount(visited));
-      emit Progressed(visited);
-      QCoreApplication::processEvents();
+      if (slice.Due(Progression->Percent())) {
+        emit Progressed(visited);
+        QCoreApplication::processEvents();
+      }
       return true;  // a run goes on to the end of the table
     };
-    // The field as the listing found it in the header, byte for byte.
-    report = dbf::RunPrefixWalk({table, FieldNameBytes(*ListeChamps, ListeChamps->currentIndex())}, hooks);
+    report = dbf::RunPrefixWalk(request, hooks);
     Progression->setVisible(false);
+    for (QWidget* control : frozen) control->setEnabled(true);
     FRunning = false;
   }
   Quitter->setEnabled(true);
   Transferer->setEnabled(true);
 
-  if (report) ReportRun(table, *report, started);
+  if (report) {
+    ShowRunResult(RunResultLine(table, fieldText, oldDigitText, *report, started));
+    ReportRun(table, *report, started);
+  }
   if (FCloseAsked) {
     FCloseAsked = false;
     close();

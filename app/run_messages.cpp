@@ -31,6 +31,28 @@ QString RecordCountText(int64_t count) {
                    : QStringLiteral("%1 enregistrements").arg(number);
 }
 
+QString RunResultLine(const std::filesystem::path& table, const QString& field, const QString& oldDigit,
+                      const dbf::PrefixWalkReport& report, bool started) {
+  const QString name = DisplayName(table.filename().native());
+  if (!started || report.end == dbf::WalkEnd::Refused) {
+    return QStringLiteral("%1 : non transformé, l'annuaire est resté tel quel.").arg(name);
+  }
+  if (report.end != dbf::WalkEnd::Completed) {
+    return QStringLiteral("%1 : transformation inachevée, arrêtée après %2 sur %3.")
+        .arg(name, RecordCountText(report.visited), FrenchNumber(report.recordCount));
+  }
+  const QString visited = report.visited < 2 ? QStringLiteral("%1 enregistrement parcouru")
+                                             : QStringLiteral("%1 enregistrements parcourus");
+  if (report.visited == 0) return QStringLiteral("%1 : l'annuaire est vide, aucun numéro changé.").arg(name);
+  if (report.changed == 0) {
+    return QStringLiteral("%1 : aucun numéro du champ %2 ne commence par %3.").arg(name, field, oldDigit);
+  }
+  const QString changed =
+      report.changed < 2 ? QStringLiteral("%1 numéro changé") : QStringLiteral("%1 numéros changés");
+  return QStringLiteral("%1 : %2, %3.").arg(name, visited.arg(FrenchNumber(report.visited)),
+                                           changed.arg(FrenchNumber(report.changed)));
+}
+
 std::optional<QString> RunFailureMessage(const std::filesystem::path& table, const dbf::PrefixWalkReport& report,
                                          bool started) {
   if (report.end == dbf::WalkEnd::Completed) return std::nullopt;

@@ -17,5 +17,12 @@ std::optional<QString> RunFailureMessage(const std::filesystem::path& table, con
 // was left alone and no longer matches.
 QString IndexOutOfDateMessage(const std::filesystem::path& table);
 
+// The line the window's bottom panel shows after a run, naming the table by
+// its file name: what the walk visited and changed, or, when nothing
+// changed, that no number of `field` begins with `oldDigit`; for a run that
+// did not go to the end, that it did not (its message box says why).
+QString RunResultLine(const std::filesystem::path& table, const QString& field, const QString& oldDigit,
+                      const dbf::PrefixWalkReport& report, bool started);
+
 // "1 enregistrement", "2 enregistrements", "1 000 000 enregistrements".
 QString RecordCountText(int64_t count);

@@ -1,6 +1,7 @@
 #include "app/start_path.h"
 
 #include <QTimer>
+#include <string_view>
 #include <system_error>
 
 #include "app/principal.h"
@@ -27,22 +28,20 @@ void ReportUnlisted(const fs::path& path) {
           .arg(DisplayName(path.native())));
 }
 
-void ReportDirectory(const fs::path& directory) {
-  CurrentReporter().ShowError(
-      QStringLiteral("Le répertoire « %1 » ne peut pas être ouvert.").arg(DisplayName(directory.native())));
-}
-
 }  // namespace
 
 std::optional<fs::path> StartPathArgument(int argc, char** argv) {
-  if (argc < 2 || argv[1] == nullptr || argv[1][0] == '\0') return std::nullopt;
-  return fs::path(argv[1]);
+  // "--" ends the options: what follows is a path even if it reads as one.
+  const int first = argc >= 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--" ? 2 : 1;
+  if (argc <= first || argv[first] == nullptr || argv[first][0] == '\0') return std::nullopt;
+  return fs::path(argv[first]);
 }
 
 void OpenStartPath(TPrincipal& window, const fs::path& path) {
   std::error_code error;
   if (fs::is_directory(path, error)) {
-    if (!window.DirectoryListBox1->SetDirectory(path)) ReportDirectory(path);
+    // A directory that cannot be read is said by the directory list itself.
+    window.DirectoryListBox1->SetDirectory(path);
     return;
   }
   // The parent as the system resolves it, the name as it was given: a link
@@ -50,10 +49,7 @@ void OpenStartPath(TPrincipal& window, const fs::path& path) {
   const fs::path absolute = fs::absolute(path, error);
   const fs::path parent = fs::weakly_canonical(absolute.parent_path(), error);
   const fs::path shown = error ? absolute : parent / absolute.filename();
-  if (fs::is_directory(parent, error) && !window.DirectoryListBox1->SetDirectory(parent)) {
-    ReportDirectory(parent);
-    return;
-  }
+  if (fs::is_directory(parent, error) && !window.DirectoryListBox1->SetDirectory(parent)) return;
   if (fs::exists(shown, error) && window.FileListBox1->SelectFile(shown.filename().native())) {
     return;  // listed, or refused with its message, by FileListBox1Change
   }

@@ -6,7 +6,8 @@
 class TPrincipal;
 
 // The table or directory named on the command line: the first argument left
-// once the application has taken its own. Further arguments are ignored.
+// once the application has taken its own, after a leading "--" if there is
+// one. Further arguments are ignored.
 std::optional<std::filesystem::path> StartPathArgument(int argc, char** argv);
 
 // Opens the window on `path` as the user would reach it: a directory is

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The window's benchmark: builds it (Release), makes a 1,000,000-record
-# directory table in FOLDER (default: /tmp; give /dev/shm to leave the disk
-# out) and times the window's run, driven through TransfererClick offscreen
-# with the meter shown, against korvane-cli's run of the same table.
+# The window's benchmark: builds it (Release), makes directory tables of
+# 1,000,000 and 2,000,000 records in FOLDER (default: /tmp; give /dev/shm to
+# leave the disk out) and times the window's run, driven through
+# TransfererClick offscreen with the meter shown, against korvane-cli's run
+# of the same table: the ratio of the two and the time per record.
 #
 #   bench/window.sh [FOLDER [RUNS]]
 set -euo pipefail
@@ -13,4 +14,6 @@ build=build-bench-window
 
 cmake -S bench/window -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" >/dev/null
-QT_QPA_PLATFORM=offscreen "$build/window_bench" "$folder" 1000000 "$runs"
+for records in 1000000 2000000; do
+  QT_QPA_PLATFORM=offscreen "$build/window_bench" "$folder" "$records" "$runs"
+done

@@ -1,10 +1,10 @@
 // The window's run against korvane-cli's, on the command line benchmark's
-// table of a million records (warm cache): the window driven through
-// TransfererClick offscreen, shown, with the meter moving, and the cost that
-// it adds to each record. The parts of that cost are timed apart: one pass of
-// the event loop, and reading the two digit lists. Every run uses old digit
-// = new digit, so that each one makes the same writes and the table stays as
-// it is between runs.
+// directory table (warm cache): the window driven through TransfererClick
+// offscreen, shown, with the meter moving; the ratio of the two times and
+// the cost that the window adds to each record, with the number of times
+// the run let the window's events run. Every run uses old digit = new
+// digit, so that each one makes the same writes and the table stays as it
+// is between runs.
 //
 //   QT_QPA_PLATFORM=offscreen window_bench [FOLDER [RECORDS [RUNS]]]   (defaults: /tmp, 1000000, 7)
 #include <fcntl.h>
@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "app/digit_text.h"
 #include "app/principal.h"
 #include "dbf/prefix_walk.h"
 #include "feedback/tneatometer.h"
@@ -88,8 +87,10 @@ int main(int argc, char** argv) {
   window.PrefixeAvant->setCurrentIndex(0);
   window.PrefixeApres->setCurrentIndex(0);
   int meterPaints = 0;
+  int eventPasses = 0;
+  QObject::connect(&window, &TPrincipal::Progressed, [&](qint64) { ++eventPasses; });
 
-  std::vector<double> cli, bare, run, events, digits;
+  std::vector<double> cli, bare, run;
   Spawn({"/bin/cat", table.string()});  // warms the cache
   for (int i = 0; i < runs; ++i) {
     cli.push_back(TimeOf([&] {
@@ -97,36 +98,26 @@ int main(int argc, char** argv) {
     }));
     bare.push_back(TimeOf([&] { return BareWalk(table); }));
     const int paintsBefore = window.Progression->PaintCount();
+    eventPasses = 0;
     run.push_back(TimeOf([&] {
       window.TransfererClick();
       return window.Transferer->isEnabled();
     }));
     meterPaints = window.Progression->PaintCount() - paintsBefore;
-    // The parts of what the window adds, as many times as there are records.
-    events.push_back(TimeOf([&] {
-      for (uint32_t r = 0; r < records; ++r) QCoreApplication::processEvents();
-      return true;
-    }));
-    digits.push_back(TimeOf([&] {
-      size_t bytes = 0;
-      for (uint32_t r = 0; r < records; ++r) {
-        bytes += DigitBytes(window.PrefixeAvant->currentText()).size();
-        bytes += DigitBytes(window.PrefixeApres->currentText()).size();
-      }
-      return bytes == 2 * size_t{records};
-    }));
   }
 
   const double n = records;
   std::printf("table: %u records, %.1f MiB, %d runs, medians (warm cache)\n", records,
               static_cast<double>(std::filesystem::file_size(table)) / (1 << 20), runs);
-  std::printf("  korvane-cli                          %8.1f ms\n", Median(cli) * 1e3);
-  std::printf("  prefix walk in process, bare hooks   %8.1f ms\n", Median(bare) * 1e3);
-  std::printf("  window run (TransfererClick)         %8.1f ms   %d meter paints\n", Median(run) * 1e3,
-              meterPaints);
+  std::printf("  korvane-cli                          %8.1f ms   %6.1f ns a record\n", Median(cli) * 1e3,
+              Median(cli) / n * 1e9);
+  std::printf("  prefix walk in process, bare hooks   %8.1f ms   %6.1f ns a record\n", Median(bare) * 1e3,
+              Median(bare) / n * 1e9);
+  std::printf("  window run (TransfererClick)         %8.1f ms   %6.1f ns a record\n", Median(run) * 1e3,
+              Median(run) / n * 1e9);
+  std::printf("    %d meter paints, %d passes of the event loop (last run)\n", meterPaints, eventPasses);
+  std::printf("  window / korvane-cli                 %8.2f\n", Median(run) / Median(cli));
   std::printf("  window per record, over korvane-cli  %8.1f ns\n", (Median(run) - Median(cli)) / n * 1e9);
   std::printf("  window per record, over bare walk    %8.1f ns\n", (Median(run) - Median(bare)) / n * 1e9);
-  std::printf("    of which one event pass            %8.1f ns\n", Median(events) / n * 1e9);
-  std::printf("    of which reading both digit lists  %8.1f ns\n", Median(digits) / n * 1e9);
   return 0;
 }

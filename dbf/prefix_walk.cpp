@@ -40,7 +40,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   if (!StoresCharacters(info.type)) {
     report.error = Error{ErrorKind::UnsupportedField,
                          "Le champ « " + info.name + " » (type " + std::string(1, info.type) +
-                             ") ne contient pas des caractères mais une valeur binaire ou un lien vers un "
+                             ") ne contient pas de caractères mais une valeur binaire ou un lien vers un "
                              "mémo : changer son premier octet l'abîmerait."};
     return report;
   }

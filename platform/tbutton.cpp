@@ -1,5 +1,6 @@
 #include "platform/tbutton.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QShortcut>
 
@@ -13,8 +14,10 @@ void TButton::SetCancel(bool cancel) {
   if (!cancel) {
     delete FCancel;
     FCancel = nullptr;
+    qApp->removeEventFilter(this);
     return;
   }
+  qApp->installEventFilter(this);
   FCancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   FCancel->setContext(Qt::WindowShortcut);
   connect(FCancel, &QShortcut::activated, this, &TButton::ClickIfEnabled);
@@ -26,6 +29,17 @@ void TButton::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPushButton::keyPressEvent(event);
+}
+
+bool TButton::eventFilter(QObject* watched, QEvent* event) {
+  // Escape belongs first to an open drop-down list, which it only closes.
+  // The list closes itself as early as the shortcut's override, before the
+  // shortcut would run: claimed here, the key goes to the list alone.
+  if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget() != nullptr &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+  }
+  return QPushButton::eventFilter(watched, event);
 }
 
 void TButton::ClickIfEnabled() {

@@ -7,6 +7,7 @@
 
 #include "platform/file_names.h"
 #include "platform/item_height_delegate.h"
+#include "platform/reporter.h"
 #include "platform/tfile_list_box.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,15 @@ QByteArray Bytes(const fs::path& path) {
 
 }  // namespace
 
+QString UnreadableDirectoryMessage(const fs::path& directory, const std::error_code& error) {
+  const QString name = DisplayName(directory.native());
+  if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+    return QStringLiteral("Le répertoire « %1 » ne peut pas être lu : vous n'avez pas le droit d'en lire le "
+                          "contenu.").arg(name);
+  }
+  return QStringLiteral("Le répertoire « %1 » ne peut pas être lu.").arg(name);
+}
+
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setItemDelegate(new ItemHeightDelegate(0, this, kIndentStep));
@@ -38,6 +48,12 @@ bool TDirectoryListBox::SetDirectory(const fs::path& directory) {
   const fs::path normal = NormalDirectory(directory);
   std::error_code error;
   if (!fs::is_directory(normal, error)) return false;
+  // A directory that cannot be read would look empty; the lists stay on the
+  // last one that could.
+  if (fs::directory_iterator(normal, error); error) {
+    CurrentReporter().ShowError(UnreadableDirectoryMessage(normal, error));
+    return false;
+  }
   FDirectory = normal;
   Fill();
   if (FFileList != nullptr) FFileList->SetDirectory(FDirectory);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QListWidget>
+#include <QString>
 #include <filesystem>
+#include <system_error>
 
 class TFileListBox;
 
@@ -16,7 +18,8 @@ class TDirectoryListBox : public QListWidget {
   explicit TDirectoryListBox(QWidget* parent);
 
   std::filesystem::path Directory() const { return FDirectory; }
-  // Opens `directory`; returns false, changing nothing, when it is not one.
+  // Opens `directory`; returns false, changing nothing, when it is not one,
+  // or when it cannot be read, which the current reporter is told.
   bool SetDirectory(const std::filesystem::path& directory);
 
   void SetFileList(TFileListBox* fileList);
@@ -40,3 +43,6 @@ class TDirectoryListBox : public QListWidget {
   std::filesystem::path FDirectory;
   TFileListBox* FFileList = nullptr;
 };
+
+// What the user reads when `directory` cannot be read.
+QString UnreadableDirectoryMessage(const std::filesystem::path& directory, const std::error_code& error);

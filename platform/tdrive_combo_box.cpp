@@ -43,5 +43,7 @@ void TDriveComboBox::VolumeChosen(int index) {
   setCurrentIndex(index);
   if (FDirList == nullptr) return;
   if (VolumeHolding(FVolumes, FDirList->Directory()) == index) return;  // already on it
-  FDirList->SetDirectory(root);
+  // A volume whose root cannot be read leaves the lists where they were,
+  // and this list on the volume that holds them.
+  if (!FDirList->SetDirectory(root)) ShowVolumeHolding(FDirList->Directory());
 }

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   libshp-dev python3-dbf python3-dbfread
   xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core fonts-liberation2
+  at-spi2-core dbus-daemon python3-pyatspi
   clang-16 libclang-rt-16-dev
   desktop-file-utils appstream-util man-db groff-base
   dpkg-dev file

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QTest>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,7 +158,9 @@ TEST_F(FieldListingTest, AnIndexBesideTheTableIsNeitherOpenedNorChanged) {
 }
 
 // A table that cannot be listed: the message names it and says why in the
-// engine's words; the window stays exactly as it was.
+// engine's words; the field list is emptied and Transformer disabled, so
+// that nothing of the table listed before is left to run on this one. The
+// digits stay as they were.
 class RefusedTableTest : public FieldListingTest {
  protected:
   void ExpectRefused(const std::string& name, const std::string& engineReason) {
@@ -167,7 +171,8 @@ class RefusedTableTest : public FieldListingTest {
     const WindowState listed = State();
 
     Select(name);
-    EXPECT_EQ(State(), listed);
+    EXPECT_EQ(State(), (WindowState{{}, -1, listed.before, listed.after, false}));
+    EXPECT_TRUE(window.ListeChamps->currentText().isEmpty());
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages[0].contains(QString::fromStdString((dir / name).native()))) << "names the table";
     EXPECT_TRUE(reporter.messages[0].contains(QString::fromStdString(engineReason))) << "says why";
@@ -226,6 +231,60 @@ TEST_F(FieldListingTest, APathLongerThan255CharactersIsNotCut) {
   Select("annuaire.dbf");
   EXPECT_EQ(Items(*window.ListeChamps), QStringList{"NUMERO"});
   EXPECT_TRUE(reporter.messages.isEmpty());
+}
+
+// While it lives, this process is refused the directories that its owner
+// cannot read: root reads any directory, so as root the process acts as
+// nobody meanwhile (the scratch directory is opened to others' traversal).
+class ReadingAsNobody {
+ public:
+  explicit ReadingAsNobody(const fs::path& scratch) {
+    if (geteuid() != 0) return;
+    fs::permissions(scratch, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    FDropped = seteuid(kNobody) == 0;
+  }
+  ~ReadingAsNobody() {
+    if (FDropped) {
+      EXPECT_EQ(seteuid(0), 0);
+    }
+  }
+  ReadingAsNobody(const ReadingAsNobody&) = delete;
+  ReadingAsNobody& operator=(const ReadingAsNobody&) = delete;
+  bool Refused() const { return geteuid() != 0; }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  bool FDropped = false;
+};
+
+TEST_F(FieldListingTest, AnUnreadableDirectoryIsSaidAndTheListsStayOnTheLastReadableOne) {
+  fs::create_directory(dir / "ferme");
+  fs::permissions(dir / "ferme", fs::perms::none);
+  window.DirectoryListBox1->SetDirectory(dir.Path());
+  int row = -1;
+  for (int r = 0; r < window.DirectoryListBox1->count(); ++r) {
+    if (window.DirectoryListBox1->ItemDirectory(r) == dir / "ferme") row = r;
+  }
+  ASSERT_GE(row, 0) << "the unreadable directory is listed";
+  Select("annuaire.dbf");
+  const WindowState listed = State();
+
+  {
+    const ReadingAsNobody nobody(dir.Path());
+    ASSERT_TRUE(nobody.Refused());
+    // Opened as a user would: the item selected, then Enter.
+    window.DirectoryListBox1->setCurrentRow(row);
+    QTest::keyClick(window.DirectoryListBox1, Qt::Key_Return);
+  }
+
+  ASSERT_EQ(reporter.messages.size(), 1);
+  EXPECT_EQ(reporter.messages[0], QStringLiteral("Le répertoire « %1 » ne peut pas être lu : vous n'avez pas le "
+                                                 "droit d'en lire le contenu.")
+                                      .arg(QString::fromStdString((dir / "ferme").native())));
+  EXPECT_EQ(window.DirectoryListBox1->Directory(), dir.Path());
+  EXPECT_EQ(Items(*window.FileListBox1), (QStringList{"annuaire.dbf", "clients.dbf", "faux.dbf"}));
+  EXPECT_EQ(window.FileListBox1->FileName(), dir / "annuaire.dbf");
+  EXPECT_EQ(State(), listed);
 }
 
 TEST(FileListTest, ADirectoryWithTablesOtherFilesAndASubdirectoryListsTheTablesOnly) {

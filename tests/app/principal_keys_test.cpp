@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -7,6 +9,7 @@
 #include "app/principal.h"
 #include "platform/tbutton.h"
 #include "platform/tdirectory_list_box.h"
+#include "platform/tdrive_combo_box.h"
 #include "platform/tfile_list_box.h"
 
 namespace {
@@ -37,6 +40,36 @@ TEST_F(PrincipalKeysTest, EscapeClosesTheWindowFromAnyControl) {
     focus->setFocus();
     QTest::keyClick(focus, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
+  }
+}
+
+// An open drop-down list takes Escape for itself: the list closes and the
+// window stays; the next Escape, with no list open, closes the window.
+TEST_F(PrincipalKeysTest, EscapeInAnOpenDropDownClosesOnlyTheList) {
+  for (QComboBox* list : std::initializer_list<QComboBox*>{window.DriveComboBox1, window.ListeChamps,
+                                                           window.PrefixeAvant, window.PrefixeApres}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    if (list->count() == 0) list->addItems({QStringLiteral("A"), QStringLiteral("B")});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);  // opens the list as Alt+Down does
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->view()->isVisible(); }, 1000));
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    // Through the window system, as a keyboard sends it: the open list takes it.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->view()->isVisible(); }, 1000)) << "the list closed";
+    QTest::qWait(50);
+    EXPECT_TRUE(window.isVisible()) << "the window stayed";
+    // The offscreen platform leaves the window inactive and without focus
+    // once the list has closed, where a desktop gives both back.
+    QApplication::setActiveWindow(&window);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 1000))
+        << "with no list open, Escape closes the window";
   }
 }
 

@@ -6,11 +6,14 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -27,6 +30,7 @@
 #include "peer_table.h"
 #include "platform/tbutton.h"
 #include "platform/tdirectory_list_box.h"
+#include "platform/tdrive_combo_box.h"
 #include "platform/tfile_list_box.h"
 #include "recording_reporter.h"
 #include "tests/support/scratch_dir.h"
@@ -75,6 +79,7 @@ struct Moment {
   bool transfererEnabled;
   bool quitterEnabled;
   bool waitCursor;
+  bool anyChoiceEnabled;  // drive, directory, file, field or digit list
 };
 
 // The window, shown offscreen, on a scratch directory.
@@ -104,14 +109,26 @@ class RunTest : public ::testing::Test {
     window.PrefixeApres->setCurrentIndex(after);
   }
 
-  // Clicks Transformer; `inside` runs each time the meter has moved.
+  std::vector<QWidget*> ChoiceControls() {
+    return {window.DriveComboBox1, window.DirectoryListBox1, window.FileListBox1,
+            window.ListeChamps,    window.PrefixeAvant,      window.PrefixeApres};
+  }
+  bool AnyChoiceEnabled() {
+    for (QWidget* control : ChoiceControls()) {
+      if (control->isEnabled()) return true;
+    }
+    return false;
+  }
+
+  // Clicks Transformer; `inside` runs each time the run lets events run.
   std::vector<Moment> Run(const std::function<void(qint64)>& inside = {}) {
     std::vector<Moment> moments;
     const QMetaObject::Connection probe = QObject::connect(&window, &TPrincipal::Progressed, [&](qint64 visited) {
       const QCursor* cursor = QGuiApplication::overrideCursor();
       moments.push_back({visited, window.Progression->Completed(), window.Progression->Total(),
                          window.Progression->isVisible(), window.Transferer->isEnabled(),
-                         window.Quitter->isEnabled(), cursor != nullptr && cursor->shape() == Qt::WaitCursor});
+                         window.Quitter->isEnabled(), cursor != nullptr && cursor->shape() == Qt::WaitCursor,
+                         AnyChoiceEnabled()});
       if (inside) inside(visited);
     });
     window.TransfererClick();
@@ -120,8 +137,9 @@ class RunTest : public ::testing::Test {
   }
 
   // The window given back after a run: meter hidden, cursor restored, both
-  // buttons enabled.
+  // buttons and every list enabled.
   void ExpectWindowGivenBack() {
+    for (QWidget* control : ChoiceControls()) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_FALSE(window.Progression->isVisible());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(window.Transferer->isEnabled());
@@ -169,6 +187,7 @@ TEST_P(RunCaseTest, RewritesOnlyTheLeadingDigitOfMatchingRecords) {
     EXPECT_FALSE(moments[i].transfererEnabled);
     EXPECT_FALSE(moments[i].quitterEnabled);
     EXPECT_TRUE(moments[i].waitCursor);
+    EXPECT_FALSE(moments[i].anyChoiceEnabled) << "the lists are frozen during the run";
   }
   ExpectWindowGivenBack();
   EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join('\n').toStdString();
@@ -266,16 +285,66 @@ TEST_F(RunTest, AZeroByteInsideTheFieldIsKeptAndOnlyTheFirstByteChanges) {
   EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), (std::vector<PeerRecord>{{"7" + withZero.substr(1), false}}));
 }
 
-TEST_F(RunTest, ADigitChangedDuringTheRunAppliesToTheRecordsThatFollow) {
-  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(6, {"01"})));
-  Choose("annuaire.dbf", "TEL");
+// As a user would try it: a key on the digit list and a click on another
+// table while the run goes on. Both lists are disabled, so neither reaches
+// them, and the run is the one chosen at the click.
+TEST_F(RunTest, ADigitChangeAndATableClickDuringARunAreRefusedAndTheRunIsTheOneClicked) {
+  const dbf_writer::TableDesign design = DirectoryDesign();
+  std::vector<Number> numbers;
+  for (int i = 0; i < 300; ++i) numbers.push_back({i % 3 == 0 ? "104" : "014"});
+  const fs::path table = WriteTable("annuaire.dbf", design, DirectoryRecords(numbers));
+  dbf_writer::TableDesign other;
+  other.fields = {{"CODE", 'C', 4, 0}};
+  WriteTable("clients.dbf", other, {});
+  Choose("annuaire.dbf", "TEL", 0, 7);
+  const std::string before = test_support::ReadBytes(table);
+  const int clientsRow = window.FileListBox1->findItems(QStringLiteral("clients.dbf"), Qt::MatchExactly).isEmpty()
+                             ? -1
+                             : window.FileListBox1->row(
+                                   window.FileListBox1->findItems(QStringLiteral("clients.dbf"), Qt::MatchExactly)[0]);
+  ASSERT_GE(clientsRow, 0);
+
+  int attempts = 0;
   Run([&](qint64 visited) {
-    if (visited == 2) window.PrefixeApres->setCurrentIndex(4);
-    if (visited == 4) window.PrefixeAvant->setCurrentIndex(-1);  // no old digit: nothing matches
+    if (visited == 0 || visited % 60 != 0) return;
+    ++attempts;
+    QTest::keyClick(window.PrefixeApres, Qt::Key_Down);
+    QTest::keyClick(window.PrefixeAvant, Qt::Key_Up);
+    const QRect item = window.FileListBox1->visualItemRect(window.FileListBox1->item(clientsRow));
+    QTest::mouseClick(window.FileListBox1->viewport(), Qt::LeftButton, {}, item.center());
   });
-  std::vector<PeerRecord> expected;
-  for (const char* tel : {"71", "71", "41", "41", "01", "01"}) expected.push_back({Padded(tel), false});
-  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), expected);
+  EXPECT_GT(attempts, 0);
+  EXPECT_EQ(window.PrefixeAvant->currentText(), "0");
+  EXPECT_EQ(window.PrefixeApres->currentText(), "7");
+  EXPECT_EQ(window.FileListBox1->FileName(), table) << "the click on the other table never reached the list";
+  EXPECT_EQ(window.ListeChamps->currentText(), "TEL");
+  EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, design, kTelField, '0', '7').bytes);
+  EXPECT_EQ(window.RunResult(), QStringLiteral("annuaire.dbf : 300 enregistrements parcourus, 200 numéros changés."));
+  ExpectWindowGivenBack();
+
+  // Once the run is over the same key reaches the list again.
+  window.PrefixeApres->setFocus();
+  QTest::keyClick(window.PrefixeApres, Qt::Key_Down);
+  EXPECT_EQ(window.PrefixeApres->currentText(), "8");
+}
+
+// On a table of many records the window's events run at each percentage
+// the meter shows, not after every record.
+TEST_F(RunTest, ALongRunLetsEventsRunAtEachPercentNotAfterEveryRecord) {
+  const int n = 20000;
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  Choose("annuaire.dbf", "TEL");
+  std::vector<int> percents;
+  const std::vector<Moment> moments = Run([&](qint64) { percents.push_back(window.Progression->Percent()); });
+  ASSERT_FALSE(moments.empty());
+  EXPECT_EQ(moments.front().visited, 0);
+  EXPECT_EQ(moments.back().visited, n) << "the last record moves the meter to 100 %";
+  EXPECT_LT(moments.size(), static_cast<size_t>(n / 10));
+  for (int percent = 0; percent <= 100; ++percent) {
+    EXPECT_NE(std::find(percents.begin(), percents.end(), percent), percents.end()) << percent << " %";
+  }
+  for (size_t i = 1; i < moments.size(); ++i) ASSERT_LT(moments[i - 1].visited, moments[i].visited);
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), std::vector<PeerRecord>(n, {Padded("71"), false}));
 }
 
 TEST_F(RunTest, AChangeOfFieldOrDirectoryDuringTheRunDoesNotChangeIt) {
@@ -465,6 +534,7 @@ TEST_F(RefusedRunTest, AMemoField) {
   Choose("annuaire.dbf", "NOTES");
   ExpectRefused(table, Snapshot(table), QStringLiteral("mémo"));
   EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("n'a pas été transformé")));
+  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("ne contient pas de caractères")));
 }
 
 TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
@@ -481,7 +551,7 @@ TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
   EXPECT_TRUE(message.contains(QString::fromStdString(table.native())));
   EXPECT_TRUE(message.contains(QStringLiteral("n'est pas terminée"))) << message.toStdString();
   ASSERT_FALSE(moments.empty());
-  const qint64 visited = moments.back().visited;
+  const qint64 visited = window.Progression->Completed();
   ASSERT_LT(visited, n) << "the write failed before the end";
   EXPECT_TRUE(message.contains(QStringLiteral("après %1 sur %2").arg(RecordCountText(visited), QLocale(QLocale::French, QLocale::France).toString(n))))
       << message.toStdString();
@@ -547,6 +617,101 @@ TEST(RecordCountTextTest, FrenchSingularBelowTwoAndGroupedThousands) {
                              CountCase{2, "2 enregistrements"}, CountCase{1000000, "1_000_000 enregistrements"}}) {
     EXPECT_EQ(RecordCountText(c.count), QString::fromUtf8(c.text).replace('_', group)) << c.count;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The bottom panel after a run: the run's line in place of the credit, kept
+// until the next listing, whatever the run did.
+class PanelLineTest : public RunTest {
+ protected:
+  void ExpectResultShown(const QString& line) {
+    EXPECT_EQ(window.RunResult(), line);
+    EXPECT_TRUE(window.Resultat->isVisibleTo(&window));
+    EXPECT_FALSE(window.Auteur->isVisibleTo(&window));
+    EXPECT_EQ(window.Resultat->text(), line) << "a line that fits is shown whole";
+  }
+  void ExpectCreditShown() {
+    EXPECT_TRUE(window.RunResult().isEmpty());
+    EXPECT_FALSE(window.Resultat->isVisibleTo(&window));
+    EXPECT_TRUE(window.Auteur->isVisibleTo(&window));
+  }
+};
+
+TEST_F(PanelLineTest, ARunThatChangedRecordsSaysHowManyOfHowMany) {
+  std::vector<Number> numbers(40, {"104"});
+  for (int i = 0; i < 34; ++i) numbers[i].tel = "014";
+  WriteTable("ANNUAIRE.DBF", DirectoryDesign(), DirectoryRecords(numbers));
+  WriteTable("AUTRE.DBF", DirectoryDesign(), DirectoryRecords({{"014"}}));
+  Choose("ANNUAIRE.DBF", "TEL");
+  ExpectCreditShown();
+  Run();
+  ExpectResultShown(QStringLiteral("ANNUAIRE.DBF : 40 enregistrements parcourus, 34 numéros changés."));
+  EXPECT_TRUE(reporter.messages.isEmpty());
+
+  // Another listing gives the credit back; so does a listing of the same table.
+  ASSERT_TRUE(window.FileListBox1->SelectFile("AUTRE.DBF"));
+  ExpectCreditShown();
+  Choose("AUTRE.DBF", "TEL");
+  Run();
+  ExpectResultShown(QStringLiteral("AUTRE.DBF : 1 enregistrement parcouru, 1 numéro changé."));
+}
+
+TEST_F(PanelLineTest, ARunThatChangedNothingSaysSoPlainly) {
+  struct Case {
+    const char* name;
+    std::vector<Number> numbers;
+    const char* field;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no_number_begins_with_the_old_digit", {{"104"}, {"714"}}, "NOM",
+       "annuaire.dbf : aucun numéro du champ NOM ne commence par 0."},
+      {"an_empty_table", {}, "TEL", "annuaire.dbf : l'annuaire est vide, aucun numéro changé."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(c.numbers));
+    Choose("annuaire.dbf", c.field);
+    Run();
+    ExpectResultShown(QString::fromUtf8(c.line));
+    EXPECT_TRUE(reporter.messages.isEmpty());
+  }
+}
+
+TEST_F(PanelLineTest, AFailureKeepsItsMessageBoxAndThePanelSaysTheTableWasNotDone) {
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"014"}}));
+  Choose("annuaire.dbf", "TEL");
+  const HeldByAnotherProcess holder(table);
+  ASSERT_TRUE(holder.Holding());
+  Run();
+  EXPECT_EQ(reporter.messages.size(), 1);
+  ExpectResultShown(QStringLiteral("annuaire.dbf : non transformé, l'annuaire est resté tel quel."));
+}
+
+TEST_F(PanelLineTest, ARunStoppedMidwaySaysWhereItStopped) {
+  const int n = 60000;
+  WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  Choose("annuaire.dbf", "TEL");
+  dbf::InjectFault(dbf::FaultOp::Write, 1, ENOSPC);
+  Run();
+  EXPECT_EQ(reporter.messages.size(), 1);
+  EXPECT_TRUE(window.RunResult().startsWith(QStringLiteral("annuaire.dbf : transformation inachevée, arrêtée après ")))
+      << window.RunResult().toStdString();
+}
+
+TEST_F(PanelLineTest, ALineWiderThanThePanelIsShortenedOnScreenOnly) {
+  const std::string name = std::string(120, 'a') + ".dbf";
+  WriteTable(name, DirectoryDesign(), DirectoryRecords({{"014"}}));
+  Choose(name, "TEL");
+  Run();
+  const QString whole = QString::fromStdString(name) + QStringLiteral(" : 1 enregistrement parcouru, 1 numéro changé.");
+  EXPECT_EQ(window.RunResult(), whole);
+  EXPECT_NE(window.Resultat->text(), whole);
+  EXPECT_LE(window.Resultat->fontMetrics().horizontalAdvance(window.Resultat->text()), window.Resultat->width());
+  EXPECT_TRUE(window.Resultat->text().endsWith(QStringLiteral("numéro changé.")));
 }
 
 }  // namespace

@@ -80,9 +80,12 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
   } else if (c.expect == Expect::Refused) {
     ASSERT_EQ(window.recorder.messages.size(), 1) << "one message box, no more";
     ExpectNamesTableAndReason(window.recorder.messages.front(), path, c);
-    EXPECT_EQ(Items(*window.principal.ListeChamps), fieldsBefore) << "a refusal changed the field list";
+    // Nothing of the table listed before is left to run on this one.
+    EXPECT_TRUE(Items(*window.principal.ListeChamps).isEmpty()) << "the field list of the table before remained";
+    EXPECT_FALSE(window.principal.Transferer->isEnabled());
     EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "3");
     EXPECT_EQ(window.principal.PrefixeApres->currentText(), "4");
+    return;
   } else {
     EXPECT_TRUE(window.recorder.messages.isEmpty()) << window.recorder.messages.join("\n").toStdString();
     EXPECT_TRUE(Items(*window.principal.ListeChamps).contains("TEL"));
