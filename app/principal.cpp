@@ -254,7 +254,7 @@ void TPrincipal::QuitterClick() { close(); }
 void TPrincipal::FileListBox1Change() {
   const std::filesystem::path table = FileListBox1->FileName();
   if (!FileExists(table)) return;
-  const dbf::Result<std::vector<std::string>> names = ReadFieldNames(table);
+  const auto names = ReadFieldNames(table);
   if (!names) {
     CurrentReporter().ShowError(OpenFailureMessage(table, names.error()));
     return;
