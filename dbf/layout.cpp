@@ -193,7 +193,10 @@ Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) 
   if (firstError) return refuse(std::move(*firstError));
 
   const uint64_t wholeRecords = (fileSize - layout.headerLength) / layout.recordLength;
-  if (wholeRecords != static_cast<uint64_t>(layout.recordCount))
+  // In a table of flags only, the end-of-file marker is as long as a record.
+  const bool markerAfterFlags =
+      layout.fields.empty() && layout.recordLength == 1 && wholeRecords == static_cast<uint64_t>(layout.recordCount) + 1;
+  if (wholeRecords != static_cast<uint64_t>(layout.recordCount) && !markerAfterFlags)
     return refuse(Damaged("L'en-tête annonce " + N(static_cast<uint64_t>(layout.recordCount)) +
                           " enregistrements, mais le fichier en contient " + N(wholeRecords) + " entiers."));
   // Only dBASE IV and its successors give byte 15 the meaning "encrypted";

@@ -501,7 +501,8 @@ TEST_F(RunTest, AChangedTableWithAnIndexIsToldThatItsIndexMustBeRebuilt) {
   };
   const IndexCase cases[] = {
       {"index_file_beside", 0, "annuaire.MDX", {{"014"}}, true},
-      {"production_index_in_header", 0x01, nullptr, {{"014"}}, true},
+      // The header names an index that is not beside the table: none is stale.
+      {"production_index_in_header_only", 0x01, nullptr, {{"014"}}, false},
       {"nothing_changed", 0x01, "annuaire.cdx", {{"104"}}, false},
       {"no_index", 0, nullptr, {{"014"}}, false},
   };
