@@ -84,8 +84,19 @@ def parse_listing(out):
     return fields, int(counts.group(2))
 
 
+def cpg_encoding(path):
+    """The encoding that a .cpg file beside the table names, for dbfread, which does not look."""
+    stem = os.path.splitext(path)[0]
+    for cpg in (stem + ".cpg", stem + ".CPG"):
+        if os.path.exists(cpg):
+            with open(cpg, encoding="ascii") as f:
+                text = f.read().strip().upper().replace("-", "")
+            return "utf-8" if text == "UTF8" else "cp" + text if text.isdigit() else None
+    return None
+
+
 def peer_listing(path):
-    table = dbfread.DBF(path, raw=True, load=False, ignore_missing_memofile=True)
+    table = dbfread.DBF(path, raw=True, load=False, ignore_missing_memofile=True, encoding=cpg_encoding(path))
     return [(f.name, f.type, f.length) for f in table.fields], table.header.numrecords, table
 
 
@@ -231,7 +242,7 @@ class Checker:
 
     def read_back(self, table, copy, field, offset, width, expected, header_length, record_length, count):
         """dbfread reads every record's field as the expected bytes hold it."""
-        peer = dbfread.DBF(copy, raw=True, load=True, ignore_missing_memofile=True)
+        peer = dbfread.DBF(copy, raw=True, load=True, ignore_missing_memofile=True, encoding=cpg_encoding(copy))
         index = [f.name for f in peer.fields].index(field)
         values = {True: [], False: []}
         for deleted, records in ((False, peer.records), (True, peer.deleted)):
