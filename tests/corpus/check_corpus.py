@@ -51,12 +51,15 @@ DAMAGED = {
         "byte (dbfread fails on them too)"),
     "libterralib-doc/Mapa_Drenagem_SP.dbf": Refusal(
         "run", "marque d'effacement invalide (octet 0x0A",
-        "the same text-mode copy inside the records: a 0x0D inserted before a "
-        "0x0A shifts every later record, and record 71 begins with the 0x0A "
-        "of its predecessor; a write there would land on the wrong bytes"),
+        "the header ends with 0x0D 0x0A but its length counts the 0x0D only: "
+        "every record lies one byte past where the header puts it (the file "
+        "is one byte longer than header and records, and ends on a record's "
+        "blank, not on 0x1A). Record 1's flag position holds the 0x0A, the "
+        "others the blank that ends the record before; a write would land "
+        "one byte before the field (dbfread reads shifted values)"),
     "libterralib-doc/Mapa_Distritos_SP.dbf": Refusal(
         "run", "marque d'effacement invalide (octet 0x0A",
-        "the same damage as Mapa_Drenagem_SP.dbf (dbfread fails on its "
+        "the same shift as Mapa_Drenagem_SP.dbf (dbfread fails on its "
         "shifted numbers)"),
 }
 
