@@ -34,7 +34,14 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
 
   const auto field = table.FindField(request.field);
   if (!field) {
-    report.error = Error{ErrorKind::NoSuchField, "La table n'a pas de champ « " + DecodeName(request.field, kUtf8CodePage) + " »."};
+    // A table of flags only (a shapefile's features without attributes)
+    // is said to be one: the user may never have seen its listing.
+    const bool noField = table.Fields().empty();
+    std::string message = request.field.empty() && noField
+                              ? "La table ne déclare aucun champ : il n'y a rien à transformer."
+                              : "La table n'a pas de champ « " + DecodeName(request.field, kUtf8CodePage) + " »" +
+                                    (noField ? " : elle ne déclare aucun champ." : ".");
+    report.error = Error{ErrorKind::NoSuchField, std::move(message)};
     return report;
   }
   const FieldInfo& info = table.Fields()[*field];
