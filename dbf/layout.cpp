@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "dbf/field_names.h"
+
 namespace dbf {
 namespace {
 
@@ -107,7 +109,7 @@ Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8
   uint64_t wideSum = 0;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].width == 0)
-      return std::unexpected(Damaged("Le champ n° " + N(i + 1) + " (« " + fields[i].name +
+      return std::unexpected(Damaged("Le champ n° " + N(i + 1) + " (« " + DecodeName(fields[i].name, kUtf8CodePage) +
                                      " ») a une largeur nulle."));
     plainSum += fields[i].width;
     wideSum += fields[i].type == 'C' ? fields[i].width + 256u * fields[i].decimals : fields[i].width;
