@@ -286,7 +286,7 @@ void TPrincipal::FileListBox1Change() {
   if (!FileExists(table)) return;
   // The panel's line spoke of the table listed before.
   ShowCredit();
-  const dbf::Result<std::vector<std::string>> names = ReadFieldNames(table);
+  const auto names = ReadFieldNames(table);
   if (!names) {
     // What the window shows must belong to the selected table: the fields of
     // the one listed before would send a run to this table with their name.

@@ -18,7 +18,7 @@ namespace {
 // The message of a table that the file list cannot show: why it would not
 // open, or, when it would, that only .dbf names are offered.
 void ReportUnlisted(const fs::path& path) {
-  const dbf::Result<std::vector<std::string>> names = ReadFieldNames(path);
+  const auto names = ReadFieldNames(path);
   if (!names) {
     CurrentReporter().ShowError(OpenFailureMessage(path, names.error()));
     return;

@@ -1,5 +1,6 @@
 #include "dbf/prefix_walk.h"
 
+#include "dbf/field_names.h"
 #include "dbf/field_types.h"
 #include "dbf/index_files.h"
 #include "dbf/table.h"
@@ -33,23 +34,29 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
 
   const auto field = table.FindField(request.field);
   if (!field) {
-    report.error = Error{ErrorKind::NoSuchField, "La table n'a pas de champ « " + request.field + " »."};
+    // A table of flags only (a shapefile's features without attributes)
+    // is said to be one: the user may never have seen its listing.
+    const bool noField = table.Fields().empty();
+    std::string message = request.field.empty() && noField
+                              ? "La table ne déclare aucun champ : il n'y a rien à transformer."
+                              : "La table n'a pas de champ « " + DecodeName(request.field, kUtf8CodePage) + " »" +
+                                    (noField ? " : elle ne déclare aucun champ." : ".");
+    report.error = Error{ErrorKind::NoSuchField, std::move(message)};
     return report;
   }
   const FieldInfo& info = table.Fields()[*field];
   if (!StoresCharacters(info.type)) {
-    report.error = Error{ErrorKind::UnsupportedField,
-                         "Le champ « " + info.name + " » (type " + std::string(1, info.type) +
-                             ") ne contient pas de caractères mais une valeur binaire ou un lien vers un "
-                             "mémo : changer son premier octet l'abîmerait."};
+    report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + NotTextReason(info.type)};
     return report;
   }
 
   report.recordCount = table.RecordCount();
-  // Only records that reached the file put an index out of date.
+  // Only records that reached the file put an index out of date, and only
+  // an index file that is there: the header's production index flag alone
+  // names a file that the reader of the table would look for beside it, and
+  // when it is not there no index is left stale.
   auto noteIndex = [&] {
-    report.indexOutOfDate = table.Written() && report.changed > 0 &&
-                            (table.HasProductionIndex() || HasIndexFileBeside(request.table));
+    report.indexOutOfDate = table.Written() && report.changed > 0 && HasIndexFileBeside(request.table);
   };
   auto stopWith = [&](const Error& error) {
     report.end = EndFor(error, table);

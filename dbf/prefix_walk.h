@@ -33,7 +33,7 @@ struct PrefixWalkHooks {
 
 struct PrefixWalkRequest {
   std::filesystem::path table;
-  std::string field;        // the field's name as the table's header holds it
+  std::string field;        // the field's name: the header's bytes or its shown name
   bool simulate = false;    // count what would change, write nothing
   PrefixDigits digits{};    // for every record, unless the hooks give digits
 };
@@ -51,8 +51,10 @@ struct PrefixWalkReport {
   int64_t visited = 0;
   int64_t changed = 0;      // records whose field was assigned (would be, in a simulation)
   std::optional<Error> error;
-  // Records were changed and an index belongs to the table (beside it, or
-  // named by its header): the index no longer matches the table.
+  // Records were changed and an index file stands beside the table (same
+  // base name, .mdx, .cdx or .ndx): that index no longer matches the table.
+  // A header that claims a production index with no such file beside it
+  // puts nothing out of date.
   bool indexOutOfDate = false;
 };
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "dbf/field_names.h"
 #include "dbf/file.h"
 #include "dbf/layout.h"
 
@@ -21,13 +22,16 @@ constexpr size_t kBlockBytes = 1 << 20;
 // blocks: it only looks at one byte a record.
 constexpr size_t kFlagCheckBytes = 256 << 10;
 
-bool IsDeletionFlag(char flag) { return flag == kLiveFlag || flag == kDeletedFlag; }
+bool IsDeletionFlag(char flag, bool nulIsLive) {
+  return flag == kLiveFlag || flag == kDeletedFlag || (nulIsLive && flag == kNulFlag);
+}
 
 // The first of `count` records laid end to end whose deletion flag is
-// neither blank nor '*', or `count` when every flag is sound.
-int64_t FirstBadFlag(const char* records, int64_t count, size_t recordLength) {
+// neither blank nor '*' (nor 0x00 where the table allows it), or `count`
+// when every flag is sound.
+int64_t FirstBadFlag(const char* records, int64_t count, size_t recordLength, bool nulIsLive) {
   for (int64_t i = 0; i < count; ++i)
-    if (!IsDeletionFlag(records[static_cast<size_t>(i) * recordLength])) return i;
+    if (!IsDeletionFlag(records[static_cast<size_t>(i) * recordLength], nulIsLive)) return i;
   return count;
 }
 
@@ -54,6 +58,10 @@ struct Table::State {
   File file;
   Layout layout;
   uint64_t recordLength = 0;
+  uint64_t fileSize = 0;
+  // Whether 0x00 flags mark live records (NulFlagMarksLiveRecords); decided
+  // at the first such flag, since it may take a read of the file's end.
+  std::optional<bool> nulFlagIsLive;
 
   // The records [blockFirst, blockFirst + blockCount) as the file holds
   // them, with the current record's changes; [dirtyBegin, dirtyEnd) are the
@@ -85,14 +93,32 @@ struct Table::State {
     dirtyEnd = 0;
   }
 
+  // The first of `count` records laid end to end whose flag is not sound,
+  // or `count`.
+  Result<int64_t> FirstBadFlagOf(const char* records, int64_t count) {
+    int64_t bad = FirstBadFlag(records, count, recordLength, nulFlagIsLive.value_or(false));
+    if (bad == count || records[static_cast<size_t>(bad) * recordLength] != kNulFlag || nulFlagIsLive) return bad;
+    std::optional<uint8_t> lastByte;
+    if (layout.exactHeader && fileSize > layout.headerLength) {
+      char last = 0;
+      if (auto read = file.ReadAt(fileSize - 1, std::span(&last, 1)); !read) return std::unexpected(read.error());
+      lastByte = static_cast<uint8_t>(last);
+    }
+    nulFlagIsLive = NulFlagMarksLiveRecords(layout, fileSize, lastByte);
+    if (*nulFlagIsLive)
+      bad += FirstBadFlag(records + static_cast<size_t>(bad) * recordLength, count - bad, recordLength, true);
+    return bad;
+  }
+
   Result<void> Load(int64_t first) {
     blockFirst = first;
     blockCount = 0;
     const int64_t count = std::min(blockCapacity, layout.recordCount - first);
     const size_t bytes = static_cast<size_t>(count) * recordLength;
     if (auto read = file.ReadAt(RecordOffset(first), std::span(block.data(), bytes)); !read) return read;
-    if (const int64_t bad = FirstBadFlag(block.data(), count, recordLength); bad < count)
-      return std::unexpected(BadFlag(first + bad + 1, block[static_cast<size_t>(bad) * recordLength]));
+    const auto bad = FirstBadFlagOf(block.data(), count);
+    if (!bad) return std::unexpected(bad.error());
+    if (*bad < count) return std::unexpected(BadFlag(first + *bad + 1, block[static_cast<size_t>(*bad) * recordLength]));
     blockCount = count;
     return {};
   }
@@ -109,8 +135,10 @@ struct Table::State {
       const int64_t count = std::min(perRead, layout.recordCount - first);
       const size_t bytes = static_cast<size_t>(count) * recordLength;
       if (auto read = file.ReadAt(RecordOffset(first), std::span(scratch.data(), bytes)); !read) return read;
-      if (const int64_t bad = FirstBadFlag(scratch.data(), count, recordLength); bad < count)
-        return std::unexpected(BadFlag(first + bad + 1, scratch[static_cast<size_t>(bad) * recordLength]));
+      const auto bad = FirstBadFlagOf(scratch.data(), count);
+      if (!bad) return std::unexpected(bad.error());
+      if (*bad < count)
+        return std::unexpected(BadFlag(first + *bad + 1, scratch[static_cast<size_t>(*bad) * recordLength]));
     }
     flagsChecked = true;
     return {};
@@ -174,12 +202,14 @@ Result<Table> Context::Open(const std::filesystem::path& path) const {
   }
   auto layout = DecodeLayout(header, *size);
   if (!layout) return std::unexpected(layout.error());
+  DecodeFieldNames(layout->fields, layout->languageDriver, path);
 
   auto state = std::make_unique<Table::State>();
   state->path = path;
   state->file = std::move(*file);
   state->layout = std::move(*layout);
   state->recordLength = state->layout.recordLength;
+  state->fileSize = *size;
   state->blockCapacity = std::clamp<int64_t>(static_cast<int64_t>(kBlockBytes / state->recordLength), 1,
                                              std::max<int64_t>(1, state->layout.recordCount));
   state->block.resize(static_cast<size_t>(state->blockCapacity) * state->recordLength);
@@ -217,9 +247,9 @@ const std::vector<FieldInfo>& Table::Fields() const { return state_->layout.fiel
 std::optional<size_t> Table::FindField(std::string_view name) const {
   const auto& fields = state_->layout.fields;
   for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].name == name) return i;
+    if (fields[i].name == name || fields[i].shown == name) return i;
   for (size_t i = 0; i < fields.size(); ++i)
-    if (AsciiEqualIgnoringCase(fields[i].name, name)) return i;
+    if (AsciiEqualIgnoringCase(fields[i].name, name) || AsciiEqualIgnoringCase(fields[i].shown, name)) return i;
   return std::nullopt;
 }
 

@@ -16,6 +16,7 @@ namespace dbf {
 // One field as the table's header declares it.
 struct FieldInfo {
   std::string name;     // the header's bytes up to the first NUL (at most 11; 32 in dBASE 7)
+  std::string shown;    // the name as UTF-8 text, read in the table's code page (field_names.h)
   char type = 'C';      // the type letter as stored: 'C', 'N', 'D', 'M', ...
   uint32_t width = 0;   // bytes in the record
   uint8_t decimals = 0;
@@ -63,8 +64,9 @@ class Table {
   const std::filesystem::path& Path() const;
   const std::vector<FieldInfo>& Fields() const;
 
-  // The index into Fields() of the field named `name`: the exact bytes first,
-  // then ignoring ASCII case.
+  // The index into Fields() of the field named `name`, given as the header's
+  // bytes or as its shown name: the exact text first, then ignoring ASCII
+  // case.
   std::optional<size_t> FindField(std::string_view name) const;
 
   // Records in the file, deleted ones included.

@@ -10,7 +10,7 @@ TEST(Options, ARunTakesTheFieldAndDigitsAsHeaderBytes) {
   ASSERT_TRUE(options.has_value()) << options.error().message;
   EXPECT_EQ(options->command, cli::Command::Run);
   EXPECT_EQ(options->fieldShown, "T\xC3\x89L");
-  EXPECT_EQ(options->fieldName, "T\xC9L");
+  EXPECT_EQ(options->fieldName, "T\xC3\x89L");
   EXPECT_EQ(options->before, "\xE9");
   EXPECT_EQ(options->after, "7");
   EXPECT_TRUE(options->simulate);
