@@ -17,7 +17,7 @@ build: setup
 run: build
 	mkdir -p $(SAMPLE_DIR)
 	$(BUILD)/tools/korvane-exemple $(SAMPLE_DIR)/ANNUAIRE.DBF
-	cd $(SAMPLE_DIR) && ../app/korvane
+	cd $(SAMPLE_DIR) && $(abspath $(BUILD))/app/korvane
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $$(nproc)
@@ -25,7 +25,7 @@ test: build
 # The engine, the walk and the command line under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 sanitize: setup
-	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_GUI=OFF -DKORVANE_SANITIZE=ON
+	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_GUI=OFF -DKORVANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-sanitize
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $$(nproc)
 
@@ -35,7 +35,7 @@ WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix googletest wine64
 windows:
 	bash tools/setup-debian.sh $(WINDOWS_PACKAGES)
 	cmake -S . -B $(BUILD)-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GUI=OFF
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GUI=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-windows
 
 # Their tests, run under wine64.

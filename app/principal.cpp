@@ -13,6 +13,7 @@
 #include "app/field_list.h"
 #include "app/principal_layout.h"
 #include "app/table_fields.h"
+#include "app/version.h"
 #include "balloon/tballoonhint.h"
 #include "feedback/tneatometer.h"
 #include "platform/fonts.h"
@@ -131,8 +132,9 @@ void TPrincipal::CreateControls() {
   PanneauInfos = new TPanel(this, TBevelStyle::bsRaised);
   const QRect panel = Scaled(layout::kPanneauInfos);
   PanneauInfos->setGeometry(0, height() - panel.height(), width(), panel.height());
-  Auteur = CreateLabel(QStringLiteral("Korvane 1.0 — © 2026 l'équipe Korvane"), layout::kAuteur, kPlain,
-                       PanneauInfos);
+  Auteur = CreateLabel(QStringLiteral("Korvane %1 — © 2026 l'équipe Korvane")
+                           .arg(QString::fromUtf8(version::kFileVersion)),
+                       layout::kAuteur, kPlain, PanneauInfos);
   Auteur->setGeometry(AlignedBottomInPanel(PanneauInfos->size(), Scaled(layout::kAuteur).height()));
   Auteur->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Auteur->setAutoFillBackground(false);

@@ -155,7 +155,7 @@ struct Table::State {
 
 Result<Table> Context::Open(const std::filesystem::path& path) const {
   if (autoOpen_)
-    return Fail(ErrorKind::UnsupportedField,
+    return Fail(ErrorKind::Unsupported,
                 "Les fichiers d'index ne sont pas gérés : la table doit être ouverte sans ses index.");
   auto file = File::Open(path, exclusive_);
   if (!file) return std::unexpected(file.error());
@@ -228,7 +228,7 @@ bool Table::HasProductionIndex() const { return state_->layout.productionIndex; 
 
 Result<void> Table::MoveTo(int64_t index) {
   State& s = *state_;
-  if (s.closed) return Fail(ErrorKind::Io, "La table est fermée.");
+  if (s.closed) return Fail(ErrorKind::Misuse, "La table est fermée.");
   auto moved = s.MoveTo(index);
   cursor_.current = index;
   cursor_.record = moved && s.Loaded(index) ? s.RecordBytes(index) : nullptr;
@@ -240,7 +240,7 @@ Result<void> Table::Top() { return MoveTo(0); }
 
 Result<void> Table::Go(int64_t recordNumber) {
   if (recordNumber < 1 || recordNumber > state_->layout.recordCount)
-    return Fail(ErrorKind::Io, "L'enregistrement n° " + std::to_string(recordNumber) +
+    return Fail(ErrorKind::Misuse, "L'enregistrement n° " + std::to_string(recordNumber) +
                                    " n'existe pas dans la table.");
   return MoveTo(recordNumber - 1);
 }
@@ -248,7 +248,7 @@ Result<void> Table::Go(int64_t recordNumber) {
 Result<void> Table::Assign(size_t field, std::string_view text) {
   State& s = *state_;
   if (s.broken) return std::unexpected(*s.broken);
-  if (cursor_.record == nullptr) return Fail(ErrorKind::Io, "Aucun enregistrement n'est en cours.");
+  if (cursor_.record == nullptr) return Fail(ErrorKind::Misuse, "Aucun enregistrement n'est en cours.");
   if (field >= cursor_.fieldCount) return Fail(ErrorKind::NoSuchField, "Ce champ n'existe pas dans la table.");
   const FieldInfo& info = cursor_.fields[field];
   char* bytes = cursor_.record + info.offset;

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "cli_process.h"
+#include "korvane_version.h"
 #include "dbf/table.h"
 #include "table_files.h"
 
@@ -292,7 +293,7 @@ TEST(CliInfo, HelpAndVersionGoToTheOutputWithSuccess) {
 
   const clitest::CliResult version = RunCli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "korvane-cli 1.0\n");
+  EXPECT_EQ(version.out, "korvane-cli " KORVANE_VERSION "\n");
   EXPECT_EQ(version.err, "");
 }
 

@@ -33,4 +33,42 @@ TEST(Options, HelpAndVersionNeedNothingElse) {
   EXPECT_EQ(cli::ParseOptions({"--liste-champs", "A.DBF"})->command, cli::Command::ListFields);
 }
 
+// Every way of getting the command line wrong, each with the sentence that
+// says why: a row that fails for another reason than its own fails here.
+TEST(Options, EachUsageErrorSaysItsOwnReason) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"nothing at all", {}, "rien à faire"},
+      {"no --champ", {"--avant", "0", "--apres", "7", "T.DBF"}, "il manque l'option --champ"},
+      {"no --avant", {"--champ", "TEL", "--apres", "7", "T.DBF"}, "il manque l'option --avant"},
+      {"no --apres", {"--champ", "TEL", "--avant", "0", "T.DBF"}, "il manque l'option --apres"},
+      {"an empty --champ", {"--champ", "", "--avant", "0", "--apres", "7", "T.DBF"},
+       "le nom du champ (--champ) est vide"},
+      {"a two-character --avant", {"--champ", "TEL", "--avant", "01", "--apres", "7", "T.DBF"},
+       "--avant attend un seul caractère, pas « 01 »"},
+      {"an empty --apres", {"--champ", "TEL", "--avant", "0", "--apres", "", "T.DBF"},
+       "--apres attend un seul caractère, pas «  »"},
+      {"an unknown option", {"--champs", "TEL", "--avant", "0", "--apres", "7", "T.DBF"},
+       "option inconnue : --champs"},
+      {"no table", {"--champ", "TEL", "--avant", "0", "--apres", "7"}, "aucune table n'est nommée"},
+      {"an option without its value", {"T.DBF", "--champ"}, "il manque la valeur de l'option --champ"},
+      {"--champ twice", {"--champ", "TEL", "--champ", "NOM", "--avant", "0", "--apres", "7", "T.DBF"},
+       "l'option --champ est donnée deux fois"},
+      {"a listing with run options", {"--liste-champs", "--champ", "TEL", "T.DBF"},
+       "--liste-champs ne se combine pas avec --champ, --avant, --apres ni --simulation"},
+      {"a listing of two tables", {"--liste-champs", "A.DBF", "B.DBF"},
+       "--liste-champs attend une table, et une seule"},
+      {"a listing of no table", {"--liste-champs"}, "--liste-champs attend une table, et une seule"},
+  };
+  for (const Case& c : cases) {
+    const auto options = cli::ParseOptions(c.arguments);
+    ASSERT_FALSE(options.has_value()) << c.name;
+    EXPECT_EQ(options.error().message, c.message) << c.name;
+  }
+}
+
 }  // namespace
