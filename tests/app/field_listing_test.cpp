@@ -250,10 +250,10 @@ class ReadingAsNobody {
   explicit ReadingAsNobody(const fs::path& scratch) {
     if (geteuid() != 0) return;
     fs::permissions(scratch, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
-    FDropped = seteuid(kNobody) == 0;
+    dropped_ = seteuid(kNobody) == 0;
   }
   ~ReadingAsNobody() {
-    if (FDropped) {
+    if (dropped_) {
       EXPECT_EQ(seteuid(0), 0);
     }
   }
@@ -263,7 +263,7 @@ class ReadingAsNobody {
 
  private:
   static constexpr uid_t kNobody = 65534;
-  bool FDropped = false;
+  bool dropped_ = false;
 };
 
 TEST_F(FieldListingTest, AnUnreadableDirectoryIsSaidAndTheListsStayOnTheLastReadableOne) {
