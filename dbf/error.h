@@ -18,6 +18,7 @@ enum class ErrorKind {
   NoSuchField,       // the field named is not in the table
   UnsupportedField,  // the field's bytes are a binary value or a memo link
   Io,                // a read, write or sync failed
+  Interrupted,       // the user asked to stop while the system kept interrupting a read
 };
 
 // A failure as a value: its kind and a French sentence fit to show a user as
