@@ -16,9 +16,9 @@ void InjectFault(FaultOp op, int nth, int error);
 // retries included, until ClearFaults: a system that keeps answering EINTR.
 void InjectRepeatedFault(FaultOp op, int nth, int error);
 
-// Test-only seam: `hook` is called each time the table moves from one block
-// of records to the next (after the old block is written, before the next is
-// read), so that a test can act as another program in the middle of a run.
+// Test-only seam: `hook` is called each time the table has read a block of
+// records (the old block written, the walk not yet started on the new one),
+// so that a test can act as another program in the middle of a run.
 // An empty hook removes it.
 void SetBetweenBlocksHook(std::function<void()> hook);
 void RunBetweenBlocksHook();

@@ -108,6 +108,18 @@ Error NotRegular(mode_t mode) {
                "Ce n'est pas un fichier ordinaire (tube, périphérique ou prise réseau)."};
 }
 
+// Why changes made to the file held are not the table's.
+Error GoneDuringRun() {
+  return Error{ErrorKind::Io,
+               "La table a été supprimée ou déplacée par un autre programme pendant la transformation : plus "
+               "aucun fichier ne porte ce nom, et les modifications sont allées au fichier qui le portait."};
+}
+Error ReplacedDuringRun() {
+  return Error{ErrorKind::Io,
+               "La table a été remplacée par un autre fichier pendant la transformation : les modifications "
+               "sont allées à l'ancien fichier, pas à celui qui porte maintenant ce nom."};
+}
+
 Error InUse() {
   return Error{ErrorKind::InUse, "La table est déjà ouverte par un autre programme."};
 }
@@ -248,15 +260,10 @@ Result<void> File::Sync() {
 Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
   struct stat held {};
   if (::fstat(static_cast<int>(handle_), &held) != 0) return std::unexpected(IoError(Doing::Reading, errno));
-  if (held.st_nlink == 0)
-    return Fail(ErrorKind::Io,
-                "La table a été supprimée par un autre programme pendant la transformation : les "
-                "modifications sont allées au fichier supprimé et sont perdues avec lui.");
   struct stat named {};
-  if (::stat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
-    return Fail(ErrorKind::Io,
-                "La table a été remplacée ou déplacée par un autre programme pendant la transformation : "
-                "les modifications sont allées à l'ancien fichier, pas à celui qui porte maintenant ce nom.");
+  if (::stat(path.c_str(), &named) != 0) return std::unexpected(GoneDuringRun());
+  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return std::unexpected(ReplacedDuringRun());
+  if (held.st_nlink == 0) return std::unexpected(GoneDuringRun());
   return {};
 }
 

@@ -97,6 +97,18 @@ Error IoError(Doing doing, DWORD error) {
   return Error{ErrorKind::Io, what + Reason(error) + "."};
 }
 
+// Why changes made to the file held are not the table's.
+Error GoneDuringRun() {
+  return Error{ErrorKind::Io,
+               "La table a été supprimée ou déplacée par un autre programme pendant la transformation : plus "
+               "aucun fichier ne porte ce nom, et les modifications sont allées au fichier qui le portait."};
+}
+Error ReplacedDuringRun() {
+  return Error{ErrorKind::Io,
+               "La table a été remplacée par un autre fichier pendant la transformation : les modifications "
+               "sont allées à l'ancien fichier, pas à celui qui porte maintenant ce nom."};
+}
+
 Error InUse() {
   return Error{ErrorKind::InUse, "La table est déjà ouverte par un autre programme."};
 }
@@ -313,15 +325,11 @@ Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
   BY_HANDLE_FILE_INFORMATION held{};
   if (!::GetFileInformationByHandle(AsHandle(handle_), &held))
     return std::unexpected(IoError(Doing::Reading, ::GetLastError()));
-  if (held.nNumberOfLinks == 0)
-    return Fail(ErrorKind::Io,
-                "La table a été supprimée par un autre programme pendant la transformation : les "
-                "modifications sont allées au fichier supprimé et sont perdues avec lui.");
   const Result<FileIdentity> named = LookBeforeOpening(SystemPath(path));
-  if (!named || *named != FileIdentity{held.dwVolumeSerialNumber, held.nFileIndexHigh, held.nFileIndexLow})
-    return Fail(ErrorKind::Io,
-                "La table a été remplacée ou déplacée par un autre programme pendant la transformation : "
-                "les modifications sont allées à l'ancien fichier, pas à celui qui porte maintenant ce nom.");
+  if (!named) return std::unexpected(GoneDuringRun());
+  if (*named != FileIdentity{held.dwVolumeSerialNumber, held.nFileIndexHigh, held.nFileIndexLow})
+    return std::unexpected(ReplacedDuringRun());
+  if (held.nNumberOfLinks == 0) return std::unexpected(GoneDuringRun());
   return {};
 }
 

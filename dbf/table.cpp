@@ -260,10 +260,8 @@ struct Table::State {
     if (broken) return std::unexpected(*broken);
     if (record >= layout.recordCount || Loaded(record)) return {};
     auto moved = Flush();
-    if (moved) {
-      RunBetweenBlocksHook();
-      moved = Load(record);
-    }
+    if (moved) moved = Load(record);
+    if (moved) RunBetweenBlocksHook();
     if (!moved) broken = moved.error();
     return moved;
   }
