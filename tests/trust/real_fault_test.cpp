@@ -230,5 +230,33 @@ TEST(RealFaults, AFileSystemThatFailsItsCallsIsToldAndNeverSpins) {
   }
 }
 
+// A table on a read-only file system (as on a CD): listed and simulated,
+// which only read; a run is refused before any write and says why.
+TEST(RealFaults, ATableOnAReadOnlyFileSystemIsListedAndSimulatedButNotRun) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  ScratchDir dir;
+  const fs::path mountPoint = dir.Path() / "cd";
+  fs::create_directories(mountPoint);
+  if (mount("korvane-test", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  const fs::path path = mountPoint / "ANNUAIRE.DBF";
+  WriteBytes(path, SampleTable().bytes);
+  ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  const FileSnapshot before = Snapshot(path);
+
+  const ProcessResult listing = RunProcess({{KORVANE_CLI, "--liste-champs", path.string()}, {}, 20s});
+  EXPECT_EQ(listing.exitCode, 0) << listing.err;
+  EXPECT_NE(listing.out.find("TEL"), std::string::npos) << listing.out;
+  const ProcessResult simulated = RunProcess(
+      {{KORVANE_CLI, "--simulation", "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, 20s});
+  EXPECT_EQ(simulated.exitCode, 0) << simulated.err;
+  EXPECT_NE(simulated.out.find("3 seraient modifiés"), std::string::npos) << simulated.out;
+  const ProcessResult run = CliRun(path);
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.err.find("le support est en lecture seule"), std::string::npos) << run.err;
+  EXPECT_TRUE(SameFile(before, Snapshot(path)));
+  umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
 }  // namespace
 }  // namespace trust
