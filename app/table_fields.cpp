@@ -14,7 +14,10 @@ dbf::Context OuvrirCodeBase() {
 
 dbf::Result<std::vector<FieldName>> ReadFieldNames(const std::filesystem::path& table) {
   const WaitCursor wait;
-  const dbf::Context context = OuvrirCodeBase();
+  // A listing writes nothing: read access is enough, and the shared lock
+  // still meets a program that holds the table for writing.
+  dbf::Context context = OuvrirCodeBase();
+  context.SetReadOnly(true);
   dbf::Result<dbf::Table> opened = context.Open(table);
   if (!opened) return std::unexpected(opened.error());
 

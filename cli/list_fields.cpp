@@ -57,6 +57,9 @@ int ListFields(const TableArgument& table, std::ostream& out, std::ostream& err)
   dbf::Context context;
   context.SetAutoOpen(false);
   context.SetExclusive(true);
+  // Listing writes nothing: read access is enough, and the shared lock still
+  // keeps a writer out while the header is read.
+  context.SetReadOnly(true);
   dbf::Result<dbf::Table> opened = context.Open(table.path);
   if (!opened) {
     err << table.shown << " : " << DisplayMessage(opened.error().message) << "\n";

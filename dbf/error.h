@@ -21,6 +21,7 @@ enum class ErrorKind {
   Misuse,            // a call that the table's state does not allow: closed, no
                      // current record, a record number outside the table
   Io,                // a read, write or sync failed
+  Interrupted,       // the user asked to stop while the system kept interrupting a read
 };
 
 // A failure as a value: its kind and a French sentence fit to show a user as

@@ -11,7 +11,8 @@ namespace {
 // A check that failed before anything reached the file refuses the run;
 // anything else that stops it is a failure.
 WalkEnd EndFor(const Error& error, const Table& table) {
-  return error.kind == ErrorKind::Damaged && !table.Written() ? WalkEnd::Refused : WalkEnd::Failed;
+  const bool beforeAnyWrite = (error.kind == ErrorKind::Damaged || error.kind == ErrorKind::Interrupted);
+  return beforeAnyWrite && !table.Written() ? WalkEnd::Refused : WalkEnd::Failed;
 }
 
 bool Matches(const PrefixDigits& digits, std::string_view stored) {
@@ -25,6 +26,9 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   Context context;
   context.SetAutoOpen(false);
   context.SetExclusive(true);
+  // A simulation writes nothing: reading is all it needs, under a lock that
+  // still keeps a writer out while it counts.
+  context.SetReadOnly(request.simulate);
   auto opened = context.Open(request.table);
   if (!opened) {
     report.error = opened.error();
@@ -92,6 +96,14 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
       }
     }
     if (auto skipped = table.Skip(); !skipped) {
+      // A stop asked while the system kept interrupting the read of the
+      // next block: this record and those before it are handed to the file,
+      // as at any record boundary.
+      if (skipped.error().kind == ErrorKind::Interrupted) {
+        ++report.visited;
+        interrupted = true;
+        break;
+      }
       stopWith(skipped.error());
       return report;
     }

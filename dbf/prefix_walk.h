@@ -40,7 +40,7 @@ struct PrefixWalkRequest {
 
 enum class WalkEnd {
   Completed,    // every record visited, table closed
-  Interrupted,  // stopped by afterRecord; what was done is written and synced
+  Interrupted,  // stopped by afterRecord or a stop request; what was done is written and synced
   Refused,      // not started: open, field or check failed; nothing written
   Failed,       // an error during the walk or at close; see `error`
 };
@@ -58,7 +58,8 @@ struct PrefixWalkReport {
   bool indexOutOfDate = false;
 };
 
-// Opens the table for exclusive use without index files, walks every record
+// Opens the table for exclusive use without index files (a simulation: for
+// reading, with a lock that keeps writers out), walks every record
 // in record-number order, deleted ones included, rewrites the first byte of
 // the field where it matches, and closes the table.
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request,

@@ -35,18 +35,26 @@ class Context {
   // Whether tables are held for exclusive use while open: no other process,
   // and no other open in this one, can open the file meanwhile.
   void SetExclusive(bool exclusive) { exclusive_ = exclusive; }
+  // Whether tables are opened for reading only: a user who may only read
+  // the file (its mode, a read-only file system) can list and count. With
+  // Exclusive, the table is then held with a shared lock, which keeps
+  // writers out and lets other readers in. Assign fails on such a table.
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
   bool AutoOpen() const { return autoOpen_; }
   bool Exclusive() const { return exclusive_; }
+  bool ReadOnly() const { return readOnly_; }
 
-  // Opens the table at `path` for reading and writing. Fails, without writing
-  // a byte, when the file is missing, not a regular file, not accessible,
-  // held elsewhere, or not a consistent dBASE table.
+  // Opens the table at `path` for reading and writing (for reading only
+  // with ReadOnly). Fails, without writing a byte, when the file is missing,
+  // not a regular file, not accessible, held elsewhere, or not a consistent
+  // dBASE table.
   Result<Table> Open(const std::filesystem::path& path) const;
 
  private:
   bool autoOpen_ = true;
   bool exclusive_ = false;
+  bool readOnly_ = false;
 };
 
 // An open table with a current record. Move-only; destroying an open table
@@ -102,8 +110,9 @@ class Table {
   bool Written() const;
 
   // Writes what is pending and, when a record was changed, the date of last
-  // update; then syncs and releases the file. A table that was only read is
-  // closed without any write. Closing twice is harmless.
+  // update; then syncs, checks that the table's path still names the file
+  // written, and releases the file. A table that was only read is closed
+  // without any write. Closing twice is harmless.
   Result<void> Close();
 
  private:

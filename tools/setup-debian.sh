@@ -13,6 +13,7 @@ packages=(
   clang-16 libclang-rt-16-dev
   desktop-file-utils appstream-util man-db groff-base
   dpkg-dev file
+  libfuse3-dev fuse3 e2fsprogs util-linux
 )
 # Extra packages named on the command line (the Windows build adds its own).
 packages+=("$@")

@@ -296,6 +296,20 @@ TEST_F(FieldListingTest, AnUnreadableDirectoryIsSaidAndTheListsStayOnTheLastRead
   EXPECT_EQ(State(), listed);
 }
 
+// A listing writes nothing: a table that its user may only read (a CD, a
+// colleague's folder) is listed all the same.
+TEST_F(FieldListingTest, ATableThatMayOnlyBeReadIsListed) {
+  WriteTable(dir / "lecture.dbf", {"NOM", "TEL"});
+  fs::permissions(dir / "lecture.dbf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  window.DirectoryListBox1->SetDirectory(dir.Path());
+  {
+    const ReadingAsNobody nobody(dir.Path());
+    Select("lecture.dbf");
+  }
+  EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.value(0).toStdString();
+  EXPECT_EQ(Items(*window.ListeChamps), (QStringList{"NOM", "TEL"}));
+}
+
 TEST(FileListTest, ADirectoryWithTablesOtherFilesAndASubdirectoryListsTheTablesOnly) {
   ScratchDir dir;
   WriteTable(dir / "a.dbf", {"NOM"});

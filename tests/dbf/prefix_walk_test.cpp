@@ -316,10 +316,16 @@ TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {
        "La lecture du fichier a échoué : erreur d'entrée-sortie sur le support.", 0},
       {"reading the second block", dbf::FaultOp::Read, 9, EIO,
        "La lecture du fichier a échoué : erreur d'entrée-sortie sur le support.", kBlockRecords - 1},
+      // A failed write or sync may leave changes in the cache only: said.
       {"writing the first block", dbf::FaultOp::Write, 1, ENOSPC,
-       "L'écriture dans le fichier a échoué : le disque est plein.", kBlockRecords - 1},
+       "L'écriture dans le fichier a échoué : le disque est plein. Des enregistrements modifiés avant "
+       "l'échec ne sont peut-être pas sur le disque ; relancer la transformation refera ceux qui manquent.",
+       kBlockRecords - 1},
       {"syncing at close", dbf::FaultOp::Sync, 1, EIO,
-       "L'enregistrement sur disque a échoué : erreur d'entrée-sortie sur le support.", kManyRecords},
+       "L'enregistrement sur disque a échoué : erreur d'entrée-sortie sur le support. Des enregistrements "
+       "modifiés avant l'échec ne sont peut-être pas sur le disque ; relancer la transformation refera ceux "
+       "qui manquent.",
+       kManyRecords},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -77,7 +77,7 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
     EXPECT_TRUE(window.recorder.messages.isEmpty());
     EXPECT_EQ(Items(*window.principal.ListeChamps), fieldsBefore);
     EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "3");
-  } else if (c.expect == Expect::Refused) {
+  } else if (c.expect == Expect::Refused && !c.readOnly) {
     ASSERT_EQ(window.recorder.messages.size(), 1) << "one message box, no more";
     ExpectNamesTableAndReason(window.recorder.messages.front(), path, c);
     // Nothing of the table listed before is left to run on this one.
@@ -87,6 +87,7 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
     EXPECT_EQ(window.principal.PrefixeApres->currentText(), "4");
     return;
   } else {
+    // Sound tables, and tables this user may only read: a listing only reads.
     EXPECT_TRUE(window.recorder.messages.isEmpty()) << window.recorder.messages.join("\n").toStdString();
     EXPECT_TRUE(Items(*window.principal.ListeChamps).contains("TEL"));
     EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "0");
