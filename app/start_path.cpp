@@ -36,6 +36,11 @@ void ReportDirectory(const fs::path& directory) {
 
 std::optional<fs::path> StartPathArgument(int argc, char** argv) {
   if (argc < 2 || argv[1] == nullptr || argv[1][0] == '\0') return std::nullopt;
+#ifdef _WIN32
+  // argv is in the ANSI code page, which cannot hold every name; the
+  // process's UTF-16 command line can.
+  if (const auto wide = WideArgument(1, argv[1])) return fs::path(*wide);
+#endif
   return fs::path(argv[1]);
 }
 

@@ -15,8 +15,10 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
   if (FDirList != nullptr) disconnect(FDirList, nullptr, this, nullptr);
   FDirList = dirList;
   if (FDirList == nullptr) return;
-  connect(FDirList, &TDirectoryListBox::DirectoryChanged, this,
-          [this] { ShowVolumeHolding(FDirList->Directory()); });
+  connect(FDirList, &TDirectoryListBox::DirectoryChanged, this, [this] {
+    RememberVolumeDirectory(FDirList->Directory());
+    ShowVolumeHolding(FDirList->Directory());
+  });
   if (!FDirList->Directory().empty()) ShowVolumeHolding(FDirList->Directory());
 }
 
@@ -38,10 +40,11 @@ void TDriveComboBox::ShowVolumeHolding(const fs::path& path) {
 
 void TDriveComboBox::VolumeChosen(int index) {
   if (index < 0 || index >= static_cast<int>(FVolumes.size())) return;
-  const fs::path& root = FVolumes[static_cast<size_t>(index)].root;
+  const Volume& volume = FVolumes[static_cast<size_t>(index)];
   const QSignalBlocker quiet(this);
   setCurrentIndex(index);
   if (FDirList == nullptr) return;
   if (VolumeHolding(FVolumes, FDirList->Directory()) == index) return;  // already on it
-  FDirList->SetDirectory(root);
+  // A drive whose directory is gone (or a medium taken out) opens its root.
+  if (!FDirList->SetDirectory(VolumeStartDirectory(volume))) FDirList->SetDirectory(volume.root);
 }
