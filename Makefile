@@ -38,7 +38,7 @@ windows:
 	bash tools/setup-debian.sh $(WINDOWS_PACKAGES)
 	qt=$$(bash tools/build-qt-windows.sh) && \
 	cmake -S . -B $(BUILD)-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_QT_WINDOWS=$$qt
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GUI=ON -DKORVANE_QT_WINDOWS=$$qt
 	cmake --build $(BUILD)-windows
 
 # Their tests, run under wine64.

@@ -2,8 +2,8 @@
 # Builds the static Qt that the Windows window links against, from Debian's
 # own sources of the Qt installed on this machine, and prints its folder.
 #   tools/build-qt-windows.sh           -> ~/.cache/korvane/qt-VERSION-mingw64
-# The build is cached: it runs again only when the folder is missing or the
-# installed Qt's version changed. KORVANE_QT_CACHE moves the cache,
+# The build is cached: it runs again only when the folder is missing, the
+# installed Qt's version changed, or this script or its toolchain did. KORVANE_QT_CACHE moves the cache,
 # KORVANE_QT_JOBS sets the build's parallel jobs (8 at most by default).
 #
 # The sources come through apt-get with a source list and state folder of
@@ -18,7 +18,10 @@ base_version=$(version_of qt6-base-dev)
 cache_root=${KORVANE_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvane}
 prefix="$cache_root/qt-${base_version}-mingw64"
 stamp="$prefix/korvane-qt.stamp"
-wanted="qtbase $base_version"
+# The stamp names the version and this script with its toolchain, so that a
+# change of either builds Qt again.
+recipe=$(cat "$0" "$toolchain_source" | sha256sum | cut -c1-16)
+wanted="qtbase $base_version recipe $recipe"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   echo "$prefix"
@@ -61,6 +64,7 @@ time {
   # The smallest Qt the window needs: Core, Gui, Widgets (and Test for the
   # tests), the windows, minimal and offscreen platforms, the windowsvista
   # style; the third-party libraries Qt bundles, none of the system's.
+  # Direct2D stays: Qt Gui builds the DirectWrite font database only with it.
   # The offscreen platform needs FreeType. The +dfsg sources lack the wintab
   # headers, hence no tablet events.
   mkdir -p "$work/build-base"
@@ -74,7 +78,7 @@ time {
       -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -qt-freetype -qt-doubleconversion \
       -no-feature-network -no-feature-sql -no-feature-printsupport \
       -no-feature-concurrent -no-feature-xml -no-feature-vulkan \
-      -no-feature-direct2d -no-feature-direct2d1_1 -no-feature-tabletevent \
+      -no-feature-direct2d1_1 -no-feature-tabletevent \
       -- -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$prefix/toolchain-mingw64-qt.cmake" \
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
