@@ -116,6 +116,8 @@ std::vector<fs::path> PathFromRoot(const fs::path& directory) {
   for (const fs::path& part : directory) {
     if (part.empty()) continue;
     current /= part;
+    // "C:" alone, before "C:\", is the drive's current directory, no step.
+    if (current == directory.root_name() && directory.has_root_directory()) continue;
     steps.push_back(current);
   }
   return steps;

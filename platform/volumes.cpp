@@ -60,3 +60,5 @@ QString VolumeText(const Volume& volume) {
 std::filesystem::path VolumeStartDirectory(const Volume& volume) { return volume.root; }
 
 void RememberVolumeDirectory(const std::filesystem::path&) {}
+
+void ForgetVolumeDirectories() {}

@@ -28,3 +28,6 @@ std::filesystem::path VolumeStartDirectory(const Volume& volume);
 // Keeps `directory` as the current directory of its drive (Windows); the
 // drive's next choice comes back to it. Nothing on POSIX.
 void RememberVolumeDirectory(const std::filesystem::path& directory);
+
+// Forgets every kept directory, as a new process starts (for tests).
+void ForgetVolumeDirectories();

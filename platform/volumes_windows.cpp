@@ -71,12 +71,18 @@ fs::path VolumeStartDirectory(const Volume& volume) {
   if (const auto kept = DriveDirectories().find(letter); kept != DriveDirectories().end()) return kept->second;
   // "C:" alone is drive C's current directory.
   const std::wstring relative{letter, L':'};
-  std::array<wchar_t, 32768> full{};
-  const DWORD length = GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length == 0 || length >= full.size()) return volume.root;
-  return fs::path(std::wstring(full.data(), length));
+  // The size first (a buffer of 32768 or more is too big for some systems).
+  const DWORD size = GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return volume.root;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(relative.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return volume.root;
+  full.resize(length);
+  return fs::path(full);
 }
 
 void RememberVolumeDirectory(const fs::path& directory) {
   if (const wchar_t letter = DriveLetter(directory)) DriveDirectories()[letter] = directory;
 }
+
+void ForgetVolumeDirectories() { DriveDirectories().clear(); }

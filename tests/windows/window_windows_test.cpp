@@ -101,6 +101,7 @@ TEST_F(WindowsNamesTest, TheWindowListsAndTransformsATableWhoseNameHoldsAccents)
 class DrivesTest : public ::testing::Test {
  protected:
   DrivesTest() {
+    ForgetVolumeDirectories();
     directories.resize(300, 200);
     drives.SetDirList(&directories);
   }
@@ -131,22 +132,27 @@ TEST_F(DrivesTest, TheLettersOfTheSystemWithTheirNames) {
 }
 
 TEST_F(DrivesTest, EachDriveComesBackToItsOwnCurrentDirectory) {
-  // Wine maps Z: to the Unix root; drive C holds the temporary folder.
+  // Wine maps Z: to the Unix root, where the tests run; drive C holds the
+  // temporary folder.
+  ASSERT_GE(IndexOf(L'C'), 0);
   ASSERT_GE(IndexOf(L'Z'), 0);
+  ASSERT_EQ(towupper(fs::current_path().native().front()), L'Z');
   ASSERT_EQ(towupper(dir.Path().native().front()), L'C');
   fs::create_directory(dir / "sous");
-  // Where Windows keeps drive Z's current directory before any choice.
-  ASSERT_TRUE(SetEnvironmentVariableW(L"=Z:", L"Z:\\tmp"));
+  // Where Windows keeps the current directory of a drive that is not the
+  // current one.
+  ASSERT_TRUE(SetEnvironmentVariableW(L"=C:", L"C:\\windows"));
 
-  directories.SetDirectory(dir / "sous");
-  EXPECT_EQ(drives.currentIndex(), IndexOf(L'C'));
-  Choose(L'Z');
-  EXPECT_EQ(directories.Directory(), fs::path(L"Z:\\tmp"));
   directories.SetDirectory(fs::path(L"Z:\\usr"));
+  EXPECT_EQ(drives.currentIndex(), IndexOf(L'Z'));
   Choose(L'C');
-  EXPECT_EQ(directories.Directory(), dir / "sous");
+  EXPECT_EQ(directories.Directory(), fs::path(L"C:\\windows")) << "drive C's own current directory";
+  directories.SetDirectory(dir / "sous");
   Choose(L'Z');
   EXPECT_EQ(directories.Directory(), fs::path(L"Z:\\usr"));
+  EXPECT_EQ(drives.currentIndex(), IndexOf(L'Z'));
+  Choose(L'C');
+  EXPECT_EQ(directories.Directory(), dir / "sous");
 }
 
 // The "StatusFont" value of the current user, set and then taken away; the
