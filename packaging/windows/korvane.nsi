@@ -4,10 +4,10 @@
 ; It installs both programs for every user of the machine, a Start menu
 ; entry and « Ouvrir avec Korvane » on .dbf tables; its uninstaller removes
 ; every file and registry entry that it wrote. /S runs either silently.
-Unicode true
+; A 64-bit installer for the 64-bit programs: it runs where they run.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define PRODUCT "Korvane"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvane"
@@ -98,9 +98,17 @@ Section "Uninstall"
   ; The keys above it were made for the verb; each goes only when empty.
   DeleteRegKey /ifempty HKLM "Software\Classes\SystemFileAssociations\.dbf\shell"
   DeleteRegKey /ifempty HKLM "Software\Classes\SystemFileAssociations\.dbf"
+  DeleteRegKey /ifempty HKLM "Software\Classes\SystemFileAssociations"
   DeleteRegKey HKLM "${APP_KEY}"
   DeleteRegKey HKLM "${OPENWITH_KEY}"
   DeleteRegKey /ifempty HKLM "Software\Classes\.dbf\OpenWithList"
   DeleteRegKey /ifempty HKLM "Software\Classes\.dbf"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+
+  ; This runs from a copy in the temporary folder, which Windows deletes at
+  ; its next start: the folder first (still holding the copy, so it stays),
+  ; then the copy. Asking for the folder once more, after the copy, leaves
+  ; nothing there.
+  StrCmp "$EXEDIR" "$INSTDIR" +2
+    RMDir /REBOOTOK "$EXEDIR"
 SectionEnd

@@ -19,13 +19,19 @@ fail() {
   exit 1
 }
 
-# Every file of the prefix's C: drive, and its registry without the times
-# wine writes beside each key.
+# Every file of the prefix's C: drive, and the parts of its registry that
+# programs install into (the machine's and the user's Software), without the
+# times wine writes beside each key. Wine itself rewrites its hardware keys
+# and its own settings at each start: those are left out.
 snapshot() {
   (cd "$WINEPREFIX/drive_c" && find . -mindepth 1 -printf '%y %P\n' | sort) >"$1.files"
-  for hive in system user userdef; do
-    sed -e 's/^\(\[.*\]\) [0-9]*$/\1/' -e '/^#time=/d' "$WINEPREFIX/$hive.reg"
+  for hive in system user; do
+    sed -e 's/^\(\[.*\]\) [0-9]*$/\1/' -e '/^#time=/d' "$WINEPREFIX/$hive.reg" |
+      awk '/^\[/ { keep = ($0 ~ /^\[Software/ && $0 !~ /^\[Software\\\\Wine/ &&
+                            $0 !~ /^\[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards/) }
+           keep'
   done >"$1.reg"
+  cat "$WINEPREFIX"/*.reg >"$1.all"
 }
 # Waits until every program of the prefix has ended and the server has
 # written the registry out.
@@ -77,5 +83,9 @@ fi
 if ! diff -u "$work/before.reg" "$work/after.reg" >"$work/reg.diff"; then
   cat "$work/reg.diff" >&2
   fail "the registry differs after uninstalling"
+fi
+if grep -qi korvane "$work/after.all"; then
+  grep -i korvane "$work/after.all" >&2
+  fail "the registry still names Korvane"
 fi
 echo "installed and uninstalled silently; the prefix's files and registry are as before"
