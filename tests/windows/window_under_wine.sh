@@ -5,10 +5,13 @@
 # rewrite computed here; then a balloon over the file list.
 #
 # window_under_wine.sh WINE KORVANE.exe KORVANE-EXEMPLE.exe [SCREENSHOT-FOLDER]
-# WINEPREFIX comes from the caller. Exits 77 (skipped) without Xvfb,
-# xdotool or ImageMagick.
+# WINEPREFIX, from the caller, is this test's alone: wine's desktop process
+# keeps the X display of the server's first program, so the prefix of the
+# offscreen tests, started without one, cannot show windows. Exits 77
+# (skipped) without Xvfb, xdotool or ImageMagick.
 set -u
 wine=$1
+wineserver="$(dirname "$wine")/wineserver"
 korvane=$(realpath "$2")
 exemple=$(realpath "$3")
 shots=${4:-}
@@ -22,6 +25,8 @@ xvfb_pid=
 korvane_pid=
 finish() {
   [ -n "$korvane_pid" ] && kill "$korvane_pid" 2>/dev/null
+  # The prefix's own server and desktop go with the display.
+  "$wineserver" -k 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -54,6 +59,12 @@ for n in $(seq 190 199); do
   xvfb_pid=
 done
 [ -n "$xvfb_pid" ] || { echo "skipped: no X server could start on :190 to :199"; exit 77; }
+
+# A server of the prefix left by an interrupted run would keep a display
+# that is gone.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -k 2>/dev/null
+"$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot"
 
 # The folder of tables: the sample directory and a table whose name holds
 # accents, which the run must leave alone.
