@@ -10,6 +10,7 @@
 #include <QTest>
 #include <algorithm>
 #include <optional>
+#include <span>
 
 #include "app/principal.h"
 #include "app/version.h"
@@ -206,6 +207,36 @@ TEST_F(StatusFontRegistryTest, TheValueIsReadBackAsTheHintFont) {
   EXPECT_EQ(font.weight(), QFont::Bold);
   EXPECT_EQ(back, QColorToColor(SystemTooltipColors().Back));
   EXPECT_EQ(text, QColorToColor(SystemTooltipColors().Text));
+}
+
+TEST_F(StatusFontRegistryTest, AValueWrittenWithRegExeIsReadBack) {
+  // As an administrator sets it: the system's reg.exe, the value in hex.
+  LOGFONTW font{};
+  font.lfHeight = -12;
+  font.lfWeight = FW_NORMAL;
+  font.lfItalic = 1;
+  wcsncpy(font.lfFaceName, L"Verdana", LF_FACESIZE - 1);
+  std::wstring hex;
+  for (const BYTE byte : std::span(reinterpret_cast<const BYTE*>(&font), sizeof font)) {
+    static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  test_support::ScratchDir scratch;
+  const wintest::ProgramResult added = wintest::RunProgram(
+      L"C:\\windows\\system32\\reg.exe",
+      {L"add", L"HKCU\\Control Panel\\Desktop\\WindowMetrics", L"/v", L"StatusFont", L"/t", L"REG_BINARY", L"/d", hex,
+       L"/f"},
+      scratch.Path());
+  ASSERT_EQ(added.exitCode, 0u) << added.out << added.err;
+
+  QFont read(QStringLiteral("Caller"));
+  TColor back = 0, text = 0;
+  ASSERT_TRUE(GetSystemHintSettings(read, 96, back, text));
+  EXPECT_EQ(read.family(), QStringLiteral("Verdana"));
+  EXPECT_EQ(read.pixelSize(), 16) << "-12 at 96 pixels per inch";
+  EXPECT_TRUE(read.italic());
+  EXPECT_EQ(read.weight(), QFont::Normal);
 }
 
 TEST_F(StatusFontRegistryTest, WithoutTheValueTheCallersFontStaysAndTheColoursAreTheSystems) {
