@@ -64,6 +64,13 @@ TEST_F(WindowsNamesTest, ListsUtf16NamesAndLeavesHiddenOnesOut) {
   EXPECT_FALSE(MatchesMask(std::wstring_view(L"\u00e9t\u00e9.dbf"), "\xc9t\xc9.dbf")) << "no case folding above ASCII";
 }
 
+TEST(WindowsPathsTest, TheDirectoryListStepsFromTheDriveRoot) {
+  EXPECT_EQ(PathFromRoot(L"C:\\Annuaires\\\u00c9t\u00e9"),
+            (std::vector<fs::path>{L"C:\\", L"C:\\Annuaires", L"C:\\Annuaires\\\u00c9t\u00e9"}));
+  EXPECT_EQ(PathFromRoot(L"C:\\"), std::vector<fs::path>{L"C:\\"});
+  EXPECT_EQ(NormalDirectory(L"C:\\a\\b\\..\\c\\"), fs::path(L"C:\\a\\c"));
+}
+
 TEST_F(WindowsNamesTest, TheWindowListsAndTransformsATableWhoseNameHoldsAccents) {
   RecordingReporter reporter;
   ScopedReporter scoped{reporter};
@@ -71,6 +78,7 @@ TEST_F(WindowsNamesTest, TheWindowListsAndTransformsATableWhoseNameHoldsAccents)
   window.DirectoryListBox1->SetDirectory(dir.Path());
   window.show();
   EXPECT_EQ(Texts(*window.FileListBox1), QStringList{QStringLiteral("Répertoire téléphonique.dbf")});
+  EXPECT_EQ(Texts(*window.DirectoryListBox1).front(), QStringLiteral("C:\\"));
   EXPECT_EQ(Texts(*window.DirectoryListBox1).back(), QStringLiteral("Été"));
 
   const fs::path table = dir.Path() / kAccentedTable;
