@@ -29,13 +29,16 @@ sanitize: setup
 	cmake --build $(BUILD)-sanitize
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $$(nproc)
 
-# The engine and korvane-cli cross-built for 64-bit Windows (no window):
-# the .exe lands in $(BUILD)-windows/cli/korvane-cli.exe.
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix googletest wine64
+# Korvane cross-built for 64-bit Windows: korvane.exe and korvane-cli.exe in
+# $(BUILD)-windows/app and $(BUILD)-windows/cli, the installer and the zip in
+# $(BUILD)-windows. The window links a static Qt built from Debian's sources
+# of the installed Qt, once, into ~/.cache/korvane (tools/build-qt-windows.sh).
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix googletest wine64 nsis zip dpkg-dev
 windows:
 	bash tools/setup-debian.sh $(WINDOWS_PACKAGES)
+	qt=$$(bash tools/build-qt-windows.sh) && \
 	cmake -S . -B $(BUILD)-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GUI=OFF $(CMAKE_FLAGS)
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GUI=ON -DKORVANE_QT_WINDOWS=$$qt $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-windows
 
 # Their tests, run under wine64.
