@@ -17,7 +17,7 @@ build: setup
 run: build
 	mkdir -p $(SAMPLE_DIR)
 	$(BUILD)/tools/korvane-exemple $(SAMPLE_DIR)/ANNUAIRE.DBF
-	cd $(SAMPLE_DIR) && ../app/korvane
+	cd $(SAMPLE_DIR) && $(abspath $(BUILD))/app/korvane
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $$(nproc)
@@ -25,17 +25,20 @@ test: build
 # The engine, the walk and the command line under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 sanitize: setup
-	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_GUI=OFF -DKORVANE_SANITIZE=ON
+	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_GUI=OFF -DKORVANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-sanitize
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $$(nproc)
 
-# The engine and korvane-cli cross-built for 64-bit Windows (no window):
-# the .exe lands in $(BUILD)-windows/cli/korvane-cli.exe.
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix googletest wine64
+# Korvane cross-built for 64-bit Windows: korvane.exe and korvane-cli.exe in
+# $(BUILD)-windows/app and $(BUILD)-windows/cli, the installer and the zip in
+# $(BUILD)-windows. The window links a static Qt built from Debian's sources
+# of the installed Qt, once, into ~/.cache/korvane (tools/build-qt-windows.sh).
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix googletest wine64 nsis zip dpkg-dev
 windows:
 	bash tools/setup-debian.sh $(WINDOWS_PACKAGES)
+	qt=$$(bash tools/build-qt-windows.sh) && \
 	cmake -S . -B $(BUILD)-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GUI=OFF
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GUI=ON -DKORVANE_QT_WINDOWS=$$qt $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-windows
 
 # Their tests, run under wine64.

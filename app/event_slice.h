@@ -9,7 +9,7 @@
 // Between two such points only the job's own state moves.
 class EventSlice {
  public:
-  explicit EventSlice(int64_t periodNs = kDefaultPeriodNs) : FPeriodNs(periodNs) { FTimer.start(); }
+  explicit EventSlice(int64_t periodNs = kDefaultPeriodNs) : periodNs_(periodNs) { timer_.start(); }
 
   // 10 ms: well inside what a user reads as an immediate answer, and rare
   // enough that the events cost little beside the job.
@@ -20,16 +20,16 @@ class EventSlice {
   bool Due(int shown) {
     // The clock is read once every kClockStride calls: a call costs a few
     // nanoseconds, a clock read tens of them.
-    if (shown == FShown && (++FCalls % kClockStride != 0 || FTimer.nsecsElapsed() < FPeriodNs)) return false;
-    FShown = shown;
-    FTimer.restart();
+    if (shown == shown_ && (++calls_ % kClockStride != 0 || timer_.nsecsElapsed() < periodNs_)) return false;
+    shown_ = shown;
+    timer_.restart();
     return true;
   }
 
  private:
   static constexpr uint32_t kClockStride = 64;
-  int64_t FPeriodNs;
-  uint32_t FCalls = 0;
-  int FShown = -1;
-  QElapsedTimer FTimer;
+  int64_t periodNs_;
+  uint32_t calls_ = 0;
+  int shown_ = -1;
+  QElapsedTimer timer_;
 };

@@ -3,18 +3,15 @@
 #include <QByteArray>
 #include <QComboBox>
 
-#include "platform/cp1252.h"
-
 namespace {
 constexpr int kNameBytesRole = Qt::UserRole;
 }
 
-QString FieldNameText(std::string_view name) { return DecodeWindows1252(name); }
-
-void FillFieldList(QComboBox& list, const std::vector<std::string>& names) {
+void FillFieldList(QComboBox& list, const std::vector<FieldName>& names) {
   list.clear();
-  for (const std::string& name : names) {
-    list.addItem(FieldNameText(name), QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+  for (const FieldName& name : names) {
+    list.addItem(QString::fromStdString(name.shown),
+                 QByteArray(name.bytes.data(), static_cast<qsizetype>(name.bytes.size())));
   }
   list.setCurrentIndex(names.empty() ? -1 : 0);
 }

@@ -7,12 +7,12 @@
 namespace {
 
 constexpr std::string_view kHelp =
-    "Utilisation : korvane [ANNUAIRE.DBF | RÉPERTOIRE]\n"
+    "Utilisation : korvane [TABLE.dbf | RÉPERTOIRE]\n"
     "\n"
     "Ouvre la fenêtre de Korvane, qui remplace le premier chiffre des numéros de\n"
     "téléphone d'un champ d'un annuaire dBASE (.dbf).\n"
     "\n"
-    "  ANNUAIRE.DBF   la fenêtre s'ouvre sur le répertoire de cette table, la table\n"
+    "  TABLE.dbf      la fenêtre s'ouvre sur le répertoire de cette table, la table\n"
     "                 choisie et ses champs listés\n"
     "  RÉPERTOIRE     la fenêtre s'ouvre sur ce répertoire\n"
     "Sans argument, elle s'ouvre sur le répertoire courant.\n"

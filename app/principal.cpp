@@ -10,15 +10,18 @@
 #include <system_error>
 #include <utility>
 
+#include "app/accessibility.h"
 #include "app/field_list.h"
 #include "app/principal_layout.h"
 #include "app/table_fields.h"
+#include "app/version.h"
 #include "balloon/tballoonhint.h"
 #include "feedback/tneatometer.h"
 #include "platform/fonts.h"
 #include "platform/hint_text.h"
 #include "platform/item_height_delegate.h"
 #include "platform/reporter.h"
+#include "platform/status_line.h"
 #include "platform/tbevel.h"
 #include "platform/tbutton.h"
 #include "platform/tcolor.h"
@@ -75,6 +78,7 @@ TPrincipal::TPrincipal(int dpi, QWidget* parent) : QWidget(parent), FPixelsPerIn
   NameControls();
   LinkFileLists();
   SetTabOrder();
+  MakeAccessible(*this);
   CreateUndoShortcut();
 }
 
@@ -132,8 +136,9 @@ void TPrincipal::CreateControls() {
   PanneauInfos = new TPanel(this, TBevelStyle::bsRaised);
   const QRect panel = Scaled(layout::kPanneauInfos);
   PanneauInfos->setGeometry(0, height() - panel.height(), width(), panel.height());
-  Auteur = CreateLabel(QStringLiteral("Korvane 1.0 — © 2026 l'équipe Korvane"), layout::kAuteur, kPlain,
-                       PanneauInfos);
+  Auteur = CreateLabel(QStringLiteral("Korvane %1 — © 2026 l'équipe Korvane")
+                           .arg(QString::fromUtf8(version::kFileVersion)),
+                       layout::kAuteur, kPlain, PanneauInfos);
   Auteur->setGeometry(AlignedBottomInPanel(PanneauInfos->size(), Scaled(layout::kAuteur).height()));
   Auteur->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Auteur->setAutoFillBackground(false);
@@ -266,12 +271,14 @@ void TPrincipal::ShowRunResult(const QString& line) {
   Resultat->setText(Resultat->fontMetrics().elidedText(line, Qt::ElideMiddle, Resultat->width()));
   Auteur->setVisible(false);
   Resultat->setVisible(true);
+  AnnounceStatus(Resultat, line);
 }
 
 void TPrincipal::ShowCredit() {
   FRunResult.clear();
   Resultat->setVisible(false);
   Resultat->clear();
+  AnnounceStatus(Resultat, QString());
   Auteur->setVisible(true);
 }
 
@@ -280,7 +287,7 @@ void TPrincipal::FileListBox1Change() {
   if (!FileExists(table)) return;
   // The panel's line spoke of the table listed before.
   ShowCredit();
-  const dbf::Result<std::vector<std::string>> names = ReadFieldNames(table);
+  const auto names = ReadFieldNames(table);
   if (!names) {
     // What the window shows must belong to the selected table: the fields of
     // the one listed before would send a run to this table with their name.

@@ -56,6 +56,7 @@ void TPrincipal::TransfererClick() {
     const std::vector<QWidget*> frozen = ChoiceControls();
     for (QWidget* control : frozen) control->setEnabled(false);
     const WaitCursor wait;
+    // The field as the listing found it in the header, byte for byte.
     dbf::PrefixWalkRequest request{table, FieldNameBytes(*ListeChamps, ListeChamps->currentIndex())};
     // Read once: the lists are frozen, so they serve every record.
     request.digits = {DigitBytes(oldDigitText), DigitBytes(PrefixeApres->currentText())};

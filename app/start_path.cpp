@@ -18,7 +18,7 @@ namespace {
 // The message of a table that the file list cannot show: why it would not
 // open, or, when it would, that only .dbf names are offered.
 void ReportUnlisted(const fs::path& path) {
-  const dbf::Result<std::vector<std::string>> names = ReadFieldNames(path);
+  const auto names = ReadFieldNames(path);
   if (!names) {
     CurrentReporter().ShowError(OpenFailureMessage(path, names.error()));
     return;
@@ -34,6 +34,11 @@ std::optional<fs::path> StartPathArgument(int argc, char** argv) {
   // "--" ends the options: what follows is a path even if it reads as one.
   const int first = argc >= 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--" ? 2 : 1;
   if (argc <= first || argv[first] == nullptr || argv[first][0] == '\0') return std::nullopt;
+#ifdef _WIN32
+  // argv is in the ANSI code page, which cannot hold every name; the
+  // process's UTF-16 command line can.
+  if (const auto wide = WideArgument(first, argv[first])) return fs::path(*wide);
+#endif
   return fs::path(argv[first]);
 }
 

@@ -12,15 +12,18 @@ dbf::Context OuvrirCodeBase() {
   return context;
 }
 
-dbf::Result<std::vector<std::string>> ReadFieldNames(const std::filesystem::path& table) {
+dbf::Result<std::vector<FieldName>> ReadFieldNames(const std::filesystem::path& table) {
   const WaitCursor wait;
-  const dbf::Context context = OuvrirCodeBase();
+  // A listing writes nothing: read access is enough, and the shared lock
+  // still meets a program that holds the table for writing.
+  dbf::Context context = OuvrirCodeBase();
+  context.SetReadOnly(true);
   dbf::Result<dbf::Table> opened = context.Open(table);
   if (!opened) return std::unexpected(opened.error());
 
-  std::vector<std::string> names;
+  std::vector<FieldName> names;
   names.reserve(opened->Fields().size());
-  for (const dbf::FieldInfo& field : opened->Fields()) names.push_back(field.name);
+  for (const dbf::FieldInfo& field : opened->Fields()) names.push_back({field.name, field.shown});
   // A table that was only read is closed without a write; the names stand
   // whatever the close says.
   (void)opened->Close();

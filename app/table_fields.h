@@ -12,10 +12,17 @@
 // files and for exclusive use. The context is released when it goes.
 dbf::Context OuvrirCodeBase();
 
-// The names of the table's fields in the order its header declares them, as
-// the header holds them. The table is opened, read and closed again before
-// this returns; the wait cursor is shown meanwhile.
-dbf::Result<std::vector<std::string>> ReadFieldNames(const std::filesystem::path& table);
+// A field's name as the header holds it and as the engine shows it (UTF-8,
+// read in the table's code page).
+struct FieldName {
+  std::string bytes;
+  std::string shown;
+};
+
+// The names of the table's fields in the order its header declares them.
+// The table is opened, read and closed again before this returns; the wait
+// cursor is shown meanwhile.
+dbf::Result<std::vector<FieldName>> ReadFieldNames(const std::filesystem::path& table);
 
 // Whether there is a file (of any kind) at `path`; an empty path has none.
 bool FileExists(const std::filesystem::path& path);

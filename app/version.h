@@ -1,10 +1,12 @@
 #pragma once
 
+#include "korvane_version.h"
+
 // What the program says of itself: the version resource's entries.
 namespace version {
 
 inline constexpr char kProductName[] = "Korvane";
-inline constexpr char kFileVersion[] = "1.0";
+inline constexpr char kFileVersion[] = KORVANE_VERSION;
 inline constexpr char kFileName[] = "korvane";
 inline constexpr char kDescription[] =
     "Remplace le premier chiffre des numéros de téléphone d'un annuaire dBASE";

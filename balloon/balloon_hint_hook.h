@@ -40,7 +40,6 @@ class BalloonHintHook : public QObject {
   bool IsInstalled() const { return FInstalled; }
   // Whether the filter is running now, so that the hook may not be deleted.
   bool IsFiltering() const { return FFilterDepth > 0; }
-  bool FirstMoveSeen() const { return FFirstMoveSeen; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "balloon/balloon_region.h"
+#include "balloon/balloon_scale.h"
 
 namespace {
 
@@ -19,7 +20,23 @@ QImage ShadowMask(QSize size, const BalloonPicture& picture, const BalloonGeomet
   return mask;
 }
 
+QImage DeviceShadowMask(QSize size, const BalloonPicture& picture, const DeviceBalloon& device) {
+  QImage mask(size, QImage::Format_RGB32);
+  mask.fill(Qt::white);
+  DrawDeviceBalloon(mask, picture.Shape, device, 0, clBlack, clBlack);
+  DrawDeviceBalloon(mask, picture.Shape, device, device.ShadowOffset, clBlack, clBlack);
+  return mask;
+}
+
 }  // namespace
+
+void DrawDeviceBalloon(QImage& image, TBalloonShape shape, const DeviceBalloon& device, int offset, TColor fill,
+                       TColor frame) {
+  const QRegion outline = BalloonRegion(shape, device.BodyRect, device.Points, offset, device.CornerEllipse);
+  QPainter painter(&image);
+  FillRegion(painter, outline, ColorToQColor(fill));
+  FillRegion(painter, RegionFrame(outline, device.FrameWidth), ColorToQColor(frame));
+}
 
 void DrawBalloon(QImage& image, TBalloonShape shape, const QRect& body, const BalloonPoints& points, int offset,
                  TColor fill, TColor frame) {
@@ -60,6 +77,34 @@ QImage ComposeBalloon(const QImage& background, const BalloonPicture& picture, c
   }
   DrawBalloon(image, picture.Shape, g.BodyRect, g.Points, 0, picture.FillColor, picture.BorderColor);
 
+  QPainter painter(&image);
+  painter.setFont(picture.Font.Face);
+  painter.setPen(ColorToQColor(picture.Font.Color));
+  painter.drawText(g.TextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, picture.Caption);
+  return image;
+}
+
+QImage ComposeBalloonAtScale(const QImage& background, QSize size, qreal scale, const BalloonPicture& picture,
+                             const QImage& shadowPattern) {
+  if (scale == 1.0) return ComposeBalloon(background, picture, shadowPattern);
+  QImage image = background.hasAlphaChannel() ? background.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                              : background.convertToFormat(QImage::Format_RGB32);
+  image.setDevicePixelRatio(1.0);  // the regions below are in device pixels
+  const BalloonGeometry g = ComputeBalloonGeometry(size, picture.Position, picture.ShadowDepth);
+  const DeviceBalloon device = ToDevicePixels(g, picture.ShadowDepth, kBalloonCornerEllipse, scale);
+  if (picture.ShadowDepth > 0) {
+    if (picture.ShadowStyle == ssSolid) {
+      DrawDeviceBalloon(image, picture.Shape, device, device.ShadowOffset, clBlack, clBlack);
+    } else {
+      ShadeThroughPattern(image, ScaledPattern(shadowPattern, device.PatternBlock),
+                          DeviceShadowMask(image.size(), picture, device));
+    }
+  }
+  DrawDeviceBalloon(image, picture.Shape, device, 0, picture.FillColor, picture.BorderColor);
+
+  // The caption in window pixels on a canvas of device pixels: the glyphs
+  // are rasterised at the device's resolution.
+  image.setDevicePixelRatio(scale);
   QPainter painter(&image);
   painter.setFont(picture.Font.Face);
   painter.setPen(ColorToQColor(picture.Font.Color));

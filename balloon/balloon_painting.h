@@ -22,6 +22,10 @@ struct BalloonPicture {
 // palette.
 void DrawBalloon(QImage& image, TBalloonShape shape, const QRect& body, const BalloonPoints& points, int offset,
                  TColor fill, TColor frame);
+// The same in device pixels: the outline `device` gives, its frame as thick
+// as one window pixel.
+void DrawDeviceBalloon(QImage& image, TBalloonShape shape, const struct DeviceBalloon& device, int offset,
+                       TColor fill, TColor frame);
 
 // Darkens `image` through `pattern` (tiled from the image's origin) where
 // `mask` is black: image AND ((image AND pattern) OR mask), on the colour
@@ -33,3 +37,11 @@ void ShadeThroughPattern(QImage& image, const QImage& pattern, const QImage& mas
 // shadow when the depth is above 0, the balloon, the caption in its text
 // rectangle. `shadowPattern` is the shaded shadow's checkerboard.
 QImage ComposeBalloon(const QImage& background, const BalloonPicture& picture, const QImage& shadowPattern);
+
+// The same picture for a window of `size` drawn at `scale` device pixels to
+// each of its own: `background` and the result are in device pixels
+// (DeviceSize), the result carrying `scale` as its device pixel ratio. The
+// outline, frame, shadow and pattern are made at that resolution and the
+// caption is drawn at it, so that nothing is enlarged afterwards.
+QImage ComposeBalloonAtScale(const QImage& background, QSize size, qreal scale, const BalloonPicture& picture,
+                             const QImage& shadowPattern);

@@ -18,8 +18,6 @@ int CornerInset(int row, int ellipseWidth, int ellipseHeight) {
   return static_cast<int>(std::lround(rx - halfWidth));
 }
 
-constexpr int kCornerEllipse = 18;
-
 }  // namespace
 
 QRegion RoundRectRegion(const QRect& bounds, int ellipseWidth, int ellipseHeight) {
@@ -40,10 +38,11 @@ QRegion RoundRectRegion(const QRect& bounds, int ellipseWidth, int ellipseHeight
   return region;
 }
 
-QRegion BalloonRegion(TBalloonShape shape, const QRect& body, const BalloonPoints& points, int offset) {
+QRegion BalloonRegion(TBalloonShape shape, const QRect& body, const BalloonPoints& points, int offset,
+                      int cornerEllipse) {
   const QPoint shift = offset > 0 ? QPoint(offset, offset) : QPoint(0, 0);
   const QRect movedBody = body.translated(shift);
-  const QRegion bodyRegion = shape == bsRoundRect ? RoundRectRegion(movedBody, kCornerEllipse, kCornerEllipse)
+  const QRegion bodyRegion = shape == bsRoundRect ? RoundRectRegion(movedBody, cornerEllipse, cornerEllipse)
                                                   : QRegion(movedBody);
   QPolygon triangle;
   for (const QPoint& point : points) triangle << point + shift;
@@ -51,10 +50,13 @@ QRegion BalloonRegion(TBalloonShape shape, const QRect& body, const BalloonPoint
   return pointerRegion.united(bodyRegion);
 }
 
-QRegion RegionFrame(const QRegion& region) {
-  const QRegion inner = region.intersected(region.translated(1, 0))
-                            .intersected(region.translated(-1, 0))
-                            .intersected(region.translated(0, 1))
-                            .intersected(region.translated(0, -1));
+QRegion RegionFrame(const QRegion& region, int width) {
+  QRegion inner = region;
+  for (int step = 0; step < std::max(1, width); ++step) {
+    inner = inner.intersected(inner.translated(1, 0))
+                .intersected(inner.translated(-1, 0))
+                .intersected(inner.translated(0, 1))
+                .intersected(inner.translated(0, -1));
+  }
   return region.subtracted(inner);
 }

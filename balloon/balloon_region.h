@@ -10,10 +10,15 @@
 // where a quarter of the ellipse, sampled at the row's middle, passes.
 QRegion RoundRectRegion(const QRect& rect, int ellipseWidth, int ellipseHeight);
 
+// The round-rect body's corner ellipse, in window pixels.
+inline constexpr int kBalloonCornerEllipse = 18;
+
 // The balloon's outline, body and pointer, moved right and down by `offset`
 // (an offset of 0 or less moves nothing). The pointer is filled odd-even.
-QRegion BalloonRegion(TBalloonShape shape, const QRect& body, const BalloonPoints& points, int offset);
+// `cornerEllipse` is the round rect's corner, for an outline in device pixels.
+QRegion BalloonRegion(TBalloonShape shape, const QRect& body, const BalloonPoints& points, int offset,
+                      int cornerEllipse = kBalloonCornerEllipse);
 
-// The one-pixel inner border of `region`: its pixels that have a horizontal
-// or vertical neighbour outside it.
-QRegion RegionFrame(const QRegion& region);
+// The inner border of `region`, `width` pixels thick: its pixels within
+// `width` steps of a pixel outside it, horizontally or vertically.
+QRegion RegionFrame(const QRegion& region, int width = 1);

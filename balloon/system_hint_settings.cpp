@@ -3,10 +3,8 @@
 #include <cassert>
 #include <cstdlib>
 
-#include <QGuiApplication>
-#include <QPalette>
-
 #include "balloon/balloon_globals.h"
+#include "platform/tooltip_colors.h"
 
 int16_t SystemHintFontHeight(int16_t storedHeight, int16_t pixelsPerInch) {
   // The product is formed in 32 bits so that large heights do not wrap
@@ -28,9 +26,9 @@ bool GetSystemHintSettings(QFont& font, int16_t pixelsPerInch, TColor& backColor
       made = true;
     }
   }
-  const QPalette palette = QGuiApplication::palette();
-  textColor = QColorToColor(palette.color(QPalette::ToolTipText));
-  backColor = QColorToColor(palette.color(QPalette::ToolTipBase));
+  const TooltipColors colors = SystemTooltipColors();
+  textColor = QColorToColor(colors.Text);
+  backColor = QColorToColor(colors.Back);
   return made;
 }
 

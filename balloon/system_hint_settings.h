@@ -15,7 +15,7 @@ int16_t SystemHintFontHeight(int16_t storedHeight, int16_t pixelsPerInch);
 // The desktop's hint font and colours. `font` becomes the desktop's tooltip
 // font, sized for `pixelsPerInch`, when the platform gives one (returns true);
 // otherwise it keeps what the caller put there (returns false). The colours
-// are the palette's tooltip colours, given in every case.
+// are the system's tooltip colours, given in every case.
 bool GetSystemHintSettings(QFont& font, int16_t pixelsPerInch, TColor& backColor, TColor& textColor);
 
 // Start-up of the system hint settings: takes the optional entry points from

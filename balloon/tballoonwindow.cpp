@@ -10,6 +10,7 @@
 
 #include "balloon/balloon_globals.h"
 #include "balloon/balloon_region.h"
+#include "balloon/balloon_scale.h"
 #include "balloon/shadow_pattern.h"
 
 TBalloonWindow::TBalloonWindow(QWidget* parent)
@@ -80,8 +81,14 @@ QImage TBalloonWindow::ComposeWindowImage(const QImage& background) const {
   // The pattern is made at start-up; a window painted without it still
   // gets the same checkerboard.
   static const QImage kFallbackPattern = MakeShadowPattern();
-  return ComposeBalloon(background, picture, ShadowPattern ? *ShadowPattern : kFallbackPattern);
+  const QImage& pattern = ShadowPattern ? *ShadowPattern : kFallbackPattern;
+  // A background in the window's own pixels is composed in them; one in
+  // device pixels, as the screen gives it, at the screen's resolution.
+  const qreal scale = background.size() == size() ? 1.0 : DeviceScale();
+  return ComposeBalloonAtScale(background, size(), scale, picture, pattern);
 }
+
+qreal TBalloonWindow::DeviceScale() const { return devicePixelRatioF(); }
 
 void TBalloonWindow::CaptureBackground() {
   FBackground = QImage();
@@ -92,23 +99,28 @@ void TBalloonWindow::CaptureBackground() {
   const QRect area = geometry().translated(-screen->geometry().topLeft());
   const QPixmap grab = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
   if (grab.isNull()) return;
+  // Kept in the screen's device pixels: the balloon is composed over them at
+  // that resolution and nothing is scaled twice.
   FBackground = grab.toImage().convertToFormat(QImage::Format_RGB32);
-  // A grab in device pixels is brought back to the window's own pixels.
-  if (FBackground.size() != size())
-    FBackground = FBackground.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  FBackground.setDevicePixelRatio(1.0);
+  const QSize device = DeviceSize(size(), DeviceScale());
+  if (FBackground.size() != device)
+    FBackground = FBackground.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 void TBalloonWindow::paintEvent(QPaintEvent*) {
   if (!HasSettings()) return;
+  const qreal scale = DeviceScale();
   QImage background = FBackground;
-  if (background.size() != size()) {
-    background = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+  if (background.size() != DeviceSize(size(), scale)) {
+    background = QImage(DeviceSize(size(), scale), QImage::Format_ARGB32_Premultiplied);
     background.fill(Qt::transparent);
   }
-  const QImage image = ComposeWindowImage(background);
+  QImage image = ComposeWindowImage(background);
+  image.setDevicePixelRatio(scale);
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(0, 0, image);
+  painter.drawImage(QPointF(0, 0), image);
 }
 
 void TBalloonWindow::showEvent(QShowEvent* event) {

@@ -33,8 +33,13 @@ class TBalloonWindow : public THintWindow {
   void DrawBalloon(QImage& canvas, const QRect& body, const BalloonPoints& points, int offset, TColor fill,
                    TColor frame) const;
   // The window's whole picture over `background`: shadow, balloon, caption.
+  // A background of the window's size is composed in the window's pixels;
+  // one of its device size (DeviceScale) at the device's resolution.
   virtual QImage ComposeWindowImage(const QImage& background) const;
-  // Keeps what the screen shows under the window's rectangle. Showing the
+  // Device pixels to each of the window's pixels on its screen.
+  virtual qreal DeviceScale() const;
+  // Keeps what the screen shows under the window's rectangle, in device
+  // pixels. Showing the
   // window does it, before the window reaches the screen; a window that is
   // up must be hidden before it is shown at another place or size. Without a
   // screen grab the window is translucent and draws over transparent pixels.

@@ -10,6 +10,18 @@ namespace {
 
 constexpr char32_t kUndefined = 0;
 
+// Characters that a terminal may take as orders rather than text: the C0
+// controls, DEL, the C1 controls (U+009B is an 8-bit CSI), and the
+// bidirectional embeddings, overrides and isolates, which reorder what
+// follows them on the line (a name could then show another name).
+bool IsControl(char32_t codePoint) {
+  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) ||
+         (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+// What stands for a control on the terminal.
+constexpr char kControlShown = '?';
+
 // Code page 1252 differs from Latin-1 only in 0x80..0x9F.
 constexpr std::array<char32_t, 32> kHighControls = {
     0x20AC,     kUndefined, 0x201A, 0x0192, 0x201E, 0x2026,     0x2020, 0x2021,
@@ -19,9 +31,8 @@ constexpr std::array<char32_t, 32> kHighControls = {
 };
 
 char32_t CodePointOfByte(unsigned char byte) {
-  if (byte < 0x20 || byte == 0x7F) return kUndefined;
-  if (byte >= 0x80 && byte < 0xA0) return kHighControls[byte - 0x80];
-  return byte;
+  const char32_t codePoint = byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte;
+  return IsControl(codePoint) ? kUndefined : codePoint;
 }
 
 std::optional<unsigned char> ByteOfCodePoint(char32_t codePoint) {
@@ -88,7 +99,11 @@ std::string DisplayText(std::string_view bytes) {
   out.reserve(bytes.size());
   for (char byte : bytes) {
     const char32_t codePoint = CodePointOfByte(static_cast<unsigned char>(byte));
-    AppendUtf8(out, codePoint == kUndefined ? U'?' : codePoint);
+    if (codePoint == kUndefined) {
+      out += kControlShown;
+    } else {
+      AppendUtf8(out, codePoint);
+    }
   }
   return out;
 }
@@ -99,10 +114,12 @@ std::string DisplayMessage(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     const size_t start = pos;
     const std::optional<char32_t> codePoint = NextCodePoint(text, pos);
-    if (codePoint && *codePoint >= 0x80) {
-      out.append(text.substr(start, pos - start));
-    } else if (codePoint && *codePoint == U'\t') {
+    if (codePoint && *codePoint == U'\t') {
       out += '\t';
+    } else if (codePoint && IsControl(*codePoint)) {
+      out += kControlShown;
+    } else if (codePoint && *codePoint >= 0x80) {
+      out.append(text.substr(start, pos - start));
     } else {
       pos = start + 1;
       out += DisplayText(text.substr(start, 1));

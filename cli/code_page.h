@@ -15,7 +15,12 @@ std::string DisplayText(std::string_view bytes);
 
 // A message that may carry header bytes (a field's name) inside UTF-8 text,
 // fit for a terminal: valid UTF-8 stays, any other byte is read through code
-// page 1252, control bytes other than tab become '?'.
+// page 1252, and every control other than tab becomes '?': the C0 controls,
+// DEL, the C1 controls written in UTF-8 (U+0080 to U+009F) and the
+// bidirectional overrides and isolates (U+202A to U+202E, U+2066 to U+2069).
+// Everything korvane-cli prints that it did not write itself (names typed,
+// names of files, header bytes, the engine's messages) passes through this
+// function or DisplayText, which share one list of controls.
 std::string DisplayMessage(std::string_view text);
 
 // The code page 1252 bytes of a UTF-8 text, so that a name typed as the

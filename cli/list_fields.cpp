@@ -12,12 +12,12 @@ namespace cli {
 namespace {
 
 // Wide enough for the 11-byte names of most tables; dBASE 7 names can be
-// longer, and widen the column. Each header byte shows as one character.
+// longer, and widen the column.
 constexpr size_t kMinimumNameColumn = 12;
 
 size_t NameColumn(const std::vector<dbf::FieldInfo>& fields) {
   size_t column = kMinimumNameColumn;
-  for (const dbf::FieldInfo& field : fields) column = std::max(column, field.name.size() + 1);
+  for (const dbf::FieldInfo& field : fields) column = std::max(column, DisplayLength(field.shown) + 1);
   return column;
 }
 
@@ -30,8 +30,8 @@ std::string RightAligned(uint32_t value, size_t width) {
 
 bool HasDecimals(char type) { return type == 'N' || type == 'F'; }
 
-std::string PaddedName(const std::string& headerName, size_t column) {
-  std::string shown = DisplayText(headerName);
+// `shown` is UTF-8 text already (the engine's shown name, or the heading).
+std::string PaddedName(std::string shown, size_t column) {
   const size_t length = DisplayLength(shown);
   if (length < column) shown.append(column - length, ' ');
   return shown;
@@ -43,7 +43,7 @@ std::string FormatFieldListing(const std::vector<dbf::FieldInfo>& fields, int64_
   const size_t column = NameColumn(fields);
   std::string listing = PaddedName("Champ", column) + "Type  Longueur  Décimales\n";
   for (const dbf::FieldInfo& field : fields) {
-    std::string line = PaddedName(field.name, column) + DisplayText(std::string(1, field.type)) +
+    std::string line = PaddedName(field.shown, column) + DisplayText(std::string(1, field.type)) +
                        RightAligned(field.width, 13);
     if (HasDecimals(field.type)) line += RightAligned(field.decimals, 11);
     listing += line + "\n";
@@ -57,6 +57,9 @@ int ListFields(const TableArgument& table, std::ostream& out, std::ostream& err)
   dbf::Context context;
   context.SetAutoOpen(false);
   context.SetExclusive(true);
+  // Listing writes nothing: read access is enough, and the shared lock still
+  // keeps a writer out while the header is read.
+  context.SetReadOnly(true);
   dbf::Result<dbf::Table> opened = context.Open(table.path);
   if (!opened) {
     err << table.shown << " : " << DisplayMessage(opened.error().message) << "\n";

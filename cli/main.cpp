@@ -35,16 +35,21 @@ int Execute(const cli::Options& options) {
 
 int main(int argc, char** argv) {
   cli::PrepareConsole();
+  cli::TakeSignalsAsErrors();
   const auto options = cli::ParseOptions(cli::CommandLineArguments(argc, argv));
   if (!options) {
     std::cerr << "korvane-cli : " << options.error().message << "\n" << cli::ShortUsage();
     return cli::kExitUsage;
   }
   int status = Execute(*options);
-  // A result that did not reach its reader is no success.
+  // A result that did not reach its reader is no success. The tables were
+  // all treated (a closed output stops nothing); only their lines are lost.
   if (!std::cout.flush()) {
-    std::cerr << "korvane-cli : impossible d'écrire le résultat sur la sortie standard\n";
+    std::cerr << "korvane-cli : la sortie standard est fermée ou ne peut plus être écrite (le programme qui "
+                 "la lisait s'est peut-être arrêté) : des lignes de résultat sont perdues\n";
     if (status == cli::kExitDone) status = cli::kExitTableFailed;
   }
+  // Nor is one whose warnings could not be shown.
+  if (!std::cerr.flush() && status == cli::kExitDone) status = cli::kExitTableFailed;
   return status;
 }

@@ -145,7 +145,7 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
 
   options.command = Command::Run;
   options.fieldShown = DisplayMessage(*parsed.field.value);
-  options.fieldName = HeaderBytes(*parsed.field.value);
+  options.fieldName = *parsed.field.value;
   options.before = std::move(*before);
   options.after = std::move(*after);
   options.simulate = parsed.simulate;

@@ -27,7 +27,7 @@ struct TableArgument {
 struct Options {
   Command command = Command::Help;
   std::string fieldShown;  // --champ as typed, fit for messages
-  std::string fieldName;   // --champ as the header's bytes
+  std::string fieldName;   // --champ as typed: the engine matches it against the names it shows
   std::string before;      // one byte: the old first digit
   std::string after;       // one byte: the new first digit
   bool simulate = false;   // --simulation: count, write nothing

@@ -5,6 +5,7 @@
 #include "cli/system.h"
 #include "cli/table_report.h"
 #include "dbf/prefix_walk.h"
+#include "dbf/stop_request.h"
 
 namespace cli {
 
@@ -41,6 +42,8 @@ bool WalkTable(const Options& options, const TableArgument& table, std::ostream&
 }  // namespace
 
 int RunTables(const Options& options, std::ostream& out, std::ostream& err, bool showProgress) {
+  // A file system that keeps interrupting a read hears the interrupt too.
+  dbf::SetStopProbe([] { return InterruptRequested(); });
   bool allDone = true;
   for (const TableArgument& table : options.tables) {
     if (InterruptRequested()) {

@@ -18,6 +18,12 @@ std::filesystem::path PathFromArgument(const std::string& argument);
 // Makes the console show the UTF-8 text the program writes.
 void PrepareConsole();
 
+// Makes the signals that would end the program without a word come back as
+// errors of the call that caused them: a write past the session's file size
+// limit fails with EFBIG (no SIGXFSZ), a write to an output whose reader is
+// gone fails with EPIPE (no SIGPIPE). The run then says so and goes on.
+void TakeSignalsAsErrors();
+
 // Whether the error stream is shown on a terminal: only then is a progress
 // line drawn.
 bool ErrorStreamIsTerminal();

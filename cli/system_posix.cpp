@@ -24,6 +24,14 @@ std::filesystem::path PathFromArgument(const std::string& argument) {
 
 void PrepareConsole() {}
 
+void TakeSignalsAsErrors() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 bool ErrorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void InstallInterruptHandlers() {

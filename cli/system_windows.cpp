@@ -78,6 +78,9 @@ void PrepareConsole() {
 
 // A console, not merely a character device: NUL is one too, and _isatty
 // says yes to it.
+// Windows has neither signal: its writes already fail with an error.
+void TakeSignalsAsErrors() {}
+
 bool ErrorStreamIsTerminal() {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;

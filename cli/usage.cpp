@@ -1,5 +1,7 @@
 #include "cli/usage.h"
 
+#include "korvane_version.h"
+
 namespace cli {
 
 std::string_view HelpText() {
@@ -41,6 +43,6 @@ std::string_view ShortUsage() {
          "Essayez « korvane-cli --help » pour en savoir plus.\n";
 }
 
-std::string_view VersionText() { return "korvane-cli 1.0\n"; }
+std::string_view VersionText() { return "korvane-cli " KORVANE_VERSION "\n"; }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 toolchain:
 #   cmake -S . -B build-windows -G Ninja \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GUI=OFF
+#         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+#         -DKORVANE_QT_WINDOWS=$(tools/build-qt-windows.sh)    (or -DKORVANE_GUI=OFF)
 # The POSIX-threads variant of g++ is the one whose libstdc++ has the C++23
 # library (std::expected, std::jthread...). Programs are linked statically
 # against libgcc and libstdc++, so an .exe needs only the system's DLLs.
@@ -13,6 +14,13 @@ set(CMAKE_CXX_COMPILER ${KORVANE_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${KORVANE_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${KORVANE_MINGW_TRIPLET})
+# The static Qt for the window (tools/build-qt-windows.sh prints its folder);
+# its moc, rcc and uic are the Linux Qt's of the same version.
+if(KORVANE_QT_WINDOWS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${KORVANE_QT_WINDOWS})
+  set(QT_HOST_PATH /usr CACHE PATH "Qt for the build machine")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "Its CMake packages")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

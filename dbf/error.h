@@ -17,7 +17,11 @@ enum class ErrorKind {
   Encrypted,         // the header says the table is encrypted
   NoSuchField,       // the field named is not in the table
   UnsupportedField,  // the field's bytes are a binary value or a memo link
+  Unsupported,       // a way of opening that the engine does not offer (index files)
+  Misuse,            // a call that the table's state does not allow: closed, no
+                     // current record, a record number outside the table
   Io,                // a read, write or sync failed
+  Interrupted,       // the user asked to stop while the system kept interrupting a read
   Journal,           // the journal that makes a run undoable cannot be kept or read
   ChangedSinceRun,   // an undo finds the table other than its last run left it
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace dbf {
 
 // The file operations that a test can make fail. JournalWrite stands for the
@@ -11,11 +13,22 @@ enum class FaultOp { Open, Read, Write, Sync, JournalWrite };
 // Each operation holds at most one planned failure; a new plan replaces it.
 void InjectFault(FaultOp op, int nth, int error);
 
-// Forgets every planned failure.
+// Makes every attempt of `op` fail with `error` from the `nth` call on,
+// retries included, until ClearFaults: a system that keeps answering EINTR.
+void InjectRepeatedFault(FaultOp op, int nth, int error);
+
+// Test-only seam: `hook` is called each time the table has read a block of
+// records (the old block written, the walk not yet started on the new one),
+// so that a test can act as another program in the middle of a run.
+// An empty hook removes it.
+void SetBetweenBlocksHook(std::function<void()> hook);
+void RunBetweenBlocksHook();
+
+// Forgets every planned failure and the hook.
 void ClearFaults();
 
-// Called by the file layer before each operation: the errno to fail with, or
-// 0 to go ahead. Costs one relaxed atomic load when nothing is planned.
+// Called by the file layer before each attempt of an operation: the errno to
+// fail with, or 0 to go ahead. Costs one relaxed atomic load when nothing is planned.
 int TakeFault(FaultOp op);
 
 }  // namespace dbf

@@ -3,14 +3,48 @@
 #include <string_view>
 
 namespace dbf {
+namespace {
 
-bool StoresCharacters(char type) {
-  // M, G, P, B: memo, general, picture and binary (dBASE) or double (Visual
-  // FoxPro); I, Y, T, @, +, O: binary integer, currency, date-time,
-  // timestamp, autoincrement, double; 0: Visual FoxPro's null flags; W, Q:
-  // Visual FoxPro's blob and varbinary.
-  constexpr std::string_view kBinaryTypes = "MGPBIYT@+O0WQ";
-  return kBinaryTypes.find(type) == std::string_view::npos;
+// What the bytes of the known non-text types are.
+std::string_view KnownTypeName(char type) {
+  switch (type) {
+    case 'M': return "mémo";
+    case 'G': return "objet OLE";
+    case 'P': return "image";
+    case 'B': return "binaire ou réel double";
+    case 'I': return "entier binaire";
+    case 'Y': return "monétaire binaire";
+    case 'T': return "date et heure binaires";
+    case '@': return "horodatage binaire";
+    case '+': return "auto-incrément binaire";
+    case 'O': return "réel double binaire";
+    case '0': return "indicateurs de valeurs nulles";
+    case 'W': return "blob";
+    case 'Q': return "binaire variable";
+    default: return {};
+  }
+}
+
+// A type byte as it can be named in a sentence: a printable ASCII
+// character as itself, any other byte by its value.
+std::string TypeText(char type) {
+  const auto byte = static_cast<unsigned char>(type);
+  if (byte > 0x20 && byte < 0x7F) return std::string(1, type);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[byte >> 4] + kHex[byte & 0xF];
+}
+
+}  // namespace
+
+bool StoresCharacters(char type) { return std::string_view("CNFDL").find(type) != std::string_view::npos; }
+
+std::string NotTextReason(char type) {
+  const std::string_view known = KnownTypeName(type);
+  if (!known.empty())
+    return "est de type " + TypeText(type) + " (" + std::string(known) +
+           ") : ses octets ne sont pas du texte, changer le premier l'abîmerait.";
+  return "est d'un type inconnu (" + TypeText(type) +
+         ") : seuls les champs de texte (types C, N, F, D et L) peuvent être transformés.";
 }
 
 }  // namespace dbf

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <string>
+
 namespace dbf {
 
-// Whether a field of this type stores characters that may be compared and
-// rewritten one byte at a time (C, N, F, D, L, ...). Memo, general and
-// picture links, blobs, and the binary numbers, dates and flags of the
-// FoxPro family are not: changing one byte of them corrupts the value.
+// Whether a field of this type stores text that may be compared and
+// rewritten one byte at a time: C (character), N and F (numbers written as
+// digits), D (a date as eight digits), L (one letter). Every other type is
+// refused, the known ones because their bytes are binary values or links to
+// a memo file, an unknown one because nothing says what its bytes are.
 bool StoresCharacters(char type);
+
+// Why the walk leaves a field of this type alone, in French, naming the
+// type: "le type M (mémo) ...". Only for a type StoresCharacters refuses.
+std::string NotTextReason(char type);
 
 }  // namespace dbf

@@ -15,6 +15,8 @@ namespace dbf {
 //
 // Every failure is an Error with a French message; planned faults of
 // fault_injection.h are honoured before each open, read, write and sync.
+// A call the system interrupts is tried again a bounded number of times,
+// and not at all once the caller's stop request (stop_request.h) is raised.
 class File {
  public:
   // Opens an existing regular file for reading and writing; refuses anything
@@ -24,12 +26,20 @@ class File {
   // process or another, until Close; a file held elsewhere fails with InUse.
   static Result<File> Open(const std::filesystem::path& path, bool exclusive);
 
+  // Opens an existing regular file for reading only, with the same refusals
+  // as Open. With `locked`, the file is held with a shared lock: other
+  // readers may hold it too, but an exclusive open (a writer) fails with
+  // InUse while it is held, and it fails with InUse while a writer holds it.
+  // Writing through such a file fails.
+  static Result<File> OpenForReading(const std::filesystem::path& path, bool locked);
+
   File() = default;
-  File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+  File(File&& other) noexcept : handle_(other.handle_), writable_(other.writable_) { other.handle_ = -1; }
   File& operator=(File&& other) noexcept {
     if (this != &other) {
       Close();
       handle_ = other.handle_;
+      writable_ = other.writable_;
       other.handle_ = -1;
     }
     return *this;
@@ -47,18 +57,32 @@ class File {
   // file first is an Io error.
   Result<void> ReadAt(uint64_t offset, std::span<char> into) const;
 
-  // Writes all of `from` at `offset`.
+  // Writes all of `from` at `offset`, never past the end of the file as it
+  // is at the moment of the write: a file that another program has made
+  // shorter is not grown back, the write fails instead. After a failed
+  // write the file's cached pages are dropped (see Sync).
   Result<void> WriteAt(uint64_t offset, std::span<const char> from);
 
-  // Makes everything written so far durable on the device.
+  // Makes everything written so far durable on the device. When that fails
+  // the system may keep pages in its cache that the device never received,
+  // and a later open would read them as if they were written: they are
+  // dropped, so that the next reader sees what the device holds.
   Result<void> Sync();
+
+  // Whether `path` still names this file (the same file, not a copy moved
+  // over it) and the file still has a name at all: fails with a message
+  // that says which, so that changes that went to a replaced or removed
+  // file are never reported as made to the table at `path`.
+  Result<void> StillNamedBy(const std::filesystem::path& path) const;
 
   // Releases the locks and the descriptor. Closing twice is harmless.
   void Close();
 
  private:
-  explicit File(intptr_t handle) : handle_(handle) {}
+  static Result<File> OpenRegular(const std::filesystem::path& path, bool writable, bool locked);
+  explicit File(intptr_t handle, bool writable) : handle_(handle), writable_(writable) {}
   intptr_t handle_ = -1;
+  bool writable_ = false;
 };
 
 }  // namespace dbf

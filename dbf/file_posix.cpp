@@ -1,6 +1,7 @@
 // The file layer on POSIX systems (Linux first): one descriptor, opened with
 // O_CLOEXEC and O_NONBLOCK, locked with both flock and an open-file-description
-// write lock, all I/O through pread and pwrite at 64-bit offsets.
+// lock (write locks for a writer, read locks for a reader), all I/O through
+// pread and pwrite at 64-bit offsets.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include "dbf/fault_injection.h"
 #include "dbf/file.h"
+#include "dbf/stop_request.h"
 
 namespace dbf {
 namespace {
@@ -18,13 +20,18 @@ namespace {
 // What the program was doing when the system said no, to open the sentence.
 enum class Doing { Reading, Writing, Syncing };
 
+// How many times in a row a call that the system interrupts (EINTR) is
+// tried again. A signal interrupts a call once; a file system that answers
+// EINTR every time would otherwise keep the program spinning for ever.
+constexpr int kInterruptedRetries = 64;
+
 // The system's reason in French, for the errors a table file can meet.
 std::string Reason(int error) {
   switch (error) {
     case EIO: return "erreur d'entrée-sortie sur le support";
     case ENOSPC: return "le disque est plein";
     case EDQUOT: return "le quota de disque est dépassé";
-    case EFBIG: return "le fichier dépasse la taille permise";
+    case EFBIG: return "le fichier dépasse la taille permise (par le système de fichiers ou par la limite de taille de fichier de la session, ulimit -f)";
     case EROFS: return "le support est en lecture seule";
     case EACCES:
     case EPERM: return "accès refusé";
@@ -37,12 +44,34 @@ std::string Reason(int error) {
   }
 }
 
-Error IoError(Doing doing, int error) {
-  const char* what = doing == Doing::Reading   ? "La lecture du fichier a échoué : "
-                     : doing == Doing::Writing ? "L'écriture dans le fichier a échoué : "
-                                               : "L'enregistrement sur disque a échoué : ";
-  return Error{ErrorKind::Io, what + Reason(error) + "."};
+const char* Opening(Doing doing) {
+  return doing == Doing::Reading   ? "La lecture du fichier a échoué : "
+         : doing == Doing::Writing ? "L'écriture dans le fichier a échoué : "
+                                   : "L'enregistrement sur disque a échoué : ";
 }
+
+Error IoError(Doing doing, int error) { return Error{ErrorKind::Io, Opening(doing) + Reason(error) + "."}; }
+
+// A call given up because the system kept interrupting it, or because the
+// user asked to stop meanwhile. A read stopped that way leaves the table as
+// a stop between records does: the walk may report it as an interrupt.
+Error Interrupted(Doing doing, bool stopAsked) {
+  if (stopAsked)
+    return Error{doing == Doing::Reading ? ErrorKind::Interrupted : ErrorKind::Io,
+                 std::string(Opening(doing)) + "arrêt demandé pendant que le système interrompait l'opération."};
+  return Error{ErrorKind::Io, std::string(Opening(doing)) + "le système a interrompu l'opération " +
+                                  std::to_string(kInterruptedRetries) + " fois de suite."};
+}
+
+// Whether an interrupted call may be tried again; counts the tries.
+bool RetryInterrupted(int& retries) { return ++retries <= kInterruptedRetries && !StopRequested(); }
+
+// After a failed write or sync the cache may hold pages that the device
+// does not: ones whose write-back failed are marked clean all the same.
+// Dropping the clean pages makes the next read, here or in a later run, go
+// to the device. Pages still dirty are left alone (the call only starts
+// their write-back), which is why a failed sync is followed by this call.
+void DropCachedPages(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
 // Errors of stat and open, which decide whether there is a table to open.
 Error OpenError(const std::filesystem::path& path, int error) {
@@ -79,6 +108,18 @@ Error NotRegular(mode_t mode) {
                "Ce n'est pas un fichier ordinaire (tube, périphérique ou prise réseau)."};
 }
 
+// Why changes made to the file held are not the table's.
+Error GoneDuringRun() {
+  return Error{ErrorKind::Io,
+               "La table a été supprimée ou déplacée par un autre programme pendant la transformation : plus "
+               "aucun fichier ne porte ce nom, et les modifications sont allées au fichier qui le portait."};
+}
+Error ReplacedDuringRun() {
+  return Error{ErrorKind::Io,
+               "La table a été remplacée par un autre fichier pendant la transformation : les modifications "
+               "sont allées à l'ancien fichier, pas à celui qui porte maintenant ce nom."};
+}
+
 Error InUse() {
   return Error{ErrorKind::InUse, "La table est déjà ouverte par un autre programme."};
 }
@@ -88,13 +129,15 @@ bool WouldBlock(int error) { return error == EWOULDBLOCK || error == EAGAIN || e
 // Both locks over the whole file: flock for programs that use it, an
 // open-file-description lock for those that use fcntl. Both conflict between
 // two descriptions of one process, so a second open here meets them too.
-Result<void> LockExclusive(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+// Exclusive locks for a writer; shared ones for a reader, which meet a
+// writer's but not another reader's.
+Result<void> LockWhole(int fd, bool exclusive) {
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     if (WouldBlock(errno)) return std::unexpected(InUse());
     return Fail(ErrorKind::Io, "Le fichier ne peut pas être verrouillé : " + Reason(errno) + ".");
   }
   struct flock whole {};
-  whole.l_type = F_WRLCK;
+  whole.l_type = exclusive ? F_WRLCK : F_RDLCK;
   whole.l_whence = SEEK_SET;
   whole.l_start = 0;
   whole.l_len = 0;  // to the end of the file, however it grows
@@ -107,7 +150,7 @@ Result<void> LockExclusive(int fd) {
 
 }  // namespace
 
-Result<File> File::Open(const std::filesystem::path& path, bool exclusive) {
+Result<File> File::OpenRegular(const std::filesystem::path& path, bool writable, bool locked) {
   // Looked at before it is opened, so that a FIFO or a device is never
   // opened for writing (O_NONBLOCK covers a swap between the two calls).
   struct stat before {};
@@ -115,9 +158,9 @@ Result<File> File::Open(const std::filesystem::path& path, bool exclusive) {
   if (!S_ISREG(before.st_mode)) return std::unexpected(NotRegular(before.st_mode));
 
   if (const int fault = TakeFault(FaultOp::Open)) return std::unexpected(OpenError(path, fault));
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(OpenError(path, errno));
-  File file(fd);
+  File file(fd, writable);
 
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) return std::unexpected(OpenError(path, errno));
@@ -127,10 +170,18 @@ Result<File> File::Open(const std::filesystem::path& path, bool exclusive) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
-  if (exclusive) {
-    if (auto locked = LockExclusive(fd); !locked) return std::unexpected(locked.error());
+  if (locked) {
+    if (auto held = LockWhole(fd, writable); !held) return std::unexpected(held.error());
   }
   return file;
+}
+
+Result<File> File::Open(const std::filesystem::path& path, bool exclusive) {
+  return OpenRegular(path, true, exclusive);
+}
+
+Result<File> File::OpenForReading(const std::filesystem::path& path, bool locked) {
+  return OpenRegular(path, false, locked);
 }
 
 Result<uint64_t> File::Size() const {
@@ -141,13 +192,16 @@ Result<uint64_t> File::Size() const {
 }
 
 Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
-  if (const int fault = TakeFault(FaultOp::Read)) return std::unexpected(IoError(Doing::Reading, fault));
   size_t done = 0;
+  int retries = 0;
   while (done < into.size()) {
-    const ssize_t got = ::pread(static_cast<int>(handle_), into.data() + done, into.size() - done,
-                                static_cast<off_t>(offset + done));
+    const int fault = TakeFault(FaultOp::Read);
+    const ssize_t got = fault != 0 ? (errno = fault, -1)
+                                   : ::pread(static_cast<int>(handle_), into.data() + done,
+                                             into.size() - done, static_cast<off_t>(offset + done));
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && RetryInterrupted(retries)) continue;
+      if (errno == EINTR) return std::unexpected(Interrupted(Doing::Reading, StopRequested()));
       return std::unexpected(IoError(Doing::Reading, errno));
     }
     if (got == 0)
@@ -158,14 +212,30 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
 }
 
 Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
-  if (const int fault = TakeFault(FaultOp::Write)) return std::unexpected(IoError(Doing::Writing, fault));
+  const int fd = static_cast<int>(handle_);
+  if (!writable_) return Fail(ErrorKind::NoPermission, "La table est ouverte en lecture seule.");
+  // Looked at just before writing: a table cut short by another program is
+  // not grown back with our block past its new end.
+  const Result<uint64_t> size = Size();
+  if (!size) return std::unexpected(size.error());
+  if (offset + from.size() > *size)
+    return Fail(ErrorKind::Io,
+                "Le fichier a été raccourci par un autre programme pendant la transformation (" +
+                    std::to_string(*size) + " octets au lieu d'au moins " + std::to_string(offset + from.size()) +
+                    ") : rien n'est écrit au-delà de sa nouvelle fin.");
   size_t done = 0;
+  int retries = 0;
   while (done < from.size()) {
-    const ssize_t put = ::pwrite(static_cast<int>(handle_), from.data() + done, from.size() - done,
-                                 static_cast<off_t>(offset + done));
+    const int fault = TakeFault(FaultOp::Write);
+    const ssize_t put = fault != 0 ? (errno = fault, -1)
+                                   : ::pwrite(fd, from.data() + done, from.size() - done,
+                                              static_cast<off_t>(offset + done));
     if (put < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(IoError(Doing::Writing, errno));
+      const int error = errno;
+      if (error == EINTR && RetryInterrupted(retries)) continue;
+      DropCachedPages(fd);
+      if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, StopRequested()));
+      return std::unexpected(IoError(Doing::Writing, error));
     }
     if (put == 0) return std::unexpected(IoError(Doing::Writing, ENOSPC));
     done += static_cast<size_t>(put);
@@ -174,8 +244,26 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
 }
 
 Result<void> File::Sync() {
-  if (const int fault = TakeFault(FaultOp::Sync)) return std::unexpected(IoError(Doing::Syncing, fault));
-  if (::fsync(static_cast<int>(handle_)) != 0) return std::unexpected(IoError(Doing::Syncing, errno));
+  const int fd = static_cast<int>(handle_);
+  int error = 0;
+  for (int retries = 0;;) {
+    const int fault = TakeFault(FaultOp::Sync);
+    if (fault == 0 && ::fsync(fd) == 0) return {};
+    error = fault != 0 ? fault : errno;
+    if (error != EINTR || !RetryInterrupted(retries)) break;
+  }
+  DropCachedPages(fd);
+  if (error == EINTR) return std::unexpected(Interrupted(Doing::Syncing, StopRequested()));
+  return std::unexpected(IoError(Doing::Syncing, error));
+}
+
+Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
+  struct stat held {};
+  if (::fstat(static_cast<int>(handle_), &held) != 0) return std::unexpected(IoError(Doing::Reading, errno));
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return std::unexpected(GoneDuringRun());
+  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return std::unexpected(ReplacedDuringRun());
+  if (held.st_nlink == 0) return std::unexpected(GoneDuringRun());
   return {};
 }
 

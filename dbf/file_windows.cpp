@@ -97,6 +97,18 @@ Error IoError(Doing doing, DWORD error) {
   return Error{ErrorKind::Io, what + Reason(error) + "."};
 }
 
+// Why changes made to the file held are not the table's.
+Error GoneDuringRun() {
+  return Error{ErrorKind::Io,
+               "La table a été supprimée ou déplacée par un autre programme pendant la transformation : plus "
+               "aucun fichier ne porte ce nom, et les modifications sont allées au fichier qui le portait."};
+}
+Error ReplacedDuringRun() {
+  return Error{ErrorKind::Io,
+               "La table a été remplacée par un autre fichier pendant la transformation : les modifications "
+               "sont allées à l'ancien fichier, pas à celui qui porte maintenant ce nom."};
+}
+
 Error InUse() {
   return Error{ErrorKind::InUse, "La table est déjà ouverte par un autre programme."};
 }
@@ -218,19 +230,30 @@ DWORD ChunkOf(size_t remaining) {
 }  // namespace
 
 Result<File> File::Open(const std::filesystem::path& path, bool exclusive) {
+  return OpenRegular(path, true, exclusive);
+}
+
+Result<File> File::OpenForReading(const std::filesystem::path& path, bool locked) {
+  return OpenRegular(path, false, locked);
+}
+
+Result<File> File::OpenRegular(const std::filesystem::path& path, bool writable, bool locked) {
   const std::wstring systemPath = SystemPath(path);
   const Result<FileIdentity> before = LookBeforeOpening(systemPath);
   if (!before) return std::unexpected(before.error());
 
   if (const int fault = TakeFault(FaultOp::Open))
     return std::unexpected(OpenError(systemPath, WindowsErrorOfFault(fault)));
-  // Share mode 0 is the lock: until Close, every other open of the file, in
-  // this process or another, fails with a sharing violation.
-  const DWORD share = exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
-  const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Share mode 0 is a writer's lock: until Close, every other open of the
+  // file, in this process or another, fails with a sharing violation. A
+  // locked reader shares with other readers only, so that a writer's open
+  // fails while it reads, and its own open fails while a writer holds it.
+  const DWORD share = !locked ? FILE_SHARE_READ | FILE_SHARE_WRITE : writable ? 0 : FILE_SHARE_READ;
+  const DWORD access = writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  const HANDLE handle = ::CreateFileW(systemPath.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(OpenError(systemPath, ::GetLastError()));
-  File file(reinterpret_cast<intptr_t>(handle));
+  File file(reinterpret_cast<intptr_t>(handle), writable);
 
   const Result<FileIdentity> opened = RegularFileIdentity(handle, systemPath);
   if (!opened) return std::unexpected(opened.error());
@@ -266,6 +289,16 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
 }
 
 Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
+  if (!writable_) return Fail(ErrorKind::NoPermission, "La table est ouverte en lecture seule.");
+  // Looked at just before writing: a table cut short by another program is
+  // not grown back with our block past its new end.
+  const Result<uint64_t> size = Size();
+  if (!size) return std::unexpected(size.error());
+  if (offset + from.size() > *size)
+    return Fail(ErrorKind::Io,
+                "Le fichier a été raccourci par un autre programme pendant la transformation (" +
+                    std::to_string(*size) + " octets au lieu d'au moins " + std::to_string(offset + from.size()) +
+                    ") : rien n'est écrit au-delà de sa nouvelle fin.");
   if (const int fault = TakeFault(FaultOp::Write))
     return std::unexpected(IoError(Doing::Writing, WindowsErrorOfFault(fault)));
   size_t done = 0;
@@ -285,6 +318,18 @@ Result<void> File::Sync() {
     return std::unexpected(IoError(Doing::Syncing, WindowsErrorOfFault(fault)));
   if (!::FlushFileBuffers(AsHandle(handle_)))
     return std::unexpected(IoError(Doing::Syncing, ::GetLastError()));
+  return {};
+}
+
+Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
+  BY_HANDLE_FILE_INFORMATION held{};
+  if (!::GetFileInformationByHandle(AsHandle(handle_), &held))
+    return std::unexpected(IoError(Doing::Reading, ::GetLastError()));
+  const Result<FileIdentity> named = LookBeforeOpening(SystemPath(path));
+  if (!named) return std::unexpected(GoneDuringRun());
+  if (*named != FileIdentity{held.dwVolumeSerialNumber, held.nFileIndexHigh, held.nFileIndexLow})
+    return std::unexpected(ReplacedDuringRun());
+  if (held.nNumberOfLinks == 0) return std::unexpected(GoneDuringRun());
   return {};
 }
 

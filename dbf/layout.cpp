@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "dbf/field_names.h"
+
 namespace dbf {
 namespace {
 
@@ -61,15 +63,27 @@ std::string AfterColon(std::string sentence) {
   return sentence;
 }
 
+// The fields of one descriptor shape and where their list ends.
+struct FieldList {
+  std::vector<FieldInfo> fields;
+  size_t terminatorAt = 0;
+  bool exactWidths = false;  // 1 + the widths is the record length
+};
+
 // The fields of the header read with one descriptor shape, their widths
-// checked against the record length.
-Result<std::vector<FieldInfo>> ReadFields(const DescriptorShape& shape, std::span<const uint8_t> header,
-                                          uint32_t headerLength, uint32_t recordLength) {
-  if (headerLength < shape.firstDescriptor + shape.descriptorSize + 1)
+// checked against the record length. A header whose list ends at once (no
+// field) is taken only with the shape the version byte points to: read with
+// the other shape, a lone terminator would be chance.
+Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8_t> header, uint32_t headerLength,
+                             uint32_t recordLength, bool noFieldsAllowed) {
+  const size_t first = shape.firstDescriptor;
+  const bool endsAtOnce = headerLength > first && header[first] == kHeaderTerminator && noFieldsAllowed;
+  if (!endsAtOnce && headerLength < first + shape.descriptorSize + 1)
     return std::unexpected(Damaged("La longueur d'en-tête (" + Bytes(headerLength) +
                                    ") est trop petite pour contenir un seul champ."));
-  std::vector<FieldInfo> fields;
-  size_t at = shape.firstDescriptor;
+  FieldList list;
+  std::vector<FieldInfo>& fields = list.fields;
+  size_t at = first;
   while (at < headerLength && header[at] != kHeaderTerminator) {
     if (at + shape.descriptorSize >= headerLength) break;
     const auto name = header.subspan(at, shape.nameSize);
@@ -82,15 +96,20 @@ Result<std::vector<FieldInfo>> ReadFields(const DescriptorShape& shape, std::spa
     fields.push_back(std::move(field));
     at += shape.descriptorSize;
   }
-  if (at >= headerLength || header[at] != kHeaderTerminator)
+  const bool carriageReturnEnd = at < headerLength && header[at] == kHeaderTerminator;
+  const bool lineFeedEnd = at + 1 == headerLength && header[at] == kLineFeedTerminator && !fields.empty();
+  const auto unterminated = [] {
     return std::unexpected(Damaged("La liste des champs ne se termine pas dans l'en-tête (octet 0x0D absent)."));
-  if (fields.empty()) return std::unexpected(Damaged("La table ne déclare aucun champ."));
+  };
+  if (!carriageReturnEnd && !lineFeedEnd) return unterminated();
+  if (fields.empty() && !noFieldsAllowed) return std::unexpected(Damaged("La table ne déclare aucun champ."));
+  list.terminatorAt = at;
 
   uint64_t plainSum = 0;
   uint64_t wideSum = 0;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].width == 0)
-      return std::unexpected(Damaged("Le champ n° " + N(i + 1) + " (« " + fields[i].name +
+      return std::unexpected(Damaged("Le champ n° " + N(i + 1) + " (« " + DecodeName(fields[i].name, kUtf8CodePage) +
                                      " ») a une largeur nulle."));
     plainSum += fields[i].width;
     wideSum += fields[i].type == 'C' ? fields[i].width + 256u * fields[i].decimals : fields[i].width;
@@ -103,6 +122,10 @@ Result<std::vector<FieldInfo>> ReadFields(const DescriptorShape& shape, std::spa
     return std::unexpected(Damaged("La longueur d'enregistrement (" + Bytes(recordLength) +
                                    ") est inférieure à 1 + la somme des largeurs des champs (" +
                                    Bytes(1 + plainSum) + ")."));
+  list.exactWidths = wide || 1 + plainSum == recordLength;
+  // A line feed in the terminator's place could be any byte of a damaged
+  // header; it is believed only where the widths account for every byte.
+  if (lineFeedEnd && !carriageReturnEnd && !list.exactWidths) return unterminated();
   uint32_t offset = 1;  // the deletion flag comes first
   for (FieldInfo& field : fields) {
     if (wide && field.type == 'C') {
@@ -112,8 +135,10 @@ Result<std::vector<FieldInfo>> ReadFields(const DescriptorShape& shape, std::spa
     field.offset = offset;
     offset += field.width;
   }
-  return fields;
+  return list;
 }
+
+bool VisualFoxVersion(uint8_t version) { return version == 0x30 || version == 0x31 || version == 0x32; }
 
 }  // namespace
 
@@ -133,6 +158,7 @@ Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) 
   layout.recordLength = Le16(header, kRecordLengthOffset);
   layout.productionIndex = (header[kTableFlagsOffset] & kProductionIndexFlag) != 0;
   layout.foxFamily = FoxVersion(layout.version);
+  layout.languageDriver = header[kLanguageDriverOffset];
 
   auto refuse = [&](Error error) -> Result<Layout> {
     if (!KnownVersion(layout.version))
@@ -147,24 +173,46 @@ Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) 
 
   const DescriptorShape* shapes[] = {&kClassicShape, &kDbase7Shape};
   if (LooksLikeDbase7(layout.version)) std::swap(shapes[0], shapes[1]);
+  const size_t backlink = VisualFoxVersion(layout.version) ? kFoxBacklinkSize : 0;
   std::optional<Error> firstError;
   for (const DescriptorShape* shape : shapes) {
-    auto fields = ReadFields(*shape, header, layout.headerLength, layout.recordLength);
-    if (fields) {
-      layout.fields = std::move(*fields);
+    auto list = ReadFields(*shape, header, layout.headerLength, layout.recordLength, shape == shapes[0]);
+    const bool exact = list && list->exactWidths && list->terminatorAt + 1 + backlink == layout.headerLength;
+    // A table without fields (a shapefile's attributes when its features
+    // have none) holds nothing but a header and the deletion flags. Its only
+    // evidence of being a table is that exact shape and the version byte; a
+    // terminator early in a longer header is damage.
+    if (list && list->fields.empty() && (!exact || !KnownVersion(layout.version)))
+      list = std::unexpected(Damaged("La table ne déclare aucun champ."));
+    if (list) {
+      layout.fields = std::move(list->fields);
+      layout.exactHeader = exact;
+      firstError.reset();
       break;
     }
-    if (!firstError) firstError = fields.error();
+    if (!firstError) firstError = list.error();
   }
-  if (layout.fields.empty()) return refuse(std::move(*firstError));
+  if (firstError) return refuse(std::move(*firstError));
 
   const uint64_t wholeRecords = (fileSize - layout.headerLength) / layout.recordLength;
-  if (wholeRecords != static_cast<uint64_t>(layout.recordCount))
+  // In a table of flags only, the end-of-file marker is as long as a record.
+  const bool markerAfterFlags =
+      layout.fields.empty() && layout.recordLength == 1 && wholeRecords == static_cast<uint64_t>(layout.recordCount) + 1;
+  if (wholeRecords != static_cast<uint64_t>(layout.recordCount) && !markerAfterFlags)
     return refuse(Damaged("L'en-tête annonce " + N(static_cast<uint64_t>(layout.recordCount)) +
                           " enregistrements, mais le fichier en contient " + N(wholeRecords) + " entiers."));
-  if (header[kEncryptionOffset] != 0)
+  // Only dBASE IV and its successors give byte 15 the meaning "encrypted";
+  // the FoxPro family leaves whatever its writer put there.
+  if (header[kEncryptionOffset] != 0 && !layout.foxFamily)
     return Fail(ErrorKind::Encrypted, "La table est chiffrée : ses enregistrements ne peuvent pas être lus.");
   return layout;
+}
+
+bool NulFlagMarksLiveRecords(const Layout& layout, uint64_t fileSize, std::optional<uint8_t> lastByte) {
+  if (!layout.exactHeader) return false;
+  const uint64_t records = layout.headerLength + static_cast<uint64_t>(layout.recordCount) * layout.recordLength;
+  if (fileSize == records) return true;
+  return fileSize == records + 1 && lastByte == kEndOfFileMarker;
 }
 
 std::array<uint8_t, kDateSize> LastUpdateBytes(int year, int month, int day, const Layout& layout) {

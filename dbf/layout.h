@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,9 +18,15 @@ inline constexpr size_t kDbase7HeaderSize = 68;     // dBASE 7: header plus lang
 inline constexpr size_t kDbase7DescriptorSize = 48;
 inline constexpr size_t kFoxBacklinkSize = 263;     // Visual FoxPro, after the terminator
 inline constexpr uint8_t kHeaderTerminator = 0x0D;  // ends the field descriptors
+// Some writers end the descriptors with a line feed instead; it is taken as
+// the end only where it is the header's last byte and the widths fill the
+// record exactly.
+inline constexpr uint8_t kLineFeedTerminator = 0x0A;
 inline constexpr uint8_t kEndOfFileMarker = 0x1A;
 inline constexpr char kDeletedFlag = '*';
 inline constexpr char kLiveFlag = ' ';
+// Left by some writers on live records; see Layout::recordsPinned.
+inline constexpr char kNulFlag = '\0';
 
 // In the fixed header.
 inline constexpr size_t kVersionOffset = 0;
@@ -28,8 +35,9 @@ inline constexpr size_t kDateSize = 3;
 inline constexpr size_t kRecordCountOffset = 4;     // 32-bit little-endian
 inline constexpr size_t kHeaderLengthOffset = 8;    // 16-bit little-endian
 inline constexpr size_t kRecordLengthOffset = 10;   // 16-bit little-endian
-inline constexpr size_t kEncryptionOffset = 15;     // non-zero: records are encrypted
+inline constexpr size_t kEncryptionOffset = 15;     // dBASE IV and later: non-zero, records are encrypted
 inline constexpr size_t kTableFlagsOffset = 28;
+inline constexpr size_t kLanguageDriverOffset = 29;  // the code page the table's text is in
 inline constexpr uint8_t kProductionIndexFlag = 0x01;  // .mdx (dBASE) or .cdx (FoxPro)
 
 // In a 32-byte field descriptor.
@@ -52,7 +60,12 @@ struct Layout {
   uint32_t headerLength = 0;  // records start here
   uint32_t recordLength = 0;
   bool productionIndex = false;
-  bool foxFamily = false;  // FoxBASE, FoxPro or Visual FoxPro: decides the year byte
+  bool foxFamily = false;  // FoxBASE, FoxPro or Visual FoxPro: decides the year and encryption bytes
+  uint8_t languageDriver = 0;
+  // The descriptors end on the header's last byte (before the backlink in
+  // Visual FoxPro) and the widths fill the record exactly: the header leaves
+  // no slack in which the records could have been shifted.
+  bool exactHeader = false;
   std::vector<FieldInfo> fields;
 };
 
@@ -66,6 +79,14 @@ uint32_t HeaderLengthOf(std::span<const uint8_t, kHeaderSize> fixedHeader);
 // the widths add up to the record length), the version byte only choosing
 // which variant to try first.
 Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize);
+
+// Whether a deletion flag of 0x00 marks a live record. A header one byte off
+// shifts every record, and the flag positions then hold record data, which
+// may well be 0x00; so 0x00 is taken as a flag only where the table's bytes
+// leave no room for a shift: an exact header, and after the last record
+// nothing or the single end-of-file marker. `lastByte` is the file's last
+// byte (needed only when one byte follows the records).
+bool NulFlagMarksLiveRecords(const Layout& layout, uint64_t fileSize, std::optional<uint8_t> lastByte);
 
 // The three date bytes for a table last updated on that day.
 std::array<uint8_t, kDateSize> LastUpdateBytes(int year, int month, int day, const Layout& layout);

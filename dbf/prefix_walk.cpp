@@ -1,5 +1,6 @@
 #include "dbf/prefix_walk.h"
 
+#include "dbf/field_names.h"
 #include "dbf/field_types.h"
 #include "dbf/index_files.h"
 #include "dbf/journal.h"
@@ -12,8 +13,9 @@ namespace {
 // or a journal that cannot be made) refuses the run; anything else that stops
 // it is a failure.
 WalkEnd EndFor(const Error& error, const Table& table) {
-  const bool check = error.kind == ErrorKind::Damaged || error.kind == ErrorKind::Journal;
-  return check && !table.Written() ? WalkEnd::Refused : WalkEnd::Failed;
+  const bool beforeAnyWrite = error.kind == ErrorKind::Damaged || error.kind == ErrorKind::Interrupted ||
+                              error.kind == ErrorKind::Journal;
+  return beforeAnyWrite && !table.Written() ? WalkEnd::Refused : WalkEnd::Failed;
 }
 
 bool Matches(const PrefixDigits& digits, std::string_view stored) {
@@ -28,6 +30,9 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   Context context;
   context.SetAutoOpen(false);
   context.SetExclusive(true);
+  // A simulation writes nothing: reading is all it needs, under a lock that
+  // still keeps a writer out while it counts.
+  context.SetReadOnly(request.simulate);
   auto opened = context.Open(request.table);
   if (!opened) {
     report.error = opened.error();
@@ -37,15 +42,19 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
 
   const auto field = table.FindField(request.field);
   if (!field) {
-    report.error = Error{ErrorKind::NoSuchField, "La table n'a pas de champ « " + request.field + " »."};
+    // A table of flags only (a shapefile's features without attributes)
+    // is said to be one: the user may never have seen its listing.
+    const bool noField = table.Fields().empty();
+    std::string message = request.field.empty() && noField
+                              ? "La table ne déclare aucun champ : il n'y a rien à transformer."
+                              : "La table n'a pas de champ « " + DecodeName(request.field, kUtf8CodePage) + " »" +
+                                    (noField ? " : elle ne déclare aucun champ." : ".");
+    report.error = Error{ErrorKind::NoSuchField, std::move(message)};
     return report;
   }
   const FieldInfo& info = table.Fields()[*field];
   if (!StoresCharacters(info.type)) {
-    report.error = Error{ErrorKind::UnsupportedField,
-                         "Le champ « " + info.name + " » (type " + std::string(1, info.type) +
-                             ") ne contient pas de caractères mais une valeur binaire ou un lien vers un "
-                             "mémo : changer son premier octet l'abîmerait."};
+    report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + NotTextReason(info.type)};
     return report;
   }
 
@@ -56,10 +65,12 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   }
 
   report.recordCount = table.RecordCount();
-  // Only records that reached the file put an index out of date.
+  // Only records that reached the file put an index out of date, and only
+  // an index file that is there: the header's production index flag alone
+  // names a file that the reader of the table would look for beside it, and
+  // when it is not there no index is left stale.
   auto noteIndex = [&] {
-    report.indexOutOfDate = table.Written() && report.changed > 0 &&
-                            (table.HasProductionIndex() || HasIndexFileBeside(request.table));
+    report.indexOutOfDate = table.Written() && report.changed > 0 && HasIndexFileBeside(request.table);
   };
   auto stopWith = [&](const Error& error) {
     report.end = EndFor(error, table);
@@ -98,6 +109,14 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
       }
     }
     if (auto skipped = table.Skip(); !skipped) {
+      // A stop asked while the system kept interrupting the read of the
+      // next block: this record and those before it are handed to the file,
+      // as at any record boundary.
+      if (skipped.error().kind == ErrorKind::Interrupted) {
+        ++report.visited;
+        interrupted = true;
+        break;
+      }
       stopWith(skipped.error());
       return report;
     }

@@ -33,7 +33,7 @@ struct PrefixWalkHooks {
 
 struct PrefixWalkRequest {
   std::filesystem::path table;
-  std::string field;        // the field's name as the table's header holds it
+  std::string field;        // the field's name: the header's bytes or its shown name
   bool simulate = false;    // count what would change, write nothing
   PrefixDigits digits{};    // for every record, unless the hooks give digits
   // Keep the journal that lets the run be undone (the benchmark turns it off
@@ -43,7 +43,7 @@ struct PrefixWalkRequest {
 
 enum class WalkEnd {
   Completed,    // every record visited, table closed
-  Interrupted,  // stopped by afterRecord; what was done is written and synced
+  Interrupted,  // stopped by afterRecord or a stop request; what was done is written and synced
   Refused,      // not started: open, field or check failed; nothing written
   Failed,       // an error during the walk or at close; see `error`
 };
@@ -54,15 +54,18 @@ struct PrefixWalkReport {
   int64_t visited = 0;
   int64_t changed = 0;      // records whose field was assigned (would be, in a simulation)
   std::optional<Error> error;
-  // Records were changed and an index belongs to the table (beside it, or
-  // named by its header): the index no longer matches the table.
+  // Records were changed and an index file stands beside the table (same
+  // base name, .mdx, .cdx or .ndx): that index no longer matches the table.
+  // A header that claims a production index with no such file beside it
+  // puts nothing out of date.
   bool indexOutOfDate = false;
   // The table was written but its journal could not be ended: the run
   // cannot be undone.
   std::optional<Error> journalError;
 };
 
-// Opens the table for exclusive use without index files, walks every record
+// Opens the table for exclusive use without index files (a simulation: for
+// reading, with a lock that keeps writers out), walks every record
 // in record-number order, deleted ones included, rewrites the first byte of
 // the field where it matches, and closes the table. What reaches the file is
 // journaled (see journal.h), so that UndoLastRun can put it back.

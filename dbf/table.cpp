@@ -5,8 +5,11 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "dbf/fault_injection.h"
+#include "dbf/field_names.h"
 #include "dbf/file.h"
 #include "dbf/layout.h"
 
@@ -20,15 +23,73 @@ constexpr size_t kBlockBytes = 1 << 20;
 // The pass over the deletion flags before the first write reads in smaller
 // blocks: it only looks at one byte a record.
 constexpr size_t kFlagCheckBytes = 256 << 10;
+// Above this many bytes the pass is shared among a few threads, each reading
+// its own stretch of the file: it is bound by copying from the cache, which
+// one core does at a fraction of what the memory gives.
+constexpr uint64_t kParallelFlagCheckBytes = 8 << 20;
+constexpr unsigned kMostFlagCheckThreads = 8;
 
-bool IsDeletionFlag(char flag) { return flag == kLiveFlag || flag == kDeletedFlag; }
+// Changes are written back by pages of the file: only the pages that hold
+// an assigned byte, each run of such pages in one write, trimmed to the
+// first and last assigned byte. A page between two changes is never
+// rewritten, so that a hole in a sparse table stays a hole and a byte that
+// nobody assigned is not put back.
+constexpr uint64_t kPageBytes = 4096;
+
+// Said after a failed write or sync, when records may have been changed in
+// the cache only.
+constexpr const char* kMayNotBeOnDisk =
+    " Des enregistrements modifiés avant l'échec ne sont peut-être pas sur le disque ; relancer la "
+    "transformation refera ceux qui manquent.";
+
+bool IsDeletionFlag(char flag, bool nulIsLive) {
+  return flag == kLiveFlag || flag == kDeletedFlag || (nulIsLive && flag == kNulFlag);
+}
 
 // The first of `count` records laid end to end whose deletion flag is
-// neither blank nor '*', or `count` when every flag is sound.
-int64_t FirstBadFlag(const char* records, int64_t count, size_t recordLength) {
+// neither blank nor '*' (nor 0x00 where the table allows it), or `count`
+// when every flag is sound.
+int64_t FirstBadFlag(const char* records, int64_t count, size_t recordLength, bool nulIsLive) {
   for (int64_t i = 0; i < count; ++i)
-    if (!IsDeletionFlag(records[static_cast<size_t>(i) * recordLength])) return i;
+    if (!IsDeletionFlag(records[static_cast<size_t>(i) * recordLength], nulIsLive)) return i;
   return count;
+}
+
+Error BadFlag(int64_t recordNumber, char flag);
+
+// What the pass over one stretch of records found: the first bad flag, or
+// the read that failed.
+struct FlagCheck {
+  std::optional<Error> error;
+  int64_t errorAt = std::numeric_limits<int64_t>::max();  // record index of the bad flag or failed read
+  bool nulFlag = false;                                   // the bad flag is 0x00
+};
+
+// Reads records [first, end) in pieces of `perRead` records, each piece at
+// `offsetOf(record)`, and stops at the first bad flag or failed read.
+template <class OffsetOf>
+FlagCheck CheckFlags(const File& file, int64_t first, int64_t end, int64_t perRead, size_t recordLength,
+                     bool nulIsLive, OffsetOf offsetOf) {
+  FlagCheck found;
+  std::vector<char> scratch(static_cast<size_t>(std::min(perRead, std::max<int64_t>(end - first, 0))) *
+                            recordLength);
+  for (int64_t at = first; at < end; at += perRead) {
+    const int64_t count = std::min(perRead, end - at);
+    const size_t bytes = static_cast<size_t>(count) * recordLength;
+    if (auto read = file.ReadAt(offsetOf(at), std::span(scratch.data(), bytes)); !read) {
+      found.error = read.error();
+      found.errorAt = at;
+      return found;
+    }
+    if (const int64_t bad = FirstBadFlag(scratch.data(), count, recordLength, nulIsLive); bad < count) {
+      const char flag = scratch[static_cast<size_t>(bad) * recordLength];
+      found.error = BadFlag(at + bad + 1, flag);
+      found.errorAt = at + bad;
+      found.nulFlag = flag == kNulFlag;
+      return found;
+    }
+  }
+  return found;
 }
 
 Error BadFlag(int64_t recordNumber, char flag) {
@@ -54,17 +115,29 @@ struct Table::State {
   File file;
   Layout layout;
   uint64_t recordLength = 0;
+  uint64_t fileSize = 0;
+  // Whether 0x00 flags mark live records (NulFlagMarksLiveRecords); decided
+  // at the first such flag, since it may take a read of the file's end.
+  std::optional<bool> nulFlagIsLive;
 
   // The records [blockFirst, blockFirst + blockCount) as the file holds
-  // them, with the current record's changes; [dirtyBegin, dirtyEnd) are the
-  // bytes of the block changed since it was read.
+  // them, with the current record's changes; [dirtyBegin, dirtyEnd) spans
+  // the bytes of the block assigned since it was read, and pageDirty[p] the
+  // assigned bytes that lie in the block's p-th page of the file.
   std::vector<char> block;
   int64_t blockCapacity = 1;  // in records
   int64_t blockFirst = 0;
   int64_t blockCount = 0;
   size_t dirtyBegin = std::numeric_limits<size_t>::max();
   size_t dirtyEnd = 0;
+  struct DirtyRange {
+    size_t begin = std::numeric_limits<size_t>::max();  // in the block
+    size_t end = 0;
+  };
+  std::vector<DirtyRange> pageDirty;
+  uint64_t blockPageBase = 0;  // the file page of the block's first byte
 
+  bool readOnly = false;
   bool changed = false;
   bool written = false;          // a write has been handed to the file
   bool flagsChecked = false;     // every flag from the block on has been seen
@@ -84,19 +157,63 @@ struct Table::State {
     return block.data() + static_cast<size_t>(record - blockFirst) * recordLength;
   }
   bool Dirty() const { return dirtyBegin < dirtyEnd; }
+  size_t PageOf(size_t inBlock) const {
+    return static_cast<size_t>((RecordOffset(blockFirst) + inBlock) / kPageBytes - blockPageBase);
+  }
+  // Notes that the block's bytes [begin, end) were assigned.
+  void MarkDirty(size_t begin, size_t end) {
+    dirtyBegin = std::min(dirtyBegin, begin);
+    dirtyEnd = std::max(dirtyEnd, end);
+    const size_t last = PageOf(end - 1);
+    for (size_t page = PageOf(begin); page <= last; ++page) {
+      DirtyRange& range = pageDirty[page];
+      range.begin = std::min(range.begin, begin);
+      range.end = std::max(range.end, end);
+    }
+  }
   void ForgetDirty() {
+    if (Dirty()) std::fill(pageDirty.begin() + static_cast<ptrdiff_t>(PageOf(dirtyBegin)),
+                           pageDirty.begin() + static_cast<ptrdiff_t>(PageOf(dirtyEnd - 1)) + 1, DirtyRange{});
     dirtyBegin = std::numeric_limits<size_t>::max();
     dirtyEnd = 0;
+  }
+
+  // The first of `count` records laid end to end whose flag is not sound,
+  // or `count`.
+  Result<int64_t> FirstBadFlagOf(const char* records, int64_t count) {
+    int64_t bad = FirstBadFlag(records, count, recordLength, nulFlagIsLive.value_or(false));
+    if (bad == count || records[static_cast<size_t>(bad) * recordLength] != kNulFlag || nulFlagIsLive) return bad;
+    const auto nulIsLive = NulIsLive();
+    if (!nulIsLive) return std::unexpected(nulIsLive.error());
+    if (*nulIsLive)
+      bad += FirstBadFlag(records + static_cast<size_t>(bad) * recordLength, count - bad, recordLength, true);
+    return bad;
+  }
+
+  // Whether 0x00 flags mark live records in this table, decided once: it
+  // may take a read of the file's last byte.
+  Result<bool> NulIsLive() {
+    if (nulFlagIsLive) return *nulFlagIsLive;
+    std::optional<uint8_t> lastByte;
+    if (layout.exactHeader && fileSize > layout.headerLength) {
+      char last = 0;
+      if (auto read = file.ReadAt(fileSize - 1, std::span(&last, 1)); !read) return std::unexpected(read.error());
+      lastByte = static_cast<uint8_t>(last);
+    }
+    nulFlagIsLive = NulFlagMarksLiveRecords(layout, fileSize, lastByte);
+    return *nulFlagIsLive;
   }
 
   Result<void> Load(int64_t first) {
     blockFirst = first;
     blockCount = 0;
+    blockPageBase = RecordOffset(first) / kPageBytes;
     const int64_t count = std::min(blockCapacity, layout.recordCount - first);
     const size_t bytes = static_cast<size_t>(count) * recordLength;
     if (auto read = file.ReadAt(RecordOffset(first), std::span(block.data(), bytes)); !read) return read;
-    if (const int64_t bad = FirstBadFlag(block.data(), count, recordLength); bad < count)
-      return std::unexpected(BadFlag(first + bad + 1, block[static_cast<size_t>(bad) * recordLength]));
+    const auto bad = FirstBadFlagOf(block.data(), count);
+    if (!bad) return std::unexpected(bad.error());
+    if (*bad < count) return std::unexpected(BadFlag(first + *bad + 1, block[static_cast<size_t>(*bad) * recordLength]));
     blockCount = count;
     return {};
   }
@@ -105,22 +222,53 @@ struct Table::State {
   // table refused for a bad flag is refused before its first write. Done at
   // the first write rather than at open, so that listings, simulations and
   // walks that change nothing never pay for it; it costs one more read pass
-  // over the rest of the file.
+  // over the rest of the file, shared among threads on a large table. The
+  // error told is the one of the first record in file order.
   Result<void> CheckFlagsAfterBlock() {
-    const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(kFlagCheckBytes / recordLength));
-    std::vector<char> scratch(static_cast<size_t>(std::min(perRead, layout.recordCount)) * recordLength);
-    for (int64_t first = blockFirst + blockCount; first < layout.recordCount; first += perRead) {
-      const int64_t count = std::min(perRead, layout.recordCount - first);
-      const size_t bytes = static_cast<size_t>(count) * recordLength;
-      if (auto read = file.ReadAt(RecordOffset(first), std::span(scratch.data(), bytes)); !read) return read;
-      if (const int64_t bad = FirstBadFlag(scratch.data(), count, recordLength); bad < count)
-        return std::unexpected(BadFlag(first + bad + 1, scratch[static_cast<size_t>(bad) * recordLength]));
+    FlagCheck found = CheckFlagsAfterBlock(nulFlagIsLive.value_or(false));
+    // A 0x00 flag met before the table's rule for it was decided: decide it
+    // now, and look again if it makes such flags live.
+    if (found.nulFlag && !nulFlagIsLive) {
+      const auto nulIsLive = NulIsLive();
+      if (!nulIsLive) return std::unexpected(nulIsLive.error());
+      if (*nulIsLive) found = CheckFlagsAfterBlock(true);
     }
+    if (found.error) return std::unexpected(*found.error);
     flagsChecked = true;
     return {};
   }
 
-  // Hands the changed span of the block to the file. On failure the block's
+  FlagCheck CheckFlagsAfterBlock(bool nul) {
+    const int64_t first = blockFirst + blockCount;
+    const int64_t end = layout.recordCount;
+    const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(kFlagCheckBytes / recordLength));
+    auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
+    const uint64_t bytes = static_cast<uint64_t>(end - first) * recordLength;
+    const unsigned threads =
+        bytes < kParallelFlagCheckBytes ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostFlagCheckThreads);
+    FlagCheck found;
+    if (threads == 1) {
+      found = CheckFlags(file, first, end, perRead, recordLength, nul, offsetOf);
+    } else {
+      // Stretches of whole reads, one a thread, this one taking the first.
+      const int64_t reads = (end - first + perRead - 1) / perRead;
+      const int64_t stretch = (reads + threads - 1) / threads * perRead;
+      std::vector<FlagCheck> results(threads);
+      std::vector<std::thread> others;
+      for (unsigned t = 1; t < threads; ++t) {
+        const int64_t from = std::min(end, first + stretch * t);
+        const int64_t to = std::min(end, from + stretch);
+        others.emplace_back([&, t, from, to] { results[t] = CheckFlags(file, from, to, perRead, recordLength, nul, offsetOf); });
+      }
+      results[0] = CheckFlags(file, first, std::min(end, first + stretch), perRead, recordLength, nul, offsetOf);
+      for (std::thread& other : others) other.join();
+      for (FlagCheck& result : results)
+        if (result.errorAt < found.errorAt) found = std::move(result);
+    }
+    return found;
+  }
+
+  // Hands the block's changed pages to the file. On failure the block's
   // changes are dropped: the caller reports the error and stops.
   Result<void> Flush() {
     if (!Dirty()) return {};
@@ -139,9 +287,21 @@ struct Table::State {
       }
     }
     written = true;
-    const auto span = std::span<const char>(block.data() + dirtyBegin, dirtyEnd - dirtyBegin);
-    auto put = file.WriteAt(RecordOffset(blockFirst) + dirtyBegin, span);
+    Result<void> put;
+    const size_t last = PageOf(dirtyEnd - 1);
+    for (size_t page = PageOf(dirtyBegin); page <= last && put;) {
+      if (pageDirty[page].begin >= pageDirty[page].end) {
+        ++page;
+        continue;
+      }
+      const size_t begin = pageDirty[page].begin;
+      size_t end = pageDirty[page].end;
+      while (++page <= last && pageDirty[page].begin < pageDirty[page].end) end = std::max(end, pageDirty[page].end);
+      put = WriteBack(RecordOffset(blockFirst) + begin, std::span<const char>(block.data() + begin, end - begin));
+    }
     if (observer != nullptr) {
+      // A failed write may have reached the file in part, page by page: its
+      // records are told as written or not.
       const auto length = static_cast<size_t>(recordLength);
       const int64_t first = blockFirst + static_cast<int64_t>(dirtyBegin / length);
       const int64_t end = blockFirst + static_cast<int64_t>((dirtyEnd + length - 1) / length);
@@ -152,12 +312,26 @@ struct Table::State {
     return put;
   }
 
+  // Writes to the file; a failure that may have left changes in the cache
+  // only says so.
+  Result<void> WriteBack(uint64_t offset, std::span<const char> bytes) {
+    auto put = file.WriteAt(offset, bytes);
+    if (put) return put;
+    Error error = put.error();
+    // A table cut short by another program is told as it is: running again
+    // would not finish anything there.
+    const auto size = file.Size();
+    if (error.kind == ErrorKind::Io && size && *size >= offset + bytes.size()) error.message += kMayNotBeOnDisk;
+    return std::unexpected(std::move(error));
+  }
+
   // Holds the block of `record`, reading it when it is not loaded.
   Result<void> MoveTo(int64_t record) {
     if (broken) return std::unexpected(*broken);
     if (record >= layout.recordCount || Loaded(record)) return {};
     auto moved = Flush();
     if (moved) moved = Load(record);
+    if (moved) RunBetweenBlocksHook();
     if (!moved) broken = moved.error();
     return moved;
   }
@@ -173,7 +347,7 @@ struct Table::State {
       localtime_r(&now, &local);
       date = LastUpdateBytes(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, layout);
     }
-    auto put = file.WriteAt(kDateOffset, std::span(reinterpret_cast<const char*>(date.data()), date.size()));
+    auto put = WriteBack(kDateOffset, std::span(reinterpret_cast<const char*>(date.data()), date.size()));
     if (!put) return std::unexpected(put.error());
     return date;
   }
@@ -181,9 +355,9 @@ struct Table::State {
 
 Result<Table> Context::Open(const std::filesystem::path& path) const {
   if (autoOpen_)
-    return Fail(ErrorKind::UnsupportedField,
+    return Fail(ErrorKind::Unsupported,
                 "Les fichiers d'index ne sont pas gérés : la table doit être ouverte sans ses index.");
-  auto file = File::Open(path, exclusive_);
+  auto file = readOnly_ ? File::OpenForReading(path, exclusive_) : File::Open(path, exclusive_);
   if (!file) return std::unexpected(file.error());
   auto size = file->Size();
   if (!size) return std::unexpected(size.error());
@@ -200,17 +374,22 @@ Result<Table> Context::Open(const std::filesystem::path& path) const {
   }
   auto layout = DecodeLayout(header, *size);
   if (!layout) return std::unexpected(layout.error());
+  DecodeFieldNames(layout->fields, layout->languageDriver, path);
 
   auto state = std::make_unique<Table::State>();
   state->path = path;
   state->file = std::move(*file);
   state->layout = std::move(*layout);
+  state->readOnly = readOnly_;
   state->recordLength = state->layout.recordLength;
+  state->fileSize = *size;
   if (header.size() >= kDateOffset + kDateSize)
     std::copy_n(header.begin() + kDateOffset, kDateSize, state->openedDate.begin());
   state->blockCapacity = std::clamp<int64_t>(static_cast<int64_t>(kBlockBytes / state->recordLength), 1,
                                              std::max<int64_t>(1, state->layout.recordCount));
   state->block.resize(static_cast<size_t>(state->blockCapacity) * state->recordLength);
+  // A block can start anywhere in a page: one page more than it fills.
+  state->pageDirty.resize(state->block.size() / kPageBytes + 2);
   return Table(std::move(state));
 }
 
@@ -245,9 +424,9 @@ const std::vector<FieldInfo>& Table::Fields() const { return state_->layout.fiel
 std::optional<size_t> Table::FindField(std::string_view name) const {
   const auto& fields = state_->layout.fields;
   for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].name == name) return i;
+    if (fields[i].name == name || fields[i].shown == name) return i;
   for (size_t i = 0; i < fields.size(); ++i)
-    if (AsciiEqualIgnoringCase(fields[i].name, name)) return i;
+    if (AsciiEqualIgnoringCase(fields[i].name, name) || AsciiEqualIgnoringCase(fields[i].shown, name)) return i;
   return std::nullopt;
 }
 
@@ -256,7 +435,7 @@ bool Table::HasProductionIndex() const { return state_->layout.productionIndex; 
 
 Result<void> Table::MoveTo(int64_t index) {
   State& s = *state_;
-  if (s.closed) return Fail(ErrorKind::Io, "La table est fermée.");
+  if (s.closed) return Fail(ErrorKind::Misuse, "La table est fermée.");
   auto moved = s.MoveTo(index);
   cursor_.current = index;
   cursor_.record = moved && s.Loaded(index) ? s.RecordBytes(index) : nullptr;
@@ -268,7 +447,7 @@ Result<void> Table::Top() { return MoveTo(0); }
 
 Result<void> Table::Go(int64_t recordNumber) {
   if (recordNumber < 1 || recordNumber > state_->layout.recordCount)
-    return Fail(ErrorKind::Io, "L'enregistrement n° " + std::to_string(recordNumber) +
+    return Fail(ErrorKind::Misuse, "L'enregistrement n° " + std::to_string(recordNumber) +
                                    " n'existe pas dans la table.");
   return MoveTo(recordNumber - 1);
 }
@@ -276,16 +455,16 @@ Result<void> Table::Go(int64_t recordNumber) {
 Result<void> Table::Assign(size_t field, std::string_view text) {
   State& s = *state_;
   if (s.broken) return std::unexpected(*s.broken);
-  if (cursor_.record == nullptr) return Fail(ErrorKind::Io, "Aucun enregistrement n'est en cours.");
+  if (cursor_.record == nullptr) return Fail(ErrorKind::Misuse, "Aucun enregistrement n'est en cours.");
   if (field >= cursor_.fieldCount) return Fail(ErrorKind::NoSuchField, "Ce champ n'existe pas dans la table.");
+  if (s.readOnly) return Fail(ErrorKind::NoPermission, "La table est ouverte en lecture seule : rien n'y est écrit.");
   const FieldInfo& info = cursor_.fields[field];
   char* bytes = cursor_.record + info.offset;
   const size_t copied = std::min<size_t>(text.size(), info.width);
   std::memmove(bytes, text.data(), copied);
   std::memset(bytes + copied, ' ', info.width - copied);
   const size_t begin = static_cast<size_t>(bytes - s.block.data());
-  s.dirtyBegin = std::min(s.dirtyBegin, begin);
-  s.dirtyEnd = std::max<size_t>(s.dirtyEnd, begin + info.width);
+  if (info.width > 0) s.MarkDirty(begin, begin + info.width);
   s.changed = true;
   return {};
 }
@@ -308,7 +487,11 @@ Result<void> Table::Close() {
     if (result && !dated) result = std::unexpected(dated.error());
     if (s.observer != nullptr) s.observer->BeforeSync(dated ? std::optional(*dated) : std::nullopt);
     auto synced = s.file.Sync();
+    if (!synced) synced = Fail(synced.error().kind, synced.error().message + kMayNotBeOnDisk);
     if (result && !synced) result = synced;
+    // Changes made to a file that no longer has the table's name are not
+    // the table's: never a success.
+    if (result) result = s.file.StillNamedBy(s.path);
   }
   s.file.Close();
   return result;

@@ -17,6 +17,7 @@ namespace dbf {
 // One field as the table's header declares it.
 struct FieldInfo {
   std::string name;     // the header's bytes up to the first NUL (at most 11; 32 in dBASE 7)
+  std::string shown;    // the name as UTF-8 text, read in the table's code page (field_names.h)
   char type = 'C';      // the type letter as stored: 'C', 'N', 'D', 'M', ...
   uint32_t width = 0;   // bytes in the record
   uint8_t decimals = 0;
@@ -52,18 +53,26 @@ class Context {
   // Whether tables are held for exclusive use while open: no other process,
   // and no other open in this one, can open the file meanwhile.
   void SetExclusive(bool exclusive) { exclusive_ = exclusive; }
+  // Whether tables are opened for reading only: a user who may only read
+  // the file (its mode, a read-only file system) can list and count. With
+  // Exclusive, the table is then held with a shared lock, which keeps
+  // writers out and lets other readers in. Assign fails on such a table.
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
   bool AutoOpen() const { return autoOpen_; }
   bool Exclusive() const { return exclusive_; }
+  bool ReadOnly() const { return readOnly_; }
 
-  // Opens the table at `path` for reading and writing. Fails, without writing
-  // a byte, when the file is missing, not a regular file, not accessible,
-  // held elsewhere, or not a consistent dBASE table.
+  // Opens the table at `path` for reading and writing (for reading only
+  // with ReadOnly). Fails, without writing a byte, when the file is missing,
+  // not a regular file, not accessible, held elsewhere, or not a consistent
+  // dBASE table.
   Result<Table> Open(const std::filesystem::path& path) const;
 
  private:
   bool autoOpen_ = true;
   bool exclusive_ = false;
+  bool readOnly_ = false;
 };
 
 // An open table with a current record. Move-only; destroying an open table
@@ -81,8 +90,9 @@ class Table {
   const std::filesystem::path& Path() const;
   const std::vector<FieldInfo>& Fields() const;
 
-  // The index into Fields() of the field named `name`: the exact bytes first,
-  // then ignoring ASCII case.
+  // The index into Fields() of the field named `name`, given as the header's
+  // bytes or as its shown name: the exact text first, then ignoring ASCII
+  // case.
   std::optional<size_t> FindField(std::string_view name) const;
 
   // Records in the file, deleted ones included.
@@ -128,8 +138,9 @@ class Table {
   void SetWriteObserver(WriteObserver* observer);
 
   // Writes what is pending and, when a record was changed, the date of last
-  // update; then syncs and releases the file. A table that was only read is
-  // closed without any write. Closing twice is harmless.
+  // update; then syncs, checks that the table's path still names the file
+  // written, and releases the file. A table that was only read is closed
+  // without any write. Closing twice is harmless.
   Result<void> Close();
 
  private:

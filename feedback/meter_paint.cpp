@@ -1,6 +1,7 @@
 #include "feedback/meter_paint.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -165,17 +166,43 @@ void TileDraw(QImage& canvas, const QImage& picture, const TRect& r) {
   }
 }
 
-QImage ComposeMeter(const TMeterPaintState& state) {
+QImage ComposeMeter(const TMeterPaintState& given) {
+  const TMeterPaintState state = AtDeviceScale(given);
   if (state.width <= 0 || state.height <= 0) return {};
   QImage canvas(state.width, state.height, QImage::Format_RGB32);
   // Pixels that a control too small for its frame and bevel leaves undrawn
   // show the back colour rather than whatever the memory held.
   canvas.fill(state.backColor);
   TRect r{0, 0, state.width, state.height};
-  if (state.borderStyle == bsSingle) DrawBorder(canvas, r, state.frameColor);
+  if (state.borderStyle == bsSingle) {
+    for (int line = 0; line < DeviceLineWidth(given.scale); ++line) DrawBorder(canvas, r, state.frameColor);
+  }
   if (state.bevelDepth > 0 && state.bevelType != btNone) {
     DrawBevel(canvas, r, state.bevelDepth, state.bevelType, state.highlightColor, state.shadowColor);
   }
   DrawBar(canvas, r, state);
+  if (given.scale != 1.0) canvas.setDevicePixelRatio(given.scale);
   return canvas;
+}
+
+int DeviceLineWidth(qreal scale) { return std::max(1, static_cast<int>(std::lround(scale))); }
+
+TMeterPaintState AtDeviceScale(const TMeterPaintState& state) {
+  if (state.scale == 1.0) return state;
+  TMeterPaintState device = state;
+  auto pixels = [&](int length) { return static_cast<int>(std::lround(length * state.scale)); };
+  device.width = pixels(state.width);
+  device.height = pixels(state.height);
+  device.bevelDepth = static_cast<TBevelDepth>(pixels(state.bevelDepth));
+  if (state.font.pixelSize() > 0) {
+    device.font.setPixelSize(std::max(1, pixels(state.font.pixelSize())));
+  } else if (state.font.pointSizeF() > 0) {
+    device.font.setPointSizeF(state.font.pointSizeF() * state.scale);
+  }
+  if (!state.picture.isNull() && state.bitmapDrawStyle != dsStretch) {
+    const int block = DeviceLineWidth(state.scale);
+    device.picture = state.picture.scaled(state.picture.size() * block, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  }
+  device.scale = 1.0;
+  return device;
 }

@@ -33,11 +33,23 @@ struct TMeterPaintState {
   QColor frameColor = Qt::black;       // window frame
   QColor shadowColor = Qt::darkGray;   // button shadow
   QColor highlightColor = Qt::white;   // button highlight
+  // Device pixels to each of the control's pixels on its screen. The image
+  // is then made in device pixels: each frame and bevel line as thick as one
+  // control pixel, the text rasterised at the device's resolution.
+  qreal scale = 1.0;
 };
 
 // The whole control composed off screen: border, bevel rings, bar and text.
-// Every pixel of the image is set, whatever the control's size.
+// Every pixel of the image is set, whatever the control's size. At a scale
+// other than 1 the image is in device pixels and carries the scale as its
+// device pixel ratio.
 QImage ComposeMeter(const TMeterPaintState& state);
+
+// The state in device pixels, at a scale of 1: size, bevel depth, font and
+// tiled picture multiplied by the state's scale.
+TMeterPaintState AtDeviceScale(const TMeterPaintState& state);
+// How many device pixels one control pixel's line takes at `scale`.
+int DeviceLineWidth(qreal scale);
 
 // Outlines `r` in the frame colour, leaving its inside untouched, then shrinks
 // `r` by one pixel on each side.

@@ -2,9 +2,10 @@
 
 #include <QEvent>
 
+#include "feedback/meter_accessible.h"
 #include "feedback/meter_geometry.h"
 
-TMeterBase::TMeterBase(QWidget* parent) : QWidget(parent) {}
+TMeterBase::TMeterBase(QWidget* parent) : QWidget(parent) { InstallMeterAccessibility(); }
 
 void TMeterBase::SetBackColor(TColor value) {
   if (value == FBackColor) return;
@@ -41,6 +42,7 @@ void TMeterBase::SetPercent(int16_t value) {
   FPercent = value > 100 ? int16_t{100} : value;
   FCompleted = CompletedOfPercent(FPercent, FTotal);
   Repaint();
+  NotifyMeterValue(this);
 }
 
 void TMeterBase::SetShowPercent(bool value) {
@@ -63,7 +65,9 @@ void TMeterBase::StoreCompleted(int32_t value) {
 void TMeterBase::UpdatePercent() {
   const int16_t previous = FPercent;
   FPercent = PercentOf(FCompleted, FTotal);
-  if (FPercent != previous) Repaint();
+  if (FPercent == previous) return;
+  Repaint();
+  NotifyMeterValue(this);
 }
 
 void TMeterBase::Repaint() {

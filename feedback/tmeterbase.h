@@ -48,7 +48,8 @@ class TMeterBase : public QWidget {
   // The count assignment proper: held at the total, then the percentage
   // derived again.
   void StoreCompleted(int32_t value);
-  // Derives the percentage and repaints when it moved.
+  // Derives the percentage; when it moved, repaints and tells assistive
+  // technology.
   void UpdatePercent();
   // Paints the control now when it is shown; a hidden meter only keeps its
   // new values.

@@ -90,6 +90,7 @@ TMeterPaintState TNeatoMeter::PaintState() const {
   state.frameColor = ColorToQColor(clWindowFrame, colours);
   state.shadowColor = ColorToQColor(clBtnShadow, colours);
   state.highlightColor = ColorToQColor(clBtnHighlight, colours);
+  state.scale = devicePixelRatioF();
   return state;
 }
 
@@ -97,5 +98,6 @@ void TNeatoMeter::Paint() {
   const QImage composed = ComposeMeter(PaintState());
   if (composed.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(0, 0, composed);
+  // An image in device pixels carries its ratio and covers the control.
+  painter.drawImage(QPointF(0, 0), composed);
 }

@@ -4,7 +4,7 @@
 # metadata and the MIME package valid, both manual pages rendered without a
 # warning, and the installed korvane-cli runs.
 #
-# usage: check-install.sh CMAKE BUILD_DIR WITH_WINDOW(ON|OFF) APPSTREAM_ID ICON_SIZE...
+# usage: check-install.sh CMAKE BUILD_DIR WITH_WINDOW(ON|OFF) APPSTREAM_ID VERSION ICON_SIZE...
 # Exit status: 0 all good, 1 a check failed, 77 a checking tool is missing.
 set -uo pipefail
 
@@ -12,7 +12,8 @@ cmake_command=$1
 build_dir=$2
 with_window=$3
 appstream_id=$4
-shift 4
+project_version=$5
+shift 5
 icon_sizes=("$@")
 
 failures=0
@@ -128,12 +129,14 @@ for page in "$prefix"/share/man/man1/*.1; do
   for section in NOM SYNOPSIS DESCRIPTION "CODE DE RETOUR" EXEMPLES; do
     grep -q "^$section" <<<"$rendered" || fail "$name : section $section absente"
   done
+  grep -q "Korvane $project_version" <<<"$rendered" || fail "$name : la version $project_version n'y est pas"
 done
 
 # The installed command line runs and says its version.
 if [ -x "$prefix/bin/korvane-cli" ]; then
   if version=$("$prefix/bin/korvane-cli" --version 2>&1); then
-    grep -q '1\.0' <<<"$version" || fail "korvane-cli --version : « $version » ne donne pas 1.0"
+    [ "$version" = "korvane-cli $project_version" ] ||
+      fail "korvane-cli --version : « $version » ne donne pas $project_version"
   else
     fail "korvane-cli --version a échoué : $version"
   fi

@@ -4,13 +4,14 @@
 
 #include <QVariant>
 
+#include "platform/accessible_controls.h"
 #include "platform/reporter.h"
 
 namespace {
 constexpr char kHelpFileProperty[] = "HelpFile";
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { InstallAccessibleControls(); }
 
 QString TApplication::Title() const { return applicationName(); }
 

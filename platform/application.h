@@ -5,6 +5,8 @@
 
 // The application object: the event loop, the title and help file names,
 // and the default report of an exception that escapes an event handler.
+// Making it also makes the program's drop-down lists and status lines known
+// to assistive technology in their own way.
 class TApplication : public QApplication {
   Q_OBJECT
 

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/status_font.h"
+
 namespace {
 
 void SetWidgetShape(QWidget& window, const QRegion* shape) {
@@ -17,7 +19,7 @@ void SetWidgetShape(QWidget& window, const QRegion* shape) {
 }
 
 // The theme's tooltip font is what Qt gives the tooltip label class.
-std::optional<StoredHintFont> ReadThemeTooltipFont() {
+[[maybe_unused]] std::optional<StoredHintFont> ReadThemeTooltipFont() {
   StoredHintFont stored{QApplication::font("QTipLabel"), 0};
   qreal points = stored.Face.pointSizeF();
   if (points <= 0 && stored.Face.pixelSize() > 0) {
@@ -47,7 +49,12 @@ CapabilityTable LookUpCapabilities() {
   CapabilityTable table;
   if (IsDesktop(platform)) {
     table.SetWindowShape = &SetWidgetShape;
+#ifdef _WIN32
+    // The registry's value itself, as the system's own hints use it.
+    table.ReadHintFont = &ReadStatusFont;
+#else
     table.ReadHintFont = &ReadThemeTooltipFont;
+#endif
   }
   table.ScreenGrab = CanGrabScreen(platform);
   return table;

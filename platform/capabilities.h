@@ -22,8 +22,8 @@ struct CapabilityTable {
   // Gives a top-level window the shape of `shape`, or makes it rectangular
   // again when `shape` is null ("window shape").
   using WindowShapeFn = void (*)(QWidget& window, const QRegion* shape);
-  // Reads the desktop theme's tooltip font; nothing when it gives none
-  // ("system hint settings").
+  // Reads the desktop theme's tooltip font (on Windows the registry's
+  // "StatusFont"); nothing when it gives none ("system hint settings").
   using HintFontFn = std::optional<StoredHintFont> (*)();
 
   WindowShapeFn SetWindowShape = nullptr;

@@ -9,26 +9,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+template <class Char>
+Char LowerAscii(Char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+}
 
-bool Hidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
+#ifdef _WIN32
+bool Hidden(const fs::directory_entry& entry, const NativeName&) { return HasHiddenAttribute(entry.path()); }
+#else
+bool Hidden(const fs::directory_entry&, const NativeName& name) { return !name.empty() && name.front() == '.'; }
+#endif
 
-// As shown: without regard to case, then by bytes so that the order is total.
-void SortForDisplay(std::vector<std::string>& names) {
-  std::ranges::sort(names, [](const std::string& a, const std::string& b) {
+// As shown: without regard to case, then by code units so that the order is total.
+void SortForDisplay(std::vector<NativeName>& names) {
+  std::ranges::sort(names, [](const NativeName& a, const NativeName& b) {
     const int byText = DisplayName(a).compare(DisplayName(b), Qt::CaseInsensitive);
     return byText != 0 ? byText < 0 : a < b;
   });
 }
 
 template <class Keep>
-std::vector<std::string> NamesIn(const fs::path& directory, Keep keep) {
-  std::vector<std::string> names;
+std::vector<NativeName> NamesIn(const fs::path& directory, Keep keep) {
+  std::vector<NativeName> names;
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().native();
+    NativeName name = it->path().filename().native();
     std::error_code statError;
-    if (!Hidden(name) && keep(*it, name, statError)) names.push_back(std::move(name));
+    if (!Hidden(*it, name) && keep(*it, name, statError)) names.push_back(std::move(name));
   }
   SortForDisplay(names);
   return names;
@@ -41,11 +48,15 @@ QString DisplayName(std::string_view name) {
   return DecodeWindows1252(name);
 }
 
-bool MatchesMask(std::string_view name, std::string_view mask) {
+namespace {
+
+template <class Char>
+bool MatchesMaskOf(std::basic_string_view<Char> name, std::string_view mask) {
   // Greedy wildcard matching, going back to the last "*" on a mismatch.
   size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || LowerAscii(mask[m]) == LowerAscii(name[n]))) {
+    if (m < mask.size() &&
+        (mask[m] == '?' || static_cast<Char>(LowerAscii(static_cast<unsigned char>(mask[m]))) == LowerAscii(name[n]))) {
       ++n;
       ++m;
     } else if (m < mask.size() && mask[m] == '*') {
@@ -62,14 +73,39 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
   return m == mask.size();
 }
 
-std::vector<std::string> MatchingFileNames(const fs::path& directory, std::string_view mask) {
-  return NamesIn(directory, [mask](const fs::directory_entry& entry, const std::string& name, std::error_code& error) {
+}  // namespace
+
+bool MatchesMask(std::string_view name, std::string_view mask) { return MatchesMaskOf(name, mask); }
+
+#ifdef _WIN32
+bool MatchesMask(std::wstring_view name, std::string_view mask) { return MatchesMaskOf(name, mask); }
+#endif
+
+QVariant NameData(const NativeName& name) {
+#ifdef _WIN32
+  return QString::fromStdWString(name);
+#else
+  return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+#endif
+}
+
+NativeName NameFromData(const QVariant& data) {
+#ifdef _WIN32
+  return data.toString().toStdWString();
+#else
+  const QByteArray bytes = data.toByteArray();
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+#endif
+}
+
+std::vector<NativeName> MatchingFileNames(const fs::path& directory, std::string_view mask) {
+  return NamesIn(directory, [mask](const fs::directory_entry& entry, const NativeName& name, std::error_code& error) {
     return MatchesMask(name, mask) && entry.is_regular_file(error);
   });
 }
 
-std::vector<std::string> SubdirectoryNames(const fs::path& directory) {
-  return NamesIn(directory, [](const fs::directory_entry& entry, const std::string&, std::error_code& error) {
+std::vector<NativeName> SubdirectoryNames(const fs::path& directory) {
+  return NamesIn(directory, [](const fs::directory_entry& entry, const NativeName&, std::error_code& error) {
     return entry.is_directory(error);
   });
 }
@@ -80,6 +116,8 @@ std::vector<fs::path> PathFromRoot(const fs::path& directory) {
   for (const fs::path& part : directory) {
     if (part.empty()) continue;
     current /= part;
+    // "C:" alone, before "C:\", is the drive's current directory, no step.
+    if (current == directory.root_name() && directory.has_root_directory()) continue;
     steps.push_back(current);
   }
   return steps;

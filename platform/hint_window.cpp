@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "platform/fonts.h"
+#include "platform/hint_window_accessible.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ THintWindow::THintWindow(QWidget* parent)
   // the mouse from the control whose hint it shows.
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFont(HintWindowFont());
+  QAccessible::installFactory(HintWindowAccessibleFactory);
 }
 
 void THintWindow::ActivateHint(const QRect& rect, const QString& hint) {
@@ -64,6 +66,7 @@ QRect THintWindow::CalcHintRect(int maxWidth, const QString& hint) const {
 void THintWindow::SetCaption(const QString& caption) {
   if (caption == FCaption) return;
   FCaption = caption;
+  NotifyHintText(this);
   CMTextChanged();
 }
 

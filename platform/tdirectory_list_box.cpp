@@ -1,6 +1,5 @@
 #include "platform/tdirectory_list_box.h"
 
-#include <QByteArray>
 #include <QKeyEvent>
 #include <QStyle>
 #include <system_error>
@@ -18,13 +17,8 @@ constexpr int kPathRole = Qt::UserRole;
 constexpr int kIndentStep = 10;
 
 QString ShownName(const fs::path& directory) {
-  if (!directory.has_relative_path()) return QString::fromStdString(directory.root_path().native());
+  if (!directory.has_relative_path()) return DisplayName(directory.root_path().native());
   return DisplayName(directory.filename().native());
-}
-
-QByteArray Bytes(const fs::path& path) {
-  const std::string& native = path.native();
-  return QByteArray(native.data(), static_cast<qsizetype>(native.size()));
 }
 
 }  // namespace
@@ -73,8 +67,7 @@ void TDirectoryListBox::SetItemHeight(int height) {
 fs::path TDirectoryListBox::ItemDirectory(int row) const {
   const QListWidgetItem* it = item(row);
   if (it == nullptr) return {};
-  const QByteArray bytes = it->data(kPathRole).toByteArray();
-  return fs::path(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+  return fs::path(NameFromData(it->data(kPathRole)));
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
@@ -98,13 +91,13 @@ void TDirectoryListBox::Fill() {
   int level = 0;
   for (const fs::path& step : PathFromRoot(FDirectory)) {
     auto* item = new QListWidgetItem(open, ShownName(step), this);
-    item->setData(kPathRole, Bytes(step));
+    item->setData(kPathRole, NameData(step.native()));
     item->setData(ItemHeightDelegate::kIndentRole, level++);
   }
   const int current = count() - 1;
-  for (const std::string& name : SubdirectoryNames(FDirectory)) {
+  for (const NativeName& name : SubdirectoryNames(FDirectory)) {
     auto* item = new QListWidgetItem(closed, DisplayName(name), this);
-    item->setData(kPathRole, Bytes(FDirectory / name));
+    item->setData(kPathRole, NameData((FDirectory / name).native()));
     item->setData(ItemHeightDelegate::kIndentRole, level);
   }
   setCurrentRow(current, QItemSelectionModel::ClearAndSelect);

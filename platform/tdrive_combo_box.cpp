@@ -15,8 +15,10 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
   if (FDirList != nullptr) disconnect(FDirList, nullptr, this, nullptr);
   FDirList = dirList;
   if (FDirList == nullptr) return;
-  connect(FDirList, &TDirectoryListBox::DirectoryChanged, this,
-          [this] { ShowVolumeHolding(FDirList->Directory()); });
+  connect(FDirList, &TDirectoryListBox::DirectoryChanged, this, [this] {
+    RememberVolumeDirectory(FDirList->Directory());
+    ShowVolumeHolding(FDirList->Directory());
+  });
   if (!FDirList->Directory().empty()) ShowVolumeHolding(FDirList->Directory());
 }
 
@@ -38,12 +40,14 @@ void TDriveComboBox::ShowVolumeHolding(const fs::path& path) {
 
 void TDriveComboBox::VolumeChosen(int index) {
   if (index < 0 || index >= static_cast<int>(FVolumes.size())) return;
-  const fs::path& root = FVolumes[static_cast<size_t>(index)].root;
+  const Volume& volume = FVolumes[static_cast<size_t>(index)];
   const QSignalBlocker quiet(this);
   setCurrentIndex(index);
   if (FDirList == nullptr) return;
   if (VolumeHolding(FVolumes, FDirList->Directory()) == index) return;  // already on it
-  // A volume whose root cannot be read leaves the lists where they were,
-  // and this list on the volume that holds them.
-  if (!FDirList->SetDirectory(root)) ShowVolumeHolding(FDirList->Directory());
+  // A drive whose directory is gone (or a medium taken out) opens its root;
+  // a root that cannot be read leaves the lists where they were, and this
+  // list on the volume that holds them.
+  if (FDirList->SetDirectory(VolumeStartDirectory(volume))) return;
+  if (!FDirList->SetDirectory(volume.root)) ShowVolumeHolding(FDirList->Directory());
 }

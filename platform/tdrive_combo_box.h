@@ -8,7 +8,8 @@
 
 class TDirectoryListBox;
 
-// The mounted volumes. Choosing one opens its root in the linked directory
+// The mounted volumes. Choosing one opens its root (on Windows, the drive's
+// current directory) in the linked directory
 // list; the list's own changes of directory select the volume holding it.
 class TDriveComboBox : public QComboBox {
   Q_OBJECT

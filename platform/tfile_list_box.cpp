@@ -1,7 +1,5 @@
 #include "platform/tfile_list_box.h"
 
-#include <QByteArray>
-
 #include "platform/file_names.h"
 #include "platform/item_height_delegate.h"
 
@@ -9,10 +7,7 @@ namespace {
 
 constexpr int kNameRole = Qt::UserRole;
 
-std::string NameOf(const QListWidgetItem* item) {
-  const QByteArray bytes = item->data(kNameRole).toByteArray();
-  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
+NativeName NameOf(const QListWidgetItem* item) { return NameFromData(item->data(kNameRole)); }
 
 }  // namespace
 
@@ -37,9 +32,9 @@ void TFileListBox::Update() {
     const QSignalBlocker quiet(this);
     clear();
     if (!FDirectory.empty()) {
-      for (const std::string& name : MatchingFileNames(FDirectory, FMask)) {
+      for (const NativeName& name : MatchingFileNames(FDirectory, FMask)) {
         auto* item = new QListWidgetItem(DisplayName(name), this);
-        item->setData(kNameRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+        item->setData(kNameRole, NameData(name));
       }
     }
   }
@@ -52,7 +47,7 @@ std::filesystem::path TFileListBox::FileName() const {
   return FDirectory / NameOf(selected.front());
 }
 
-bool TFileListBox::SelectFile(const std::string& name) {
+bool TFileListBox::SelectFile(const NativeName& name) {
   for (int row = 0; row < count(); ++row) {
     if (NameOf(item(row)) == name) {
       setCurrentRow(row, QItemSelectionModel::ClearAndSelect);

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file_names.h"
+
 // The names of one directory's files that match a mask, sorted. Each item
-// keeps its name's bytes, so FileName() finds the very file that is shown.
+// keeps its name as the system gave it (bytes, or UTF-16 on Windows), so
+// FileName() finds the very file that is shown.
 // Reloading it (a new directory or mask) leaves no file selected.
 class TFileListBox : public QListWidget {
   Q_OBJECT
@@ -25,8 +28,9 @@ class TFileListBox : public QListWidget {
   // The full path of the selected file, or an empty path when none is.
   std::filesystem::path FileName() const;
 
-  // Selects the file of that name (its bytes); returns whether it is listed.
-  bool SelectFile(const std::string& name);
+  // Selects the file of that name (as the system keeps it); returns whether
+  // it is listed.
+  bool SelectFile(const NativeName& name);
 
   // Each item's height; 0 leaves the style's.
   void SetItemHeight(int height);

@@ -56,3 +56,9 @@ QString VolumeText(const Volume& volume) {
   if (volume.label.isEmpty()) return root;
   return QStringLiteral("%1 [%2]").arg(root, volume.label);
 }
+
+std::filesystem::path VolumeStartDirectory(const Volume& volume) { return volume.root; }
+
+void RememberVolumeDirectory(const std::filesystem::path&) {}
+
+void ForgetVolumeDirectories() {}

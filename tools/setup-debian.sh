@@ -9,9 +9,11 @@ packages=(
   libgtest-dev libgmock-dev
   libshp-dev python3-dbf python3-dbfread
   xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core fonts-liberation2
+  at-spi2-core dbus-daemon python3-pyatspi
   clang-16 libclang-rt-16-dev
   desktop-file-utils appstream-util man-db groff-base
   dpkg-dev file
+  libfuse3-dev fuse3 e2fsprogs util-linux
 )
 # Extra packages named on the command line (the Windows build adds its own).
 packages+=("$@")
@@ -25,5 +27,5 @@ done
 echo "Installation des paquets manquants : ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
-$SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"

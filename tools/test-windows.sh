@@ -17,6 +17,9 @@ mkdir -p "$WINEPREFIX"
 # discovery gives a program a few seconds only, and a first start takes more.
 "$wine_dir/wine64" wineboot --init
 
+# The offscreen platform of the tests reads its fonts from a folder.
+export QT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
+
 cd "$build"
 if ctest --output-on-failure -j "$(nproc)"; then exit 0; fi
 # Wine now and then fails to start a program under load, before any of its

@@ -209,6 +209,15 @@ TEST_F(FieldListingTest, FieldNamesAreShownThroughCodePage1252AndKeepTheirBytes)
   EXPECT_EQ(FieldNameBytes(*window.ListeChamps, 2), "NOM");
 }
 
+TEST_F(FieldListingTest, NamesStoredAsUtf8AreShownAsTheyReadAndKeepTheirBytes) {
+  // ИМЯ and ТЕЛЕФ, as a GIS program writes them: UTF-8 bytes, no .cpg.
+  WriteTable(dir / "utf8.dbf", {"\xd0\x98\xd0\x9c\xd0\xaf", "\xd0\xa2\xd0\x95\xd0\x9b\xd0\x95\xd0\xa4"});
+  window.FileListBox1->Update();
+  Select("utf8.dbf");
+  EXPECT_EQ(Items(*window.ListeChamps), (QStringList{"ИМЯ", "ТЕЛЕФ"}));
+  EXPECT_EQ(FieldNameBytes(*window.ListeChamps, 0), "\xd0\x98\xd0\x9c\xd0\xaf");
+}
+
 TEST_F(FieldListingTest, TableNamesThatAreNotUtf8OrHoldSpacesAndAccentsAreListedAndOpened) {
   for (const std::string name : {"caf\xe9.dbf", "mon annuaire \xc3\xa9t\xc3\xa9.DBF"}) {
     SCOPED_TRACE(name);
@@ -241,10 +250,12 @@ class ReadingAsNobody {
   explicit ReadingAsNobody(const fs::path& scratch) {
     if (geteuid() != 0) return;
     fs::permissions(scratch, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
-    FDropped = seteuid(kNobody) == 0;
+    dropped_ = seteuid(kNobody) == 0;
   }
   ~ReadingAsNobody() {
-    if (FDropped) EXPECT_EQ(seteuid(0), 0);
+    if (dropped_) {
+      EXPECT_EQ(seteuid(0), 0);
+    }
   }
   ReadingAsNobody(const ReadingAsNobody&) = delete;
   ReadingAsNobody& operator=(const ReadingAsNobody&) = delete;
@@ -252,7 +263,7 @@ class ReadingAsNobody {
 
  private:
   static constexpr uid_t kNobody = 65534;
-  bool FDropped = false;
+  bool dropped_ = false;
 };
 
 TEST_F(FieldListingTest, AnUnreadableDirectoryIsSaidAndTheListsStayOnTheLastReadableOne) {
@@ -285,6 +296,20 @@ TEST_F(FieldListingTest, AnUnreadableDirectoryIsSaidAndTheListsStayOnTheLastRead
   EXPECT_EQ(State(), listed);
 }
 
+// A listing writes nothing: a table that its user may only read (a CD, a
+// colleague's folder) is listed all the same.
+TEST_F(FieldListingTest, ATableThatMayOnlyBeReadIsListed) {
+  WriteTable(dir / "lecture.dbf", {"NOM", "TEL"});
+  fs::permissions(dir / "lecture.dbf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  window.DirectoryListBox1->SetDirectory(dir.Path());
+  {
+    const ReadingAsNobody nobody(dir.Path());
+    Select("lecture.dbf");
+  }
+  EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.value(0).toStdString();
+  EXPECT_EQ(Items(*window.ListeChamps), (QStringList{"NOM", "TEL"}));
+}
+
 TEST(FileListTest, ADirectoryWithTablesOtherFilesAndASubdirectoryListsTheTablesOnly) {
   ScratchDir dir;
   WriteTable(dir / "a.dbf", {"NOM"});
@@ -307,24 +332,5 @@ TEST(FileListTest, TheWindowStartsOnTheCurrentDirectory) {
   EXPECT_EQ(window.DirectoryListBox1->Directory(), dir.Path());
   EXPECT_EQ(Items(*window.FileListBox1), QStringList{"ANNUAIRE.DBF"});
 }
-
-struct FieldNameCase {
-  const char* name;
-  std::string_view bytes;
-  const char* text;
-};
-
-class FieldNameTextTest : public ::testing::TestWithParam<FieldNameCase> {};
-
-TEST_P(FieldNameTextTest, AsciiAsItIsOtherBytesThroughCodePage1252) {
-  EXPECT_EQ(FieldNameText(GetParam().bytes), QString::fromUtf8(GetParam().text));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FieldNameTextTest,
-                         ::testing::Values(FieldNameCase{"ascii", "TEL_BUREAU", "TEL_BUREAU"},
-                                           FieldNameCase{"latin_letters", "NUM\xc9RO", "NUMÉRO"},
-                                           FieldNameCase{"euro_sign", "PRIX\x80", "PRIX€"},
-                                           FieldNameCase{"utf8_bytes_are_not_utf8_here", "\xc3\xa9", "Ã©"}),
-                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

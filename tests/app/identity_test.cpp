@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/identity.h"
+#include "korvane_version.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ TEST(IdentityTest, TheIconAndVersionAreThePrograms) {
   ASSERT_FALSE(icon.isNull());
   EXPECT_FALSE(icon.pixmap(32, 32).isNull());
   ApplyVersionResource(*qApp);
-  EXPECT_EQ(QApplication::applicationVersion(), QStringLiteral("1.0"));
+  EXPECT_EQ(QApplication::applicationVersion(), QStringLiteral(KORVANE_VERSION));
   EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("korvane"));
   EXPECT_FALSE(QApplication::windowIcon().isNull());
 }

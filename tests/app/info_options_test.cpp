@@ -31,7 +31,7 @@ TEST(InfoOptionsTest, HelpNamesTheArgumentsAndTheManualPage) {
        {std::vector<std::string>{"--help"}, {"ANNUAIRE.DBF", "--help"}, {"--help", "--version"}}) {
     const Answer answer = AnswerTo(args);
     ASSERT_EQ(answer.status, 0);
-    EXPECT_NE(answer.out.find("Utilisation : korvane [ANNUAIRE.DBF | RÉPERTOIRE]"), std::string::npos);
+    EXPECT_NE(answer.out.find("Utilisation : korvane [TABLE.dbf | RÉPERTOIRE]"), std::string::npos);
     EXPECT_NE(answer.out.find("répertoire"), std::string::npos);
     EXPECT_NE(answer.out.find("« man korvane »"), std::string::npos);
     EXPECT_EQ(answer.out.back(), '\n');

@@ -534,7 +534,7 @@ TEST_F(RefusedRunTest, AMemoField) {
   Choose("annuaire.dbf", "NOTES");
   ExpectRefused(table, Snapshot(table), QStringLiteral("mémo"));
   EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("n'a pas été transformé")));
-  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("ne contient pas de caractères")));
+  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("ses octets ne sont pas du texte")));
 }
 
 TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
@@ -571,7 +571,8 @@ TEST_F(RunTest, AChangedTableWithAnIndexIsToldThatItsIndexMustBeRebuilt) {
   };
   const IndexCase cases[] = {
       {"index_file_beside", 0, "annuaire.MDX", {{"014"}}, true},
-      {"production_index_in_header", 0x01, nullptr, {{"014"}}, true},
+      // The header names an index that is not beside the table: none is stale.
+      {"production_index_in_header_only", 0x01, nullptr, {{"014"}}, false},
       {"nothing_changed", 0x01, "annuaire.cdx", {{"104"}}, false},
       {"no_index", 0, nullptr, {{"014"}}, false},
   };

@@ -11,6 +11,7 @@
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonhint.h"
 #include "balloon/tballoonhintwindow.h"
+#include "platform/tooltip_colors.h"
 #include "capability_tables.h"
 #include "feedback/tneatometer.h"
 #include "platform/hint_manager.h"
@@ -281,9 +282,8 @@ TEST_F(BalloonHintWindowTest, TheStyleChoosesTheFontAndTheColours) {
   component.SetColor(0x0000FF);
   component.SetBorderColor(0x00FF00);
   hints.SetHintColor(0x123456);
-  const QPalette palette = QGuiApplication::palette();
-  const TColor tipBase = QColorToColor(palette.color(QPalette::ToolTipBase));
-  const TColor tipText = QColorToColor(palette.color(QPalette::ToolTipText));
+  const TColor tipBase = QColorToColor(SystemTooltipColors().Back);
+  const TColor tipText = QColorToColor(SystemTooltipColors().Text);
   TBalloonFont systemFont = *DefaultHintFont;
   systemFont.Face = test_capabilities::ElevenPointFont()->Face;
   systemFont.Color = tipText;

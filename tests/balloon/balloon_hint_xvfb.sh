@@ -3,12 +3,16 @@
 # the window, a balloon with the list's short hint appears above-right of the
 # mouse, one move leaves it up and a second move takes it down.
 #
-# balloon_hint_xvfb.sh KORVANE KORVANE-EXEMPLE [SCREENSHOT-FOLDER]
+# balloon_hint_xvfb.sh KORVANE KORVANE-EXEMPLE [SCREENSHOT-FOLDER [SCALE]]
+# SCALE (a whole number, 1 by default) is the program's QT_SCALE_FACTOR: the
+# window and the balloon then cover SCALE x SCALE screen pixels for each of
+# their own, and every place and count below is scaled with it.
 # Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
 set -u
 korvane=$(realpath "$1")
 exemple=$(realpath "$2")
 shots=${3:-}
+scale=${4:-1}
 
 for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
@@ -44,7 +48,7 @@ export DISPLAY
 mkdir "$work/annuaires"
 "$exemple" "$work/annuaires/annuaire.dbf" >/dev/null || fail "korvane-exemple"
 # On the X server, whatever platform the tests around it are given.
-(cd "$work/annuaires" && QT_QPA_PLATFORM=xcb exec "$korvane") >"$work/korvane.log" 2>&1 &
+(cd "$work/annuaires" && QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale exec "$korvane") >"$work/korvane.log" 2>&1 &
 korvane_pid=$!
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name "Transformation des Korvane" | head -n 1)
@@ -56,17 +60,21 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 
 # FileListBox1 lies at (15, 30), 171 x 191 at 120 pixels per inch: at 96,
 # (12, 24), 137 x 153 inside the window. The mouse goes to its middle.
-mouse_x=$((X + 12 + 68))
-mouse_y=$((Y + 24 + 76))
+mouse_x=$((X + (12 + 68) * scale))
+mouse_y=$((Y + (24 + 76) * scale))
+# As many screen pixels as the balloon has at scale 1.
+shown_least=$((1000 * scale * scale))
+gone_most=$((50 * scale * scale))
 
 # Pixels of the balloon's light yellow (8454143) in a band inside its body,
 # which lies above-right of the mouse.
 balloon_pixels() {
   import -window root "$work/shot.png" 2>/dev/null
-  convert "$work/shot.png" -crop "150x20+$((mouse_x + 20))+$((mouse_y - 45))" +repage txt:- | grep -ci '#FFFF80'
+  convert "$work/shot.png" -crop "$((150 * scale))x$((20 * scale))+$((mouse_x + 20 * scale))+$((mouse_y - 45 * scale))" \
+    +repage txt:- | grep -ci '#FFFF80'
 }
 keep() {
-  [ -n "$shots" ] && mkdir -p "$shots" && cp "$work/shot.png" "$shots/$1"
+  [ -n "$shots" ] && mkdir -p "$shots" && cp "$work/shot.png" "$shots/x$scale-$1"
   return 0
 }
 
@@ -76,7 +84,7 @@ xdotool mousemove "$mouse_x" "$mouse_y"
 shown=0
 for _ in $(seq 25); do
   sleep 0.2
-  if [ "$(balloon_pixels)" -gt 1000 ]; then
+  if [ "$(balloon_pixels)" -gt "$shown_least" ]; then
     shown=1
     break
   fi
@@ -87,14 +95,14 @@ keep balloon-hint.png
 # The first move after the showing passes.
 xdotool mousemove $((mouse_x + 2)) $((mouse_y + 2))
 sleep 0.2
-[ "$(balloon_pixels)" -gt 1000 ] || fail "the first move took the balloon down"
+[ "$(balloon_pixels)" -gt "$shown_least" ] || fail "the first move took the balloon down"
 # The second takes it down; it would only come back once the mouse has
 # rested the full hint delay again.
 xdotool mousemove $((mouse_x + 4)) $((mouse_y + 4))
 sleep 0.15
 gone=$(balloon_pixels)
 keep balloon-hint-gone.png
-[ "$gone" -lt 50 ] || fail "the second move left the balloon up ($gone yellow pixels)"
+[ "$gone" -lt "$gone_most" ] || fail "the second move left the balloon up ($gone yellow pixels)"
 
 kill -0 "$korvane_pid" 2>/dev/null || fail "the program ended"
-echo "balloon shown on the file list and taken down by the second move"
+echo "balloon shown on the file list at scale $scale and taken down by the second move"

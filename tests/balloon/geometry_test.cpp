@@ -98,6 +98,10 @@ class SizeTest : public ::testing::Test {
 TEST_F(SizeTest, ShortCaptionsGiveTheMinimumWidth) {
   for (const int depth : {0, 8, 16}) {
     for (const QString& caption : {QString(), QStringLiteral("a")}) {
+      // Short is what fits inside the minimum beside the margins; a font
+      // with a wider "a" (FreeType's full hinting, as offscreen on Windows)
+      // makes "a" long at the deepest shadow.
+      if (Measure(caption, 1000).width() + depth + kBalloonExtraWidth > kBalloonMinWidth) continue;
       const QSize size = BalloonWindowSize(metrics, caption, depth, 1000);
       EXPECT_EQ(size.width(), kBalloonMinWidth) << depth;
       EXPECT_EQ(size.height(), Measure(QStringLiteral("a"), 1000).height() + depth + kBalloonExtraHeight) << depth;

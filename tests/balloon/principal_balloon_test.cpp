@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QShortcut>
 
 #include "app/principal.h"
 #include "balloon/balloon_globals.h"
@@ -12,6 +13,7 @@
 #include "balloon/tballoonhintwindow.h"
 #include "capability_tables.h"
 #include "feedback/tneatometer.h"
+#include "platform/focus_frame.h"
 #include "platform/hint_manager.h"
 #include "platform/tbevel.h"
 #include "platform/tbutton.h"
@@ -37,7 +39,13 @@ TEST_F(PrincipalBalloonTest, BalloonHint1IsTheLastComponentWithItsStoredValues) 
   TPrincipal window(96);
   TBalloonHint* balloon = window.BalloonHint1;
   ASSERT_NE(balloon, nullptr);
-  EXPECT_EQ(window.children().last(), balloon);
+  // The focus ring, which the window adds over its controls, and the
+  // window's keyboard shortcuts are no components of the stored layout.
+  QObjectList components = window.children();
+  components.removeIf([](const QObject* child) {
+    return qobject_cast<const FocusFrame*>(child) != nullptr || qobject_cast<const QShortcut*>(child) != nullptr;
+  });
+  EXPECT_EQ(components.last(), balloon);
   EXPECT_EQ(balloon->objectName(), QStringLiteral("BalloonHint1"));
   EXPECT_EQ(balloon->BorderColor(), clBlack);
   EXPECT_EQ(balloon->Color(), 8454143);

@@ -6,6 +6,7 @@
 #include "balloon/balloon_globals.h"
 #include "balloon/shadow_pattern.h"
 #include "balloon/system_hint_settings.h"
+#include "platform/tooltip_colors.h"
 #include "capability_tables.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(GetSystemHintSettings, KeepsTheCallersFontWithoutOne) {
                                       unreadable.ReadHintFont = &test_capabilities::UnreadableFont;
                                       return unreadable;
                                     }()};
-  const QPalette palette = QGuiApplication::palette();
+  const TooltipColors system = SystemTooltipColors();
   for (const CapabilityTable& table : tables) {
     SystemHintSettingsStartup startup(table);
     QFont font(QStringLiteral("Caller"), 13);
@@ -58,11 +59,13 @@ TEST(GetSystemHintSettings, KeepsTheCallersFontWithoutOne) {
     EXPECT_EQ(font.family(), QStringLiteral("Caller"));
     EXPECT_EQ(font.pointSize(), 13);
     // The colours are given whether a font was made or not.
-    EXPECT_EQ(back, QColorToColor(palette.color(QPalette::ToolTipBase)));
-    EXPECT_EQ(text, QColorToColor(palette.color(QPalette::ToolTipText)));
+    EXPECT_EQ(back, QColorToColor(system.Back));
+    EXPECT_EQ(text, QColorToColor(system.Text));
   }
 }
 
+#ifndef _WIN32
+// On Windows the colours are the system's (GetSysColor), not the palette's.
 TEST(GetSystemHintSettings, GivesThePalettesTooltipColours) {
   SystemHintSettingsStartup startup(test_capabilities::Full());
   const QPalette saved = QGuiApplication::palette();
@@ -78,6 +81,7 @@ TEST(GetSystemHintSettings, GivesThePalettesTooltipColours) {
   EXPECT_EQ(back, 0x563412);
   EXPECT_EQ(text, 0xEFCDAB);
 }
+#endif
 
 TEST(StartUp, MakesAndFreesInReverseOrder) {
   ASSERT_EQ(DefaultHintFont, nullptr);

@@ -11,6 +11,7 @@
 
 #include "cli_process.h"
 #include "dbf/journal.h"
+#include "korvane_version.h"
 #include "dbf/table.h"
 #include "table_files.h"
 
@@ -91,6 +92,40 @@ TEST_F(CliRun, AFieldNameIsShownInUtf8AndFoundTypedAsShown) {
       RunCli({"--champ", "PR\xC3\x89NOM", "--avant", "0", "--apres", "7", path.string()});
   EXPECT_EQ(exact.exitCode, 0) << exact.err;
   EXPECT_EQ(clitest::ReadWithShapelib(path, 0).at(0).field, "7abc      ");
+}
+
+// Names in other code pages: the listing shows each as the table says it
+// is written, and the name as shown is accepted back by --champ.
+TEST_F(CliRun, EveryNameAsListedIsAcceptedBack) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint8_t languageDriver;
+    const char* cpg;  // the .cpg beside the table, or none
+    std::string shown;
+  } cases[] = {
+      {"UTF-8", "\xD0\xA2\xD0\x95\xD0\x9B", 0x57, nullptr, "ТЕЛ"},
+      {"866 by the language driver", "\x92\x85\x8B", 0x26, nullptr, "ТЕЛ"},
+      {"1251 by a .cpg", "\xD2\xC5\xCB", 0x00, "1251", "ТЕЛ"},
+      {"a control byte", "T\x1B" "L", 0x00, nullptr, "T?L"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dbf_writer::TableDesign design;
+    design.fields = {{c.bytes, 'C', 10, 0}};
+    const auto path = Table("T.DBF", {{{"0abc"}}}, design);
+    std::string bytes = ReadFile(path);
+    bytes[29] = static_cast<char>(c.languageDriver);
+    dbf_writer::WriteFile(path, bytes);
+    std::filesystem::remove(folder_ / "T.cpg");
+    if (c.cpg) dbf_writer::WriteFile(folder_ / "T.cpg", c.cpg);
+
+    const clitest::CliResult listing = RunCli({"--liste-champs", path.string()});
+    EXPECT_THAT(listing.out, HasSubstr("\n" + c.shown + " ")) << listing.out;
+    const clitest::CliResult run = RunCli({"--champ", c.shown, "--avant", "0", "--apres", "7", path.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(path)[dbf_writer::HeaderLength(design) + 1], '7');
+  }
 }
 
 struct EdgeCase {
@@ -293,7 +328,7 @@ TEST(CliInfo, HelpAndVersionGoToTheOutputWithSuccess) {
 
   const clitest::CliResult version = RunCli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "korvane-cli 1.0\n");
+  EXPECT_EQ(version.out, "korvane-cli " KORVANE_VERSION "\n");
   EXPECT_EQ(version.err, "");
 }
 

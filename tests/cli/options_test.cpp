@@ -10,7 +10,7 @@ TEST(Options, ARunTakesTheFieldAndDigitsAsHeaderBytes) {
   ASSERT_TRUE(options.has_value()) << options.error().message;
   EXPECT_EQ(options->command, cli::Command::Run);
   EXPECT_EQ(options->fieldShown, "T\xC3\x89L");
-  EXPECT_EQ(options->fieldName, "T\xC9L");
+  EXPECT_EQ(options->fieldName, "T\xC3\x89L");
   EXPECT_EQ(options->before, "\xE9");
   EXPECT_EQ(options->after, "7");
   EXPECT_TRUE(options->simulate);
@@ -39,22 +39,50 @@ TEST(Options, AnUndoNamesTablesAndNothingElse) {
   EXPECT_EQ(undo->command, cli::Command::Undo);
   ASSERT_EQ(undo->tables.size(), 2u);
   EXPECT_EQ(undo->tables[1].shown, "B.DBF");
+}
 
-  const std::string combined =
-      "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation";
-  const struct {
+// Every way of getting the command line wrong, each with the sentence that
+// says why: a row that fails for another reason than its own fails here.
+TEST(Options, EachUsageErrorSaysItsOwnReason) {
+  struct Case {
+    const char* name;
     std::vector<std::string> arguments;
-    std::string message;
-  } refused[] = {
-      {{"--annuler"}, "--annuler attend au moins une table"},
-      {{"--annuler", "--simulation", "A.DBF"}, combined},
-      {{"--annuler", "--champ", "TEL", "A.DBF"}, combined},
-      {{"--liste-champs", "--annuler", "A.DBF"}, combined},
+    const char* message;
   };
-  for (const auto& c : refused) {
+  const std::vector<Case> cases = {
+      {"nothing at all", {}, "rien à faire"},
+      {"no --champ", {"--avant", "0", "--apres", "7", "T.DBF"}, "il manque l'option --champ"},
+      {"no --avant", {"--champ", "TEL", "--apres", "7", "T.DBF"}, "il manque l'option --avant"},
+      {"no --apres", {"--champ", "TEL", "--avant", "0", "T.DBF"}, "il manque l'option --apres"},
+      {"an empty --champ", {"--champ", "", "--avant", "0", "--apres", "7", "T.DBF"},
+       "le nom du champ (--champ) est vide"},
+      {"a two-character --avant", {"--champ", "TEL", "--avant", "01", "--apres", "7", "T.DBF"},
+       "--avant attend un seul caractère, pas « 01 »"},
+      {"an empty --apres", {"--champ", "TEL", "--avant", "0", "--apres", "", "T.DBF"},
+       "--apres attend un seul caractère, pas «  »"},
+      {"an unknown option", {"--champs", "TEL", "--avant", "0", "--apres", "7", "T.DBF"},
+       "option inconnue : --champs"},
+      {"no table", {"--champ", "TEL", "--avant", "0", "--apres", "7"}, "aucune table n'est nommée"},
+      {"an option without its value", {"T.DBF", "--champ"}, "il manque la valeur de l'option --champ"},
+      {"--champ twice", {"--champ", "TEL", "--champ", "NOM", "--avant", "0", "--apres", "7", "T.DBF"},
+       "l'option --champ est donnée deux fois"},
+      {"a listing with run options", {"--liste-champs", "--champ", "TEL", "T.DBF"},
+       "--liste-champs ne se combine pas avec --champ, --avant, --apres ni --simulation"},
+      {"a listing of two tables", {"--liste-champs", "A.DBF", "B.DBF"},
+       "--liste-champs attend une table, et une seule"},
+      {"a listing of no table", {"--liste-champs"}, "--liste-champs attend une table, et une seule"},
+      {"an undo of no table", {"--annuler"}, "--annuler attend au moins une table"},
+      {"an undo with --simulation", {"--annuler", "--simulation", "A.DBF"},
+       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation"},
+      {"an undo with a field", {"--annuler", "--champ", "TEL", "A.DBF"},
+       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation"},
+      {"an undo and a listing", {"--liste-champs", "--annuler", "A.DBF"},
+       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation"},
+  };
+  for (const Case& c : cases) {
     const auto options = cli::ParseOptions(c.arguments);
-    ASSERT_FALSE(options) << c.message;
-    EXPECT_EQ(options.error().message, c.message);
+    ASSERT_FALSE(options.has_value()) << c.name;
+    EXPECT_EQ(options.error().message, c.message) << c.name;
   }
 }
 

@@ -115,7 +115,7 @@ TEST_F(FileTest, AContextAskingForIndexFilesRefusesToOpen) {
   context.SetExclusive(true);  // automatic index opening is the default
   auto table = context.Open(GoodTable());
   ASSERT_FALSE(table);
-  EXPECT_EQ(table.error().kind, ErrorKind::UnsupportedField);
+  EXPECT_EQ(table.error().kind, ErrorKind::Unsupported);
 }
 
 TEST_F(FileTest, ASecondExclusiveOpenInThisProcessMeetsTheLock) {

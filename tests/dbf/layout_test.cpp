@@ -2,6 +2,9 @@
 // damaged headers that must be refused, each with its own message, untouched.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
 #include "tests/dbf/fixtures.h"
@@ -198,3 +201,126 @@ TEST(WideFieldTest, DecimalsByteWidensACharacterFieldOnlyWhenTheRecordLengthSays
 }
 
 }  // namespace
+
+namespace {
+
+// Tables as other writers leave them: each row is a good directory table
+// changed the way some writer does, and what opening it must give.
+struct ForeignCase {
+  const char* name;
+  dbf_writer::Variant variant;
+  uint8_t version;
+  std::function<void(std::string&)> change;
+  std::optional<dbf::ErrorKind> refusal;  // none: it opens
+  size_t fields = 5;
+};
+
+std::string DirectoryBytes(dbf_writer::Variant variant, uint8_t version, bool endMarker = true) {
+  TableDesign design = dbf_test::DirectoryDesign();
+  design.variant = variant;
+  design.version = version;
+  design.endOfFileMarker = endMarker;
+  return dbf_writer::EncodeTable(design, {dbf_test::Person("A", "0145"), dbf_test::Person("B", "0146", true)});
+}
+
+}  // namespace
+
+TEST(ForeignWriterTest, SoundTablesOfOtherWritersOpenAndDamageIsStillRefused) {
+  using dbf::ErrorKind;
+  using V = Variant;
+  const size_t terminator = 192;  // dBASE III directory table: 32 + 5 * 32
+  const ForeignCase cases[] = {
+      {"line feed ends the field list", V::DBase3, 0x03, [&](std::string& b) { b[terminator] = 0x0A; }, {}},
+      {"line feed, but the record is longer than its fields", V::DBase3, 0x03,
+       [&](std::string& b) {
+         b[terminator] = 0x0A;
+         b[32 + 4 * 32 + 16] = 4;  // CP 4 wide: the fields leave a byte of the record unaccounted
+       },
+       ErrorKind::Damaged},
+      {"line feed before the header's last byte", V::DBase3, 0x03,
+       [&](std::string& b) {
+         b[terminator] = 0x0A;
+         b.insert(terminator + 1, 1, ' ');
+         PutLe16(b, 8, terminator + 2);
+       },
+       ErrorKind::Damaged},
+      {"byte 15 set by FoxPro 2", V::DBase3, 0xF5, [](std::string& b) { b[15] = 1; }, {}},
+      {"byte 15 set by FoxBASE", V::DBase3, 0xFB, [](std::string& b) { b[15] = 0x20; }, {}},
+      {"byte 15 set by Visual FoxPro", V::VisualFoxPro, 0x30, [](std::string& b) { b[15] = 1; }, {}},
+      {"byte 15 set in dBASE III/IV", V::DBase3, 0x03, [](std::string& b) { b[15] = 1; }, ErrorKind::Encrypted},
+      {"byte 15 set in dBASE IV with memo", V::DBase3, 0x8B, [](std::string& b) { b[15] = 1; },
+       ErrorKind::Encrypted},
+      {"byte 15 set in dBASE 7", V::DBase7, 0x04, [](std::string& b) { b[15] = 1; }, ErrorKind::Encrypted},
+  };
+  ScratchDir dir;
+  for (const ForeignCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = DirectoryBytes(c.variant, c.version);
+    c.change(bytes);
+    const auto path = dir / "t.dbf";
+    test_support::WriteBytes(path, bytes);
+    auto table = ProgramContext().Open(path);
+    if (c.refusal) {
+      ASSERT_FALSE(table);
+      EXPECT_EQ(table.error().kind, *c.refusal) << table.error().message;
+      continue;
+    }
+    ASSERT_TRUE(table) << table.error().message;
+    EXPECT_EQ(table->Fields().size(), c.fields);
+    EXPECT_EQ(table->RecordCount(), 2);
+    table->Close();
+    const auto report = dbf::RunPrefixWalk({path, "TEL"}, {[] { return dbf::PrefixDigits{"0", "7"}; }, {}, {}});
+    EXPECT_EQ(report.end, dbf::WalkEnd::Completed) << (report.error ? report.error->message : "");
+    EXPECT_EQ(report.changed, 2);
+  }
+}
+
+// A shapefile whose features have no attributes comes with a table of
+// flags only: header 33 bytes, records 1 byte.
+TEST(ForeignWriterTest, ATableWithoutFieldsIsListedAndARunFindsNoField) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<dbf::ErrorKind> refusal;
+  };
+  std::string flagsOnly(32, '\0');
+  flagsOnly[0] = 0x03;
+  PutLe32(flagsOnly, 4, 3);
+  PutLe16(flagsOnly, 8, 33);
+  PutLe16(flagsOnly, 10, 1);
+  flagsOnly += "\r  *\x1A";
+  std::string unknownVersion = flagsOnly;
+  unknownVersion[0] = 0x0D;
+  std::string longerHeader = flagsOnly;  // a terminator early in a longer header is damage
+  longerHeader.insert(33, 32, ' ');
+  PutLe16(longerHeader, 8, 65);
+  const Case cases[] = {
+      {"dBASE III, three records", flagsOnly, {}},
+      {"unknown version byte", unknownVersion, dbf::ErrorKind::NotATable},
+      {"terminator before the header's end", longerHeader, dbf::ErrorKind::Damaged},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / "t.dbf";
+    test_support::WriteBytes(path, c.bytes);
+    test_support::AgeModificationTime(path);
+    const auto before = Snapshot(path);
+    auto table = ProgramContext().Open(path);
+    if (c.refusal) {
+      ASSERT_FALSE(table);
+      EXPECT_EQ(table.error().kind, *c.refusal);
+      EXPECT_NE(table.error().message.find("aucun champ"), std::string::npos) << table.error().message;
+    } else {
+      ASSERT_TRUE(table) << table.error().message;
+      EXPECT_TRUE(table->Fields().empty());
+      EXPECT_EQ(table->RecordCount(), 3);
+      table->Close();
+      const auto report = dbf::RunPrefixWalk({path, "TEL"}, {[] { return dbf::PrefixDigits{"0", "7"}; }, {}, {}});
+      EXPECT_EQ(report.end, dbf::WalkEnd::Refused);
+      ASSERT_TRUE(report.error);
+      EXPECT_EQ(report.error->kind, dbf::ErrorKind::NoSuchField);
+    }
+    EXPECT_EQ(Snapshot(path), before);
+  }
+}

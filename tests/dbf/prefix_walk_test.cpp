@@ -224,7 +224,9 @@ TEST_F(PrefixWalkTest, StoppingAfterARecordKeepsWhatWasDoneAndRunningAgainFinish
 }
 
 TEST_F(PrefixWalkTest, RefusesAFieldWhoseBytesAreNotCharacters) {
-  for (char type : std::string("MGPBIYT@+O0WQ")) {
+  // The binary and memo types of the variants, and types no variant
+  // defines: nothing says their bytes are text.
+  for (char type : std::string("MGPBIYT@+O0WQ9XV\x01")) {
     SCOPED_TRACE(std::string(1, type));
     TableDesign design;
     design.fields = {{"TEL", 'C', 10}, {"DATA", type, 10}};
@@ -235,6 +237,11 @@ TEST_F(PrefixWalkTest, RefusesAFieldWhoseBytesAreNotCharacters) {
     EXPECT_EQ(report.end, WalkEnd::Refused);
     ASSERT_TRUE(report.error);
     EXPECT_EQ(report.error->kind, dbf::ErrorKind::UnsupportedField);
+    const std::string named = type == '\x01' ? "0x01" : std::string(1, type);
+    const std::string& message = report.error->message;
+    EXPECT_TRUE(message.find("type " + named + " (") != std::string::npos ||
+                message.find("type inconnu (" + named + ")") != std::string::npos)
+        << message;
     EXPECT_EQ(Snapshot(path), before);
   }
   for (char type : std::string("CNFDL")) {
@@ -309,10 +316,16 @@ TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {
        "La lecture du fichier a échoué : erreur d'entrée-sortie sur le support.", 0},
       {"reading the second block", dbf::FaultOp::Read, 9, EIO,
        "La lecture du fichier a échoué : erreur d'entrée-sortie sur le support.", kBlockRecords - 1},
+      // A failed write or sync may leave changes in the cache only: said.
       {"writing the first block", dbf::FaultOp::Write, 1, ENOSPC,
-       "L'écriture dans le fichier a échoué : le disque est plein.", kBlockRecords - 1},
+       "L'écriture dans le fichier a échoué : le disque est plein. Des enregistrements modifiés avant "
+       "l'échec ne sont peut-être pas sur le disque ; relancer la transformation refera ceux qui manquent.",
+       kBlockRecords - 1},
       {"syncing at close", dbf::FaultOp::Sync, 1, EIO,
-       "L'enregistrement sur disque a échoué : erreur d'entrée-sortie sur le support.", kManyRecords},
+       "L'enregistrement sur disque a échoué : erreur d'entrée-sortie sur le support. Des enregistrements "
+       "modifiés avant l'échec ne sont peut-être pas sur le disque ; relancer la transformation refera ceux "
+       "qui manquent.",
+       kManyRecords},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -333,7 +346,7 @@ TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {
   }
 }
 
-TEST_F(PrefixWalkTest, WarnsThatAnIndexBesideTheTableOrInItsHeaderIsOutOfDate) {
+TEST_F(PrefixWalkTest, WarnsThatAnIndexBesideTheTableIsOutOfDate) {
   struct Case {
     const char* name;
     const char* indexFile;  // beside the table, or none
@@ -343,7 +356,9 @@ TEST_F(PrefixWalkTest, WarnsThatAnIndexBesideTheTableOrInItsHeaderIsOutOfDate) {
     bool expected;
   } cases[] = {
       {"no index", nullptr, 0, "0", false, false},
-      {"production index in the header", nullptr, 1, "0", false, true},
+      // The header's flag names an index that is not there: none is stale.
+      {"production index in the header, no file", nullptr, 1, "0", false, false},
+      {"production index in the header and its file", "T.mdx", 1, "0", false, true},
       {"an .MDX beside", "T.MDX", 0, "0", false, true},
       {"a .cdx beside", "t.cdx", 0, "0", false, true},
       {"a .Ndx beside", "t.Ndx", 0, "0", false, true},

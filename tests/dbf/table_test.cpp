@@ -1,6 +1,8 @@
 // The table engine on real files: listing, reading at full width, the width
 // rule of assignment, what reaches the file and when.
 #include <gtest/gtest.h>
+
+#include <functional>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -255,6 +257,69 @@ TEST_F(TableTest, AFoxProTableGetsItsTwoDigitYearOnDisk) {
   std::tm local{};
   localtime_r(&now, &local);
   EXPECT_EQ(static_cast<uint8_t>(ReadBytes(path)[1]), (local.tm_year + 1900) % 100);
+}
+
+// Calls that the table's state does not allow are the caller's mistake, not
+// an I/O failure: each gets its own kind and message, and nothing is written.
+TEST_F(TableTest, CallsTheTablesStateDoesNotAllowAreMisuseAndWriteNothing) {
+  struct Case {
+    const char* name;
+    std::function<dbf::Result<void>(dbf::Table&)> call;
+    dbf::ErrorKind kind;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"assign before any record is current", [](dbf::Table& t) { return t.Assign(2, "7"); },
+       dbf::ErrorKind::Misuse, "Aucun enregistrement n'est en cours."},
+      {"go to record 0", [](dbf::Table& t) { return t.Go(0); }, dbf::ErrorKind::Misuse,
+       "L'enregistrement n° 0 n'existe pas dans la table."},
+      {"go past the last record", [](dbf::Table& t) { return t.Go(3); }, dbf::ErrorKind::Misuse,
+       "L'enregistrement n° 3 n'existe pas dans la table."},
+      {"assign to a field the table lacks",
+       [](dbf::Table& t) {
+         if (auto top = t.Top(); !top) return top;
+         return t.Assign(5, "7");
+       },
+       dbf::ErrorKind::NoSuchField, "Ce champ n'existe pas dans la table."},
+      {"move after close",
+       [](dbf::Table& t) {
+         if (auto closed = t.Close(); !closed) return closed;
+         return t.Top();
+       },
+       dbf::ErrorKind::Misuse, "La table est fermée."},
+  };
+  const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), {Person("A", "0145"), Person("B", "0146")});
+  const auto before = Snapshot(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto table = ProgramContext().Open(path);
+    ASSERT_TRUE(table) << table.error().message;
+    const auto result = c.call(*table);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, c.kind);
+    EXPECT_EQ(result.error().message, c.message);
+    ASSERT_TRUE(table->Close());
+    EXPECT_EQ(Snapshot(path), before);
+  }
+}
+
+// A table assigned over another closes the one it replaces (its lock is
+// free again) and goes on as the table it was moved from.
+TEST_F(TableTest, AMoveAssignmentClosesTheReplacedTableAndKeepsTheMovedOne) {
+  const auto first = WriteTable(dir / "a.dbf", DirectoryDesign(), {Person("A", "0145")});
+  const auto second = WriteTable(dir / "b.dbf", DirectoryDesign(), {Person("B", "0146"), Person("C", "0147")});
+  auto held = ProgramContext().Open(first);
+  ASSERT_TRUE(held);
+  auto other = ProgramContext().Open(second);
+  ASSERT_TRUE(other);
+  *held = std::move(*other);
+  EXPECT_TRUE(ProgramContext().Open(first)) << "the replaced table still holds its lock";
+  EXPECT_FALSE(ProgramContext().Open(second)) << "the moved table no longer holds its lock";
+  EXPECT_EQ(held->RecordCount(), 2);
+  ASSERT_TRUE(held->Go(2));
+  ASSERT_TRUE(held->Assign(2, "7147"));
+  ASSERT_TRUE(held->Close());
+  EXPECT_EQ(ReadBytes(second).substr(TelByte(DirectoryDesign(), 1), 4), "7147");
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(NeatoMeter, OwnBitmapIsCopiedIntoNeverReplaced) {
   meter.SetBitmap(&other);
   EXPECT_EQ(meter.Bitmap(), own);
   EXPECT_EQ(own->Image(), other.Image());
-  EXPECT_GE(shown.TakePaints(), 1) << "assigning a picture repaints";
+  // Once through the own bitmap's change notification, once more by the setter.
+  EXPECT_EQ(shown.TakePaints(), 2) << "assigning a picture repaints";
 
   other.SetImage(Solid(8, 8, Qt::green));
   EXPECT_EQ(own->Image(), Solid(8, 8, Qt::red)) << "the meter keeps its own copy";
@@ -62,7 +63,7 @@ TEST(NeatoMeter, OwnBitmapIsCopiedIntoNeverReplaced) {
   meter.SetBitmap(nullptr);
   EXPECT_EQ(meter.Bitmap(), own);
   EXPECT_TRUE(own->Empty()) << "assigning none clears the picture";
-  EXPECT_GE(shown.TakePaints(), 1);
+  EXPECT_EQ(shown.TakePaints(), 2);
   EXPECT_TRUE(meter.PaintState().picture.isNull()) << "the bar is drawn in colours again";
 }
 

@@ -333,8 +333,33 @@ std::vector<DamagedCase> DamagedCases() {
   // write even when the bad flag is in the last record.
   add(b.WalkRefused("deletion flag of record 1 is 'X'", [&](std::string& t) { t[b.RecordAt(0)] = 'X'; },
                     {"1", "0x58"}));
-  add(b.WalkRefused("deletion flag of the last record is NUL", [&](std::string& t) { t[last] = '\0'; },
-                    {"4", "0x00"}));
+  // Some writers leave 0x00 on live records. Where the header pins the
+  // records (descriptors end on its last byte, the widths fill the record,
+  // at most the end marker after the last record) a 0x00 can only be a
+  // flag; where the bytes leave room for a shift, it may be record data.
+  add(b.HandledDamage("deletion flag of the last record is NUL", [&](std::string& t) { t[last] = '\0'; }));
+  add(b.HandledDamage("every deletion flag is NUL, no end marker", [&](std::string& t) {
+    for (size_t r = 0; r < 4; ++r) t[b.RecordAt(r)] = '\0';
+    t.pop_back();
+  }));
+  {
+    DamagedCase padded = b.WalkRefused("NUL flag after bytes between the terminator and record 1",
+                                       [](std::string&) {}, {"4", "0x00"});
+    TableDesign design = SampleDesign();
+    design.paddingAfterTerminator = 1;
+    const BuiltTable built = BuildTable(design);
+    padded.bytes = built.bytes;
+    padded.bytes[built.headerLength + 3 * built.recordLength] = '\0';
+    add(padded);
+  }
+  add(b.WalkRefused("NUL flag with a stray byte after the end marker", [&](std::string& t) {
+    t[last] = '\0';
+    t += ' ';
+  }, {"4", "0x00"}));
+  add(b.WalkRefused("NUL flag and the last byte is no end marker", [&](std::string& t) {
+    t[last] = '\0';
+    t.back() = ' ';
+  }, {"4", "0x00"}));
   add(b.WalkRefused("deletion flag of record 3 is 0x1A", [&](std::string& t) { t[b.RecordAt(2)] = '\x1A'; },
                     {"3", "0x1A"}));
 

@@ -50,7 +50,17 @@ TEST_P(DamagedCli, ListsAndRunsOrRefusesWithoutHarm) {
   const ProcessResult listing = Cli({"--liste-champs", path.string()});
   ExpectEndedByItself(listing);
   EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a listing touched the file";
-  if (c.expect == Expect::Refused) {
+  if (c.readOnly) {
+    // Listing and simulating only read: the right to read is enough.
+    EXPECT_EQ(listing.exitCode, 0) << listing.err;
+    EXPECT_NE(listing.out.find("TEL"), std::string::npos) << listing.out;
+    const ProcessResult simulated = Cli({"--simulation", "--champ", "TEL", "--avant", std::string(1, kOldDigit),
+                                         "--apres", std::string(1, kNewDigit), path.string()});
+    ExpectEndedByItself(simulated);
+    EXPECT_EQ(simulated.exitCode, 0) << simulated.err;
+    EXPECT_NE(simulated.out.find("seraient modifiés"), std::string::npos) << simulated.out;
+    EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a simulation touched the file";
+  } else if (c.expect == Expect::Refused) {
     EXPECT_EQ(listing.exitCode, 1) << listing.out << listing.err;
     EXPECT_EQ(listing.out, "");
     ExpectSays(listing, c, path);

@@ -77,13 +77,17 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
     EXPECT_TRUE(window.recorder.messages.isEmpty());
     EXPECT_EQ(Items(*window.principal.ListeChamps), fieldsBefore);
     EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "3");
-  } else if (c.expect == Expect::Refused) {
+  } else if (c.expect == Expect::Refused && !c.readOnly) {
     ASSERT_EQ(window.recorder.messages.size(), 1) << "one message box, no more";
     ExpectNamesTableAndReason(window.recorder.messages.front(), path, c);
-    EXPECT_EQ(Items(*window.principal.ListeChamps), fieldsBefore) << "a refusal changed the field list";
+    // Nothing of the table listed before is left to run on this one.
+    EXPECT_TRUE(Items(*window.principal.ListeChamps).isEmpty()) << "the field list of the table before remained";
+    EXPECT_FALSE(window.principal.Transferer->isEnabled());
     EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "3");
     EXPECT_EQ(window.principal.PrefixeApres->currentText(), "4");
+    return;
   } else {
+    // Sound tables, and tables this user may only read: a listing only reads.
     EXPECT_TRUE(window.recorder.messages.isEmpty()) << window.recorder.messages.join("\n").toStdString();
     EXPECT_TRUE(Items(*window.principal.ListeChamps).contains("TEL"));
     EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "0");

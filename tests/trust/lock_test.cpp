@@ -24,6 +24,12 @@ struct HolderCase {
   Ending ending;
 };
 
+// A holder that only reads (a shared flock, a POSIX read lock) keeps writers
+// out but lets a listing, which only reads, in beside it.
+bool HoldsForReading(const HolderCase& c) {
+  return std::string(c.mode) == "flock-partage" || std::string(c.mode) == "posix-lecture";
+}
+
 std::string EndingName(Ending ending) {
   switch (ending) {
     case Ending::InputClosed: return "exits";
@@ -51,14 +57,25 @@ TEST_P(HeldTable, IsRefusedInUseUntilTheHolderEnds) {
   auto opened = OpenExclusive(path);
   ASSERT_FALSE(opened.has_value()) << "opened a table that " << c.mode << " holds";
   EXPECT_EQ(opened.error().kind, dbf::ErrorKind::InUse) << opened.error().message;
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()},
-        std::vector<std::string>{KORVANE_CLI, "--liste-champs", path.string()}}) {
+  const ProcessResult run = RunProcess(
+      {{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, std::chrono::seconds(20)});
+  EXPECT_FALSE(run.timedOut) << "korvane-cli waited for the lock";
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(opened.error().message), std::string::npos) << run.err;
+  for (const char* readOnly : {"--liste-champs", "--simulation"}) {
+    SCOPED_TRACE(readOnly);
+    std::vector<std::string> arguments{KORVANE_CLI, readOnly, path.string()};
+    if (std::string(readOnly) == "--simulation") arguments = {KORVANE_CLI, "--simulation", "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
     const ProcessResult cli = RunProcess({arguments, {}, std::chrono::seconds(20)});
     EXPECT_FALSE(cli.timedOut) << "korvane-cli waited for the lock";
-    EXPECT_EQ(cli.exitCode, 1) << cli.out << cli.err;
-    EXPECT_EQ(cli.out, "");
-    EXPECT_NE(cli.err.find(opened.error().message), std::string::npos) << cli.err;
+    if (HoldsForReading(c)) {
+      EXPECT_EQ(cli.exitCode, 0) << cli.out << cli.err;
+    } else {
+      EXPECT_EQ(cli.exitCode, 1) << cli.out << cli.err;
+      EXPECT_EQ(cli.out, "");
+      EXPECT_NE(cli.err.find(opened.error().message), std::string::npos) << cli.err;
+    }
   }
   EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused open touched the file";
 

@@ -133,6 +133,7 @@ std::vector<TrustCase> TrustCases() {
                    Expect::Handled, std::nullopt, {}, false, {}, SampleCase()});
   cases.push_back(WithPermissions("no read permission", 0222, Expect::Refused, {"lire"}));
   cases.push_back(WithPermissions("no write permission", 0444, Expect::Refused, {"modifier"}));
+  cases.back().readOnly = true;
   // The control of the two above: the same user with both permissions runs.
   cases.push_back(WithPermissions("read and write permission as another user", 0666, Expect::Handled, {}));
   // Not even root may write an immutable file.
@@ -144,6 +145,7 @@ std::vector<TrustCase> TrustCases() {
                    },
                    Expect::Refused, dbf::ErrorKind::NoPermission, {"modifier"}, false, CanMakeImmutable,
                    std::nullopt});
+  cases.back().readOnly = true;
   return cases;
 }
 

@@ -32,6 +32,9 @@ struct TrustCase {
   // A handled case: the table's bytes as made, and where TEL starts, so that
   // the result of a run can be computed.
   std::optional<DamagedCase> table;
+  // A table this user may read but not write: refused for a run, but listed
+  // and simulated, which only read.
+  bool readOnly = false;
 };
 
 std::vector<TrustCase> TrustCases();

@@ -48,9 +48,16 @@ TEST_P(WindowMeetsHolder, ListingIsRefusedInUseUntilTheHolderEnds) {
   const FileSnapshot before = Snapshot(path);
 
   TPrincipal principal(120);
-  ExpectRefusedInUse(List(principal, path), path);
-  EXPECT_EQ(principal.ListeChamps->count(), 0);
-  EXPECT_FALSE(principal.Transferer->isEnabled());
+  if (std::string(GetParam()) == "posix-lecture") {
+    // A holder that only reads keeps writers out, but a listing, which
+    // only reads too, goes in beside it.
+    EXPECT_TRUE(List(principal, path).isEmpty());
+    EXPECT_EQ(principal.ListeChamps->count(), 3);
+  } else {
+    ExpectRefusedInUse(List(principal, path), path);
+    EXPECT_EQ(principal.ListeChamps->count(), 0);
+    EXPECT_FALSE(principal.Transferer->isEnabled());
+  }
   EXPECT_TRUE(SameFile(before, Snapshot(path)));
 
   holder.Signal(SIGKILL);

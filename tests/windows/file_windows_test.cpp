@@ -162,8 +162,11 @@ TEST_F(FileWindowsTest, PlannedFaultsReadAsTheSystemsOwnErrors) {
       {dbf::FaultOp::Open, EBUSY, ErrorKind::InUse, kInUse},
       {dbf::FaultOp::Read, ENXIO, ErrorKind::Io,
        "La lecture du fichier a échoué : le périphérique n'est plus disponible."},
+      // A failed write may leave changes in the cache only: said.
       {dbf::FaultOp::Write, EFBIG, ErrorKind::Io,
-       "L'écriture dans le fichier a échoué : le fichier dépasse la taille permise."},
+       "L'écriture dans le fichier a échoué : le fichier dépasse la taille permise. Des enregistrements "
+       "modifiés avant l'échec ne sont peut-être pas sur le disque ; relancer la transformation refera ceux "
+       "qui manquent."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

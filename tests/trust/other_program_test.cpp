@@ -1,0 +1,307 @@
+// Another program that ignores the lock and acts on the table in the middle
+// of a run: it cuts the file short, moves a copy over it, removes it, or
+// writes into a part of it that the run does not change. The run is held
+// between two blocks by the engine's test hook while the other program (a
+// real process: truncate, mv, rm) does its work.
+//
+// Also here: a system that keeps interrupting reads, and tables whose pages
+// the run must not rewrite (a sparse table, a nearly full file system).
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "cli/options.h"
+#include "cli/run_tables.h"
+#include "dbf/fault_injection.h"
+#include "dbf/prefix_walk.h"
+#include "dbf/stop_request.h"
+#include "tests/trust/corpus.h"
+#include "tests/trust/trust_cases.h"
+
+namespace trust {
+namespace {
+namespace fs = std::filesystem;
+
+struct CliOutcome {
+  int status;
+  std::string out, err;
+};
+
+CliOutcome CliRun(const fs::path& path) {
+  cli::Options options;
+  options.command = cli::Command::Run;
+  options.fieldShown = options.fieldName = "TEL";
+  options.before = "0";
+  options.after = "7";
+  options.tables = {{path.string(), path}};
+  std::ostringstream out, err;
+  const int status = cli::RunTables(options, out, err, false);
+  return {status, out.str(), err.str()};
+}
+
+dbf::PrefixWalkReport EngineRun(const fs::path& path) {
+  return dbf::RunPrefixWalk({path, "TEL", false, {"0", "7"}}, {});
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Runs `command` through the shell, as another program would act, at the
+// `nth` block the run reads (1: the first).
+void OtherProgramAtBlock(int nth, std::string command) {
+  auto calls = std::make_shared<int>(0);
+  dbf::SetBetweenBlocksHook([calls, nth, command] {
+    if (++*calls == nth) {
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+  });
+}
+
+uint64_t AllocatedBytes(const fs::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return 0;
+  return static_cast<uint64_t>(info.st_blocks) * 512;
+}
+
+// Four blocks of about 11,500 records.
+constexpr int64_t kRecords = 40000;
+
+class OtherProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = HandledCase("directory", DirectoryTable(kRecords), kDirectoryTelField, kRecords);
+    path_ = dir_.Path() / "ANNUAIRE.DBF";
+    WriteBytes(path_, table_.bytes);
+  }
+  void TearDown() override {
+    dbf::ClearFaults();
+    dbf::SetStopProbe(nullptr);
+  }
+  ScratchDir dir_;
+  DamagedCase table_;
+  fs::path path_;
+};
+
+TEST_F(OtherProgram, ATableCutShortIsNeverGrownBack) {
+  // Cut inside the second block, once the run holds it.
+  const uint64_t cut = table_.headerLength + 15000ull * table_.recordLength + 7;
+  for (const bool throughCli : {false, true}) {
+    SCOPED_TRACE(throughCli ? "korvane-cli" : "engine");
+    WriteBytes(path_, table_.bytes);
+    OtherProgramAtBlock(2, "truncate -s " + std::to_string(cut) + " " + Quoted(path_));
+    std::string message;
+    if (throughCli) {
+      const CliOutcome outcome = CliRun(path_);
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.out, "");
+      message = outcome.err;
+      EXPECT_NE(message.find("n'est pas terminée"), std::string::npos) << message;
+    } else {
+      const dbf::PrefixWalkReport report = EngineRun(path_);
+      EXPECT_EQ(report.end, dbf::WalkEnd::Failed);
+      ASSERT_TRUE(report.error);
+      message = report.error->message;
+    }
+    EXPECT_NE(message.find("raccourci par un autre programme"), std::string::npos) << message;
+    EXPECT_EQ(fs::file_size(path_), cut) << "the run wrote past the new end of the file";
+    // What is left is the first block changed, the rest as it was.
+    const std::string after = ReadBytes(path_);
+    const std::string expected = ExpectedAfterRun(table_, table_.bytes, after);
+    const size_t firstBlockEnd = table_.headerLength + 11522ull * table_.recordLength;
+    EXPECT_EQ(after.substr(0, firstBlockEnd), expected.substr(0, firstBlockEnd));
+    EXPECT_EQ(after.substr(firstBlockEnd), table_.bytes.substr(firstBlockEnd, cut - firstBlockEnd));
+  }
+}
+
+TEST_F(OtherProgram, ATableReplacedOrRemovedIsNeverReportedAsDone) {
+  const struct {
+    const char* name;
+    std::string command;
+    const char* says;
+  } cases[] = {
+      {"a copy moved over it", "mv " + Quoted(path_.string() + ".new") + " " + Quoted(path_),
+       "remplacée par un autre fichier"},
+      {"moved away", "mv " + Quoted(path_) + " " + Quoted(path_.string() + ".ailleurs"), "supprimée ou déplacée"},
+      {"removed", "rm " + Quoted(path_), "supprimée ou déplacée"},
+  };
+  for (const auto& c : cases) {
+    for (const bool throughCli : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (throughCli ? ", korvane-cli" : ", engine"));
+      fs::remove(path_.string() + ".ailleurs");
+      WriteBytes(path_, table_.bytes);
+      WriteBytes(path_.string() + ".new", table_.bytes);  // the copy, made before the run
+      OtherProgramAtBlock(2, c.command);
+      std::string message;
+      if (throughCli) {
+        const CliOutcome outcome = CliRun(path_);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "") << "a success line for a table that was not changed";
+        message = outcome.err;
+      } else {
+        const dbf::PrefixWalkReport report = EngineRun(path_);
+        EXPECT_EQ(report.end, dbf::WalkEnd::Failed);
+        ASSERT_TRUE(report.error);
+        message = report.error->message;
+      }
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
+      if (fs::exists(path_)) {
+        EXPECT_TRUE(ReadBytes(path_) == table_.bytes) << "the copy at the path was changed";
+      }
+    }
+  }
+}
+
+// A byte another program writes meanwhile in a page where the run changes
+// nothing stays: only the pages that hold a change are written back.
+TEST_F(OtherProgram, BytesWrittenMeanwhileInAnUnchangedPageStay) {
+  // A table where only the last record's number begins with 0: the block's
+  // other pages hold no change.
+  TableDesign design;
+  design.fields = {{"NOM", 'C', 200}, {"TEL", 'C', 10}};
+  for (int i = 0; i < 100; ++i) design.records.push_back({"Abonne", i == 99 ? "0145" : "2145"});
+  const BuiltTable built = BuildTable(design);
+  WriteBytes(path_, built.bytes);
+  const uint64_t other = built.headerLength + 3ull * built.recordLength + 1 + 5;  // record 4's NOM
+  OtherProgramAtBlock(1, "printf X | dd of=" + Quoted(path_) + " bs=1 seek=" + std::to_string(other) +
+                             " conv=notrunc status=none");
+  const dbf::PrefixWalkReport report = EngineRun(path_);
+  ASSERT_EQ(report.end, dbf::WalkEnd::Completed) << (report.error ? report.error->message : "");
+  EXPECT_EQ(report.changed, 1);
+  const std::string after = ReadBytes(path_);
+  EXPECT_EQ(after[other], 'X') << "the run put a stale page back";
+  EXPECT_EQ(after[built.headerLength + 99 * built.recordLength + built.fieldOffsets[1]], '7');
+}
+
+// A sparse table (records longer than a page, their wide fields holes of
+// NUL bytes) keeps its holes: no page without a change is written.
+constexpr int kSparseFields = 120;  // records of 30,011 bytes
+constexpr int kSparseRecords = 200;
+
+BuiltTable SparseDesignTable() {
+  TableDesign design;
+  design.fields = {{"TEL", 'C', 10}};
+  for (int i = 0; i < kSparseFields; ++i) design.fields.push_back({"VIDE" + std::to_string(i), 'C', 250});
+  for (int i = 0; i < kSparseRecords; ++i) design.records.push_back({"0145"});
+  BuiltTable built = BuildTable(design);
+  for (int r = 0; r < kSparseRecords; ++r) {
+    const size_t first = built.headerLength + static_cast<size_t>(r) * built.recordLength + built.fieldOffsets[1];
+    std::fill_n(built.bytes.begin() + static_cast<ptrdiff_t>(first), kSparseFields * 250, '\0');
+  }
+  return built;
+}
+
+// Writes only the pages that hold a byte other than NUL: the rest are holes.
+void WriteSparse(const fs::path& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+  for (size_t page = 0; page < bytes.size(); page += 4096) {
+    const size_t length = std::min<size_t>(4096, bytes.size() - page);
+    if (bytes.find_first_not_of('\0', page) < page + length) {
+      ASSERT_EQ(pwrite(fd, bytes.data() + page, length, static_cast<off_t>(page)), static_cast<ssize_t>(length));
+    }
+  }
+  close(fd);
+}
+
+TEST_F(OtherProgram, ASparseTableKeepsItsHoles) {
+  const BuiltTable built = SparseDesignTable();
+  WriteSparse(path_, built.bytes);
+  const uint64_t allocated = AllocatedBytes(path_);
+  ASSERT_LT(allocated, built.bytes.size() / 2) << "this file system does not keep holes";
+  const dbf::PrefixWalkReport report = EngineRun(path_);
+  ASSERT_EQ(report.end, dbf::WalkEnd::Completed) << (report.error ? report.error->message : "");
+  EXPECT_EQ(report.changed, kSparseRecords);
+  EXPECT_EQ(AllocatedBytes(path_), allocated);
+  const std::string after = ReadBytes(path_);
+  const DamagedCase sparse = HandledCase("sparse", built, 0, kSparseRecords);
+  EXPECT_EQ(after, ExpectedAfterRun(sparse, built.bytes, after));
+}
+
+// On a file system with no room left, a run that needs none succeeds.
+TEST_F(OtherProgram, ANearlyFullFileSystemIsNoObstacleToChangesInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path mountPoint = dir_.Path() / "petit";
+  fs::create_directory(mountPoint);
+  if (mount("korvane-test", mountPoint.c_str(), "tmpfs", 0, "size=8m") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  const BuiltTable built = SparseDesignTable();
+  const fs::path path = mountPoint / "ANNUAIRE.DBF";
+  WriteSparse(path, built.bytes);
+  // Fill what is left.
+  const int fd = open((mountPoint / "plein").c_str(), O_WRONLY | O_CREAT, 0644);
+  const std::string page(4096, 'p');
+  while (write(fd, page.data(), page.size()) > 0) {
+  }
+  close(fd);
+  const dbf::PrefixWalkReport report = EngineRun(path);
+  EXPECT_EQ(report.end, dbf::WalkEnd::Completed) << (report.error ? report.error->message : "");
+  const std::string after = ReadBytes(path);
+  const DamagedCase sparse = HandledCase("sparse", built, 0, kSparseRecords);
+  EXPECT_EQ(after, ExpectedAfterRun(sparse, built.bytes, after));
+  umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+// A read the system keeps interrupting: a bounded number of tries, then a
+// failure; with a stop asked meanwhile, the run stops as between records.
+TEST_F(OtherProgram, AReadTheSystemKeepsInterruptingEndsTheRun) {
+  for (const bool stopAsked : {false, true}) {
+    SCOPED_TRACE(stopAsked ? "stop asked" : "no stop asked");
+    WriteBytes(path_, table_.bytes);
+    dbf::SetStopProbe(stopAsked ? +[] { return true; } : nullptr);
+    // From the read after the second block on, every read answers EINTR.
+    auto calls = std::make_shared<int>(0);
+    dbf::SetBetweenBlocksHook([calls] {
+      if (++*calls == 2) dbf::InjectRepeatedFault(dbf::FaultOp::Read, 1, EINTR);
+    });
+    const dbf::PrefixWalkReport report = EngineRun(path_);
+    dbf::ClearFaults();
+    dbf::SetStopProbe(nullptr);
+    const std::string after = ReadBytes(path_);
+    if (stopAsked) {
+      EXPECT_EQ(report.end, dbf::WalkEnd::Interrupted) << (report.error ? report.error->message : "");
+      EXPECT_EQ(report.visited, 2 * 11522);
+      // Running again finishes the job.
+      const dbf::PrefixWalkReport again = EngineRun(path_);
+      EXPECT_EQ(again.end, dbf::WalkEnd::Completed);
+      const std::string finished = ReadBytes(path_);
+      EXPECT_EQ(finished, ExpectedAfterRun(table_, table_.bytes, finished));
+    } else {
+      EXPECT_EQ(report.end, dbf::WalkEnd::Failed);
+      ASSERT_TRUE(report.error);
+      EXPECT_NE(report.error->message.find("64 fois de suite"), std::string::npos) << report.error->message;
+    }
+  }
+}
+
+// The pass over the flags, shared among threads on a large table, still
+// refuses a bad flag anywhere before the first write, and names the first.
+TEST_F(OtherProgram, ABadFlagAnywhereInALargeTableRefusesItBeforeAnyWrite) {
+  const int64_t records = 150000;  // about 13 MiB: the pass is shared
+  const DamagedCase large = HandledCase("large", DirectoryTable(records), kDirectoryTelField, records);
+  for (const std::vector<int64_t>& bad : {std::vector<int64_t>{records - 1}, std::vector<int64_t>{60000, 140000},
+                                         std::vector<int64_t>{140000, 20000}}) {
+    std::string bytes = large.bytes;
+    for (const int64_t r : bad) bytes[large.headerLength + static_cast<size_t>(r) * large.recordLength] = 'X';
+    WriteBytes(path_, bytes);
+    const dbf::PrefixWalkReport report = EngineRun(path_);
+    EXPECT_EQ(report.end, dbf::WalkEnd::Refused);
+    ASSERT_TRUE(report.error);
+    const int64_t first = *std::min_element(bad.begin(), bad.end());
+    EXPECT_NE(report.error->message.find("n° " + std::to_string(first + 1) + " "), std::string::npos)
+        << report.error->message;
+    EXPECT_TRUE(ReadBytes(path_) == bytes) << "a refused table was written";
+  }
+}
+
+}  // namespace
+}  // namespace trust
