@@ -2,6 +2,8 @@
 // pixel ratio of 2 shows it: a few named pixels of each part.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+
 #include "balloon/balloon_painting.h"
 #include "balloon/balloon_region.h"
 #include "balloon/balloon_scale.h"
@@ -105,6 +107,10 @@ TEST(ComposeBalloonAtScale, TheCaptionIsRasterisedAtTheDevicesResolution) {
   picture.Font.Face = QFont(QStringLiteral("DejaVu Sans"));
   picture.Font.Face.setPixelSize(13);
   picture.Font.Face.setStyleStrategy(QFont::NoAntialias);
+  // The edges counted below are those of an outline font's glyphs; a
+  // substitute (wine offers bitmap faces) may draw other edges.
+  if (QFontInfo(picture.Font.Face).family() != QStringLiteral("DejaVu Sans"))
+    GTEST_SKIP() << "DejaVu Sans is not installed: the glyphs' edges depend on the substitute";
   picture.Font.Color = 0x0000FF;  // red
   picture.Caption = QStringLiteral("Choisissez un champ");
   const QImage image = ComposeBalloonAtScale(DeviceBackground(), kWindow, kScale, picture, MakeShadowPattern());
