@@ -54,9 +54,9 @@ int AutoSizedWidth(int storedWidth, const QFontMetrics& metrics, const QString& 
 // controls, so the height stays 17 pixels at every resolution.
 TBalloonFont BalloonHint1Font() {
   TBalloonFont font;
-  font.Face = QFont(QStringLiteral("System"));
-  font.Face.setPixelSize(17);
-  font.Color = clWindowText;
+  font.face = QFont(QStringLiteral("System"));
+  font.face.setPixelSize(17);
+  font.color = clWindowText;
   return font;
 }
 

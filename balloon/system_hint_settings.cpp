@@ -36,9 +36,9 @@ bool GetSystemHintSettings(QFont& font, int16_t pixelsPerInch, TColor& backColor
 
 TBalloonFont MakeDefaultHintFont() {
   TBalloonFont font;
-  font.Face = QFont(QStringLiteral("MS Sans Serif"));
-  font.Face.setStyleHint(QFont::SansSerif);
-  font.Face.setPointSize(8);
+  font.face = QFont(QStringLiteral("MS Sans Serif"));
+  font.face.setStyleHint(QFont::SansSerif);
+  font.face.setPointSize(8);
   return font;
 }
 

@@ -59,7 +59,7 @@ class TBalloonBase : public QObject {
 // MaxWidth as stored and EffectiveMaxWidth, for a write of `value` on a
 // screen `screenWidth` pixels wide.
 struct MaxWidthLimit {
-  int16_t MaxWidth;
-  int16_t EffectiveMaxWidth;
+  int16_t maxWidth;
+  int16_t effectiveMaxWidth;
 };
 MaxWidthLimit ClampMaxWidth(int16_t value, int16_t screenWidth);

@@ -50,8 +50,8 @@ void TBalloonHintWindow::ActivateHint(const QRect&, const QString& hint) {
 
   const QPoint cursor = CursorPos();
   const BalloonPlacement placement = PlaceBalloon(size(), cursor, FSettings->Position, ScreenSize());
-  FPosition = placement.Position;
-  move(placement.Rect.topLeft());
+  FPosition = placement.position;
+  move(placement.rect.topLeft());
   // The shape is given before the window is shown, so that it never flashes
   // up rectangular, or in the shape of an earlier balloon.
   const bool shaped = FSettings->Operation == boUseRegions;
@@ -84,8 +84,8 @@ void TBalloonHintWindow::ChooseFontAndColours() {
       TBalloonFont font = DefaultHintFont ? *DefaultHintFont : CanvasFont();
       TColor back = 0;
       TColor text = 0;
-      GetSystemHintSettings(font.Face, static_cast<int16_t>(logicalDpiY()), back, text);
-      font.Color = text;
+      GetSystemHintSettings(font.face, static_cast<int16_t>(logicalDpiY()), back, text);
+      font.color = text;
       SetCanvasFont(font);
       FFillColor = back;
       FBorderColor = clWindowFrame;

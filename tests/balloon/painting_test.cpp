@@ -25,18 +25,18 @@ QImage GridBackground(QSize size = kWindow) {
 BalloonPicture Picture(TBalloonPosition position, int depth, TBalloonShadowStyle style,
                        TBalloonShape shape = bsRoundRect) {
   BalloonPicture picture;
-  picture.Position = position;
-  picture.ShadowDepth = depth;
-  picture.ShadowStyle = style;
-  picture.Shape = shape;
-  picture.FillColor = kFill;
-  picture.BorderColor = kBorder;
+  picture.position = position;
+  picture.shadowDepth = depth;
+  picture.shadowStyle = style;
+  picture.shape = shape;
+  picture.fillColor = kFill;
+  picture.borderColor = kBorder;
   return picture;
 }
 
 QRegion Outline(const BalloonPicture& picture, int offset, QSize size = kWindow) {
-  const BalloonGeometry g = ComputeBalloonGeometry(size, picture.Position, picture.ShadowDepth);
-  return BalloonRegion(picture.Shape, g.BodyRect, g.Points, offset);
+  const BalloonGeometry g = ComputeBalloonGeometry(size, picture.position, picture.shadowDepth);
+  return BalloonRegion(picture.shape, g.BodyRect, g.Points, offset);
 }
 
 QRgb Rgb(TColor color) { return ColorToQColor(color).rgb(); }
@@ -165,11 +165,11 @@ TEST(ComposeBalloon, FrameIsOnePixelWideAllRoundPointerIncluded) {
 
 TEST(ComposeBalloon, CaptionIsDrawnInItsRectangleInTheFontsColour) {
   BalloonPicture picture = Picture(bpAboveRight, 8, ssShaded);
-  picture.Font.Face = QFont(QStringLiteral("DejaVu Sans"));
-  picture.Font.Face.setPixelSize(13);
-  picture.Font.Face.setStyleStrategy(QFont::NoAntialias);
-  picture.Font.Color = 0x0000FF;  // red
-  picture.Caption = QStringLiteral("Choisissez un fichier & un champ");
+  picture.font.face = QFont(QStringLiteral("DejaVu Sans"));
+  picture.font.face.setPixelSize(13);
+  picture.font.face.setStyleStrategy(QFont::NoAntialias);
+  picture.font.color = 0x0000FF;  // red
+  picture.caption = QStringLiteral("Choisissez un fichier & un champ");
   const QImage image = ComposeBalloon(GridBackground(), picture, MakeShadowPattern());
   const QRect text = ComputeBalloonGeometry(kWindow, bpAboveRight, 8).TextRect;
   int red = 0;

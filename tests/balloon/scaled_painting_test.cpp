@@ -29,12 +29,12 @@ QImage DeviceBackground() {
 
 BalloonPicture Picture(TBalloonShadowStyle style, TBalloonShape shape = bsRoundRect) {
   BalloonPicture picture;
-  picture.Position = bpAboveLeft;  // the tip at the bottom-right, the body above
-  picture.ShadowDepth = kDepth;
-  picture.ShadowStyle = style;
-  picture.Shape = shape;
-  picture.FillColor = kFill;
-  picture.BorderColor = kBorder;
+  picture.position = bpAboveLeft;  // the tip at the bottom-right, the body above
+  picture.shadowDepth = kDepth;
+  picture.shadowStyle = style;
+  picture.shape = shape;
+  picture.fillColor = kFill;
+  picture.borderColor = kBorder;
   return picture;
 }
 
@@ -102,11 +102,11 @@ TEST(ComposeBalloonAtScale, TheShadedShadowsCheckerboardIsInBlocksOfTwo) {
 
 TEST(ComposeBalloonAtScale, TheCaptionIsRasterisedAtTheDevicesResolution) {
   BalloonPicture picture = Picture(ssSolid);
-  picture.Font.Face = QFont(QStringLiteral("DejaVu Sans"));
-  picture.Font.Face.setPixelSize(13);
-  picture.Font.Face.setStyleStrategy(QFont::NoAntialias);
-  picture.Font.Color = 0x0000FF;  // red
-  picture.Caption = QStringLiteral("Choisissez un champ");
+  picture.font.face = QFont(QStringLiteral("DejaVu Sans"));
+  picture.font.face.setPixelSize(13);
+  picture.font.face.setStyleStrategy(QFont::NoAntialias);
+  picture.font.color = 0x0000FF;  // red
+  picture.caption = QStringLiteral("Choisissez un champ");
   const QImage image = ComposeBalloonAtScale(DeviceBackground(), kWindow, kScale, picture, MakeShadowPattern());
   const QRect text = DeviceRect(ComputeBalloonGeometry(kWindow, bpAboveLeft, kDepth).TextRect, kScale);
   int red = 0;
@@ -150,10 +150,10 @@ TEST_P(ToDevicePixelsTest, EdgesRoundedOnTheirOwn) {
   g.BodyRect = c.body;
   g.Points = {QPoint(3, 3), QPoint(5, 10), QPoint(9, 10)};
   const DeviceBalloon device = ToDevicePixels(g, c.depth, kBalloonCornerEllipse, c.scale);
-  EXPECT_EQ(device.BodyRect, c.expectedBody);
-  EXPECT_EQ(device.ShadowOffset, c.expectedOffset);
-  EXPECT_EQ(device.FrameWidth, c.expectedFrame);
-  EXPECT_EQ(device.Points[0], QPoint(DevicePixels(3, c.scale), DevicePixels(3, c.scale)));
+  EXPECT_EQ(device.bodyRect, c.expectedBody);
+  EXPECT_EQ(device.shadowOffset, c.expectedOffset);
+  EXPECT_EQ(device.frameWidth, c.expectedFrame);
+  EXPECT_EQ(device.points[0], QPoint(DevicePixels(3, c.scale), DevicePixels(3, c.scale)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -85,8 +85,8 @@ TEST(StartUp, MakesAndFreesInReverseOrder) {
   {
     SystemHintSettingsStartup hints(test_capabilities::Full());
     ASSERT_NE(DefaultHintFont, nullptr);
-    EXPECT_EQ(DefaultHintFont->Face.family(), QStringLiteral("MS Sans Serif"));
-    EXPECT_EQ(DefaultHintFont->Face.pointSize(), 8);
+    EXPECT_EQ(DefaultHintFont->face.family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(DefaultHintFont->face.pointSize(), 8);
     EXPECT_NE(SetWindowRgnProc, nullptr);
     EXPECT_NE(RegQueryValueExProc, nullptr);
     {
