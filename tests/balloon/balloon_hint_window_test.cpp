@@ -7,7 +7,7 @@
 #include "balloon/balloon_hint_hook.h"
 #include "balloon/balloon_placement.h"
 #include "balloon/balloon_region.h"
-#include "balloon/shadow_pattern.h"
+#include "balloon/balloon_startup.h"
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonhint.h"
 #include "balloon/tballoonhintwindow.h"

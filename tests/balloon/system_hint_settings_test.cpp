@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "balloon/balloon_globals.h"
+#include "balloon/balloon_startup.h"
 #include "balloon/shadow_pattern.h"
 #include "balloon/system_hint_settings.h"
 #include "capability_tables.h"
