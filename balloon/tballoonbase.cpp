@@ -2,9 +2,6 @@
 
 #include <cstdlib>
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "balloon/application_hint_color.h"
 #include "balloon/balloon_globals.h"
 
@@ -18,11 +15,6 @@ MaxWidthLimit ClampMaxWidth(int16_t value, int16_t screenWidth) {
     limit.effectiveMaxWidth = limit.maxWidth;
   }
   return limit;
-}
-
-int TBalloonBase::PrimaryScreenWidth() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().width() : 0;
 }
 
 TBalloonBase::TBalloonBase(QObject* owner, ScreenWidthFn screenWidth)

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "balloon/balloon_settings.h"
+#include "platform/screen.h"
 
 // The non-visual component that carries every balloon setting. Writes are
 // stored at once, without comparison and without repaint: the hint window
@@ -16,7 +17,6 @@ class TBalloonBase : public QObject {
  public:
   // The primary screen's width in pixels, read when MaxWidth is written.
   using ScreenWidthFn = std::function<int()>;
-  static int PrimaryScreenWidth();
 
   explicit TBalloonBase(QObject* owner = nullptr, ScreenWidthFn screenWidth = &PrimaryScreenWidth);
   ~TBalloonBase() override;

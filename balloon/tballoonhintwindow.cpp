@@ -3,13 +3,13 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QRegion>
-#include <QScreen>
 
 #include "balloon/application_hint_color.h"
 #include "balloon/balloon_globals.h"
 #include "balloon/balloon_placement.h"
 #include "balloon/system_hint_settings.h"
 #include "platform/hint_manager.h"
+#include "platform/screen.h"
 
 bool AnyMouseButtonDown(Qt::MouseButtons buttons) {
   return (buttons & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) != Qt::NoButton;
@@ -24,8 +24,7 @@ TBalloonHintWindow::~TBalloonHintWindow() { RemoveHook(); }
 QPoint TBalloonHintWindow::CursorPos() const { return QCursor::pos(); }
 
 QSize TBalloonHintWindow::ScreenSize() const {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().size() : QSize();
+  return PrimaryScreenSize();
 }
 
 Qt::MouseButtons TBalloonHintWindow::HeldMouseButtons() const { return QGuiApplication::mouseButtons(); }

@@ -12,6 +12,7 @@
 #include "balloon/balloon_region.h"
 #include "balloon/balloon_scale.h"
 #include "balloon/shadow_pattern.h"
+#include "platform/screen.h"
 
 TBalloonWindow::TBalloonWindow(QWidget* parent)
     : THintWindow(parent) {
@@ -42,8 +43,7 @@ void TBalloonWindow::CMTextChanged() {
 }
 
 int TBalloonWindow::ScreenWidth() const {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().width() : 0;
+  return PrimaryScreenWidth();
 }
 
 int TBalloonWindow::CursorX() const { return QCursor::pos().x(); }

@@ -2,11 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHelpEvent>
-#include <QScreen>
 
 #include "platform/hint_text.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -34,11 +33,6 @@ bool TakesHintDown(QEvent::Type type) {
     default:
       return false;
   }
-}
-
-int ScreenWidth() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->geometry().width() : 640;
 }
 
 }  // namespace
@@ -115,7 +109,7 @@ bool HintManager::ShowHintAt(QWidget* widget, const QPoint& globalPos) {
   // A control that goes away takes its hint with it.
   disconnect(FHintControlGone);
   FHintControlGone = connect(hintControl, &QObject::destroyed, this, &HintManager::CancelHint);
-  const QRect size = FHintWindow->CalcHintRect(ScreenWidth(), shortHint);
+  const QRect size = FHintWindow->CalcHintRect(PrimaryScreenWidth(), shortHint);
   FHintWindow->ActivateHint(HintRectBelowCursor(globalPos, size.size()), shortHint);
   // A window may decline the hint by cancelling it (a balloon while a mouse
   // button is held): then no hint is up.
