@@ -190,7 +190,7 @@ void TPrincipal::CreateControls() {
   BalloonHint1 = new TBalloonHint(this);
   BalloonHint1->setObjectName(QStringLiteral("BalloonHint1"));
   BalloonHint1->SetBorderColor(clBlack);
-  BalloonHint1->SetColor(8454143);
+  BalloonHint1->SetColor(kHintYellow);
   BalloonHint1->SetFont(BalloonHint1Font());
   BalloonHint1->SetMaxWidth(-4);
   BalloonHint1->SetOperation(boDefault);

@@ -19,7 +19,7 @@ using HintWindowClass = std::function<std::unique_ptr<THintWindow>()>;
 // The platform's plain THintWindow.
 HintWindowClass StandardHintWindowClass();
 
-constexpr TColor kDefaultHintColor = 8454143;  // $0080FFFF, light yellow
+constexpr TColor kDefaultHintColor = kHintYellow;
 
 // The application's hint machinery: the hint switch, the hint colour, the
 // hint window class and the one hint window. An application-wide event
