@@ -6,48 +6,12 @@
 #include <QImage>
 
 #include "feedback/meter_paint.h"
+#include "meter_states.h"
 #include "platform/rect_edges.h"
 
 namespace {
 
-const QColor kBack(255, 255, 255);
-const QColor kFore(0, 0, 255);
-const QColor kFont(255, 0, 0);
-const QColor kFrame(16, 16, 16);
-const QColor kShadow(128, 128, 128);
-const QColor kHighlight(224, 224, 224);
-
-QFont TestFont() {
-  QFont font("DejaVu Sans");
-  font.setPixelSize(13);
-  return font;
-}
-
-// The main window's meter: 121 x 25, no frame, two inset rings.
-TMeterPaintState MainWindowMeter() {
-  TMeterPaintState s;
-  s.width = 121;
-  s.height = 25;
-  s.bevelDepth = 2;
-  s.bevelType = btInset;
-  s.completed = 0;
-  s.total = 100;
-  s.percent = 0;
-  s.font = TestFont();
-  s.fontColor = kFont;
-  s.backColor = kBack;
-  s.foreColor = kFore;
-  s.frameColor = kFrame;
-  s.shadowColor = kShadow;
-  s.highlightColor = kHighlight;
-  return s;
-}
-
-TMeterPaintState At(TMeterPaintState s, int32_t completed) {
-  s.completed = completed;
-  s.percent = PercentOf(completed, s.total);
-  return s;
-}
+using namespace meter_states;
 
 TMeterPaintState WithoutText(TMeterPaintState s) {
   s.showPercent = false;
