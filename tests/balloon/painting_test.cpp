@@ -5,12 +5,11 @@
 #include "balloon/balloon_painting.h"
 #include "balloon/balloon_region.h"
 #include "balloon/shadow_pattern.h"
+#include "balloon_pictures.h"
 
 namespace {
 
-constexpr QSize kWindow(120, 80);
-constexpr TColor kFill = 8454143;    // light yellow
-constexpr TColor kBorder = clBlue;
+using namespace balloon_pictures;
 
 // A grid over a gradient: every pixel differs from black, the fill and the
 // border, and neighbours differ from each other.
@@ -22,24 +21,10 @@ QImage GridBackground(QSize size = kWindow) {
   return image;
 }
 
-BalloonPicture Picture(TBalloonPosition position, int depth, TBalloonShadowStyle style,
-                       TBalloonShape shape = bsRoundRect) {
-  BalloonPicture picture;
-  picture.position = position;
-  picture.shadowDepth = depth;
-  picture.shadowStyle = style;
-  picture.shape = shape;
-  picture.fillColor = kFill;
-  picture.borderColor = kBorder;
-  return picture;
-}
-
 QRegion Outline(const BalloonPicture& picture, int offset, QSize size = kWindow) {
   const BalloonGeometry g = ComputeBalloonGeometry(size, picture.position, picture.shadowDepth);
   return BalloonRegion(picture.shape, g.BodyRect, g.Points, offset);
 }
-
-QRgb Rgb(TColor color) { return ColorToQColor(color).rgb(); }
 
 const TBalloonPosition kPositions[] = {bpAboveLeft, bpAboveRight, bpBelowLeft, bpBelowRight};
 

@@ -6,16 +6,14 @@
 #include "balloon/balloon_region.h"
 #include "balloon/balloon_scale.h"
 #include "balloon/shadow_pattern.h"
+#include "balloon_pictures.h"
 
 namespace {
 
-constexpr QSize kWindow(120, 80);
-constexpr qreal kScale = 2.0;
-constexpr TColor kFill = 8454143;  // light yellow
-constexpr TColor kBorder = clBlue;
-constexpr int kDepth = 8;
+using namespace balloon_pictures;
 
-QRgb Rgb(TColor color) { return ColorToQColor(color).rgb(); }
+constexpr qreal kScale = 2.0;
+constexpr int kDepth = 8;
 
 // A background whose every device pixel differs from its neighbours, so that
 // a background enlarged from window pixels would show.
@@ -27,15 +25,9 @@ QImage DeviceBackground() {
   return image;
 }
 
+// The tip at the bottom-right, the body above.
 BalloonPicture Picture(TBalloonShadowStyle style, TBalloonShape shape = bsRoundRect) {
-  BalloonPicture picture;
-  picture.position = bpAboveLeft;  // the tip at the bottom-right, the body above
-  picture.shadowDepth = kDepth;
-  picture.shadowStyle = style;
-  picture.shape = shape;
-  picture.fillColor = kFill;
-  picture.borderColor = kBorder;
-  return picture;
+  return balloon_pictures::Picture(bpAboveLeft, kDepth, style, shape);
 }
 
 TEST(ComposeBalloonAtScale, TheCanvasIsInDevicePixelsAndCarriesTheRatio) {
