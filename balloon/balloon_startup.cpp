@@ -5,9 +5,9 @@
 #include "balloon/balloon_globals.h"
 #include "balloon/shadow_pattern.h"
 
-BalloonStartup::BalloonStartup() : FShadowPattern(std::make_unique<QImage>(MakeShadowPattern())) {
+BalloonStartup::BalloonStartup() : pattern_(std::make_unique<QImage>(MakeShadowPattern())) {
   assert(ShadowPattern == nullptr && "one balloon start-up at a time");
-  ShadowPattern = FShadowPattern.get();
+  ShadowPattern = pattern_.get();
 }
 
 BalloonStartup::~BalloonStartup() { ShadowPattern = nullptr; }

@@ -14,5 +14,5 @@ class BalloonStartup {
   BalloonStartup& operator=(const BalloonStartup&) = delete;
 
  private:
-  std::unique_ptr<QImage> FShadowPattern;
+  std::unique_ptr<QImage> pattern_;
 };

@@ -43,12 +43,12 @@ TBalloonFont MakeDefaultHintFont() {
 }
 
 SystemHintSettingsStartup::SystemHintSettingsStartup(const CapabilityTable& capabilities)
-    : FDefaultHintFont(std::make_unique<TBalloonFont>(MakeDefaultHintFont())) {
+    : font_(std::make_unique<TBalloonFont>(MakeDefaultHintFont())) {
   assert(DefaultHintFont == nullptr && "one system hint start-up at a time");
   RegQueryValueExProc = capabilities.ReadHintFont;
   SetWindowRgnProc = capabilities.SetWindowShape;
   ScreenGrabAvailable = capabilities.ScreenGrab;
-  DefaultHintFont = FDefaultHintFont.get();
+  DefaultHintFont = font_.get();
 }
 
 SystemHintSettingsStartup::~SystemHintSettingsStartup() {
