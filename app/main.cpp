@@ -8,7 +8,7 @@
 #include "app/info_options.h"
 #include "app/principal.h"
 #include "app/start_path.h"
-#include "balloon/shadow_pattern.h"
+#include "balloon/balloon_startup.h"
 #include "balloon/system_hint_settings.h"
 #include "platform/application.h"
 #include "platform/hint_manager.h"

@@ -54,9 +54,9 @@ int AutoSizedWidth(int storedWidth, const QFontMetrics& metrics, const QString& 
 // controls, so the height stays 17 pixels at every resolution.
 TBalloonFont BalloonHint1Font() {
   TBalloonFont font;
-  font.Face = QFont(QStringLiteral("System"));
-  font.Face.setPixelSize(17);
-  font.Color = clWindowText;
+  font.face = QFont(QStringLiteral("System"));
+  font.face.setPixelSize(17);
+  font.color = clWindowText;
   return font;
 }
 
@@ -191,7 +191,7 @@ void TPrincipal::CreateControls() {
   BalloonHint1 = new TBalloonHint(this);
   BalloonHint1->setObjectName(QStringLiteral("BalloonHint1"));
   BalloonHint1->SetBorderColor(clBlack);
-  BalloonHint1->SetColor(8454143);
+  BalloonHint1->SetColor(kHintYellow);
   BalloonHint1->SetFont(BalloonHint1Font());
   BalloonHint1->SetMaxWidth(-4);
   BalloonHint1->SetOperation(boDefault);

@@ -8,14 +8,9 @@
 #include <QString>
 
 #include "balloon/balloon_types.h"
+#include "platform/rect_edges.h"
 
 class QFontMetrics;
-
-// The rectangle with exclusive right and bottom edges (left, top, right,
-// bottom), as the balloon's geometry is written.
-constexpr QRect RectLTRB(int left, int top, int right, int bottom) {
-  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
 
 // The pointer triangle, the tip first.
 using BalloonPoints = std::array<QPoint, 3>;

@@ -6,7 +6,7 @@
 #include "platform/capabilities.h"
 
 // Process-wide state of the balloons. The two start-up objects
-// (system_hint_settings.h, shadow_pattern.h) set and clear the entries,
+// (system_hint_settings.h, balloon_startup.h) set and clear the entries,
 // fonts and pattern; main owns those objects.
 
 // The settings block that a balloon hint window takes when it is made, or

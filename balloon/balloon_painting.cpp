@@ -15,16 +15,16 @@ void FillRegion(QPainter& painter, const QRegion& region, const QColor& color) {
 QImage ShadowMask(QSize size, const BalloonPicture& picture, const BalloonGeometry& g) {
   QImage mask(size, QImage::Format_RGB32);
   mask.fill(Qt::white);
-  DrawBalloon(mask, picture.Shape, g.BodyRect, g.Points, 0, clBlack, clBlack);
-  DrawBalloon(mask, picture.Shape, g.BodyRect, g.Points, picture.ShadowDepth, clBlack, clBlack);
+  DrawBalloon(mask, picture.shape, g.BodyRect, g.Points, 0, clBlack, clBlack);
+  DrawBalloon(mask, picture.shape, g.BodyRect, g.Points, picture.shadowDepth, clBlack, clBlack);
   return mask;
 }
 
 QImage DeviceShadowMask(QSize size, const BalloonPicture& picture, const DeviceBalloon& device) {
   QImage mask(size, QImage::Format_RGB32);
   mask.fill(Qt::white);
-  DrawDeviceBalloon(mask, picture.Shape, device, 0, clBlack, clBlack);
-  DrawDeviceBalloon(mask, picture.Shape, device, device.ShadowOffset, clBlack, clBlack);
+  DrawDeviceBalloon(mask, picture.shape, device, 0, clBlack, clBlack);
+  DrawDeviceBalloon(mask, picture.shape, device, device.shadowOffset, clBlack, clBlack);
   return mask;
 }
 
@@ -32,10 +32,10 @@ QImage DeviceShadowMask(QSize size, const BalloonPicture& picture, const DeviceB
 
 void DrawDeviceBalloon(QImage& image, TBalloonShape shape, const DeviceBalloon& device, int offset, TColor fill,
                        TColor frame) {
-  const QRegion outline = BalloonRegion(shape, device.BodyRect, device.Points, offset, device.CornerEllipse);
+  const QRegion outline = BalloonRegion(shape, device.bodyRect, device.points, offset, device.cornerEllipse);
   QPainter painter(&image);
   FillRegion(painter, outline, ColorToQColor(fill));
-  FillRegion(painter, RegionFrame(outline, device.FrameWidth), ColorToQColor(frame));
+  FillRegion(painter, RegionFrame(outline, device.frameWidth), ColorToQColor(frame));
 }
 
 void DrawBalloon(QImage& image, TBalloonShape shape, const QRect& body, const BalloonPoints& points, int offset,
@@ -67,20 +67,20 @@ void ShadeThroughPattern(QImage& image, const QImage& pattern, const QImage& mas
 QImage ComposeBalloon(const QImage& background, const BalloonPicture& picture, const QImage& shadowPattern) {
   QImage image = background.hasAlphaChannel() ? background.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                               : background.convertToFormat(QImage::Format_RGB32);
-  const BalloonGeometry g = ComputeBalloonGeometry(image.size(), picture.Position, picture.ShadowDepth);
-  if (picture.ShadowDepth > 0) {
-    if (picture.ShadowStyle == ssSolid) {
-      DrawBalloon(image, picture.Shape, g.BodyRect, g.Points, picture.ShadowDepth, clBlack, clBlack);
+  const BalloonGeometry g = ComputeBalloonGeometry(image.size(), picture.position, picture.shadowDepth);
+  if (picture.shadowDepth > 0) {
+    if (picture.shadowStyle == ssSolid) {
+      DrawBalloon(image, picture.shape, g.BodyRect, g.Points, picture.shadowDepth, clBlack, clBlack);
     } else {
       ShadeThroughPattern(image, shadowPattern, ShadowMask(image.size(), picture, g));
     }
   }
-  DrawBalloon(image, picture.Shape, g.BodyRect, g.Points, 0, picture.FillColor, picture.BorderColor);
+  DrawBalloon(image, picture.shape, g.BodyRect, g.Points, 0, picture.fillColor, picture.borderColor);
 
   QPainter painter(&image);
-  painter.setFont(picture.Font.Face);
-  painter.setPen(ColorToQColor(picture.Font.Color));
-  painter.drawText(g.TextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, picture.Caption);
+  painter.setFont(picture.font.face);
+  painter.setPen(ColorToQColor(picture.font.color));
+  painter.drawText(g.TextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, picture.caption);
   return image;
 }
 
@@ -90,24 +90,24 @@ QImage ComposeBalloonAtScale(const QImage& background, QSize size, qreal scale, 
   QImage image = background.hasAlphaChannel() ? background.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                               : background.convertToFormat(QImage::Format_RGB32);
   image.setDevicePixelRatio(1.0);  // the regions below are in device pixels
-  const BalloonGeometry g = ComputeBalloonGeometry(size, picture.Position, picture.ShadowDepth);
-  const DeviceBalloon device = ToDevicePixels(g, picture.ShadowDepth, kBalloonCornerEllipse, scale);
-  if (picture.ShadowDepth > 0) {
-    if (picture.ShadowStyle == ssSolid) {
-      DrawDeviceBalloon(image, picture.Shape, device, device.ShadowOffset, clBlack, clBlack);
+  const BalloonGeometry g = ComputeBalloonGeometry(size, picture.position, picture.shadowDepth);
+  const DeviceBalloon device = ToDevicePixels(g, picture.shadowDepth, kBalloonCornerEllipse, scale);
+  if (picture.shadowDepth > 0) {
+    if (picture.shadowStyle == ssSolid) {
+      DrawDeviceBalloon(image, picture.shape, device, device.shadowOffset, clBlack, clBlack);
     } else {
-      ShadeThroughPattern(image, ScaledPattern(shadowPattern, device.PatternBlock),
+      ShadeThroughPattern(image, ScaledPattern(shadowPattern, device.patternBlock),
                           DeviceShadowMask(image.size(), picture, device));
     }
   }
-  DrawDeviceBalloon(image, picture.Shape, device, 0, picture.FillColor, picture.BorderColor);
+  DrawDeviceBalloon(image, picture.shape, device, 0, picture.fillColor, picture.borderColor);
 
   // The caption in window pixels on a canvas of device pixels: the glyphs
   // are rasterised at the device's resolution.
   image.setDevicePixelRatio(scale);
   QPainter painter(&image);
-  painter.setFont(picture.Font.Face);
-  painter.setPen(ColorToQColor(picture.Font.Color));
-  painter.drawText(g.TextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, picture.Caption);
+  painter.setFont(picture.font.face);
+  painter.setPen(ColorToQColor(picture.font.color));
+  painter.drawText(g.TextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, picture.caption);
   return image;
 }

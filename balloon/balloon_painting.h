@@ -7,14 +7,14 @@
 
 // Everything a balloon's picture depends on, gathered by the window.
 struct BalloonPicture {
-  TBalloonShape Shape = bsRoundRect;
-  TBalloonShadowStyle ShadowStyle = ssShaded;
-  int ShadowDepth = 0;
-  TBalloonPosition Position = bpAboveLeft;
-  TColor FillColor = clWhite;
-  TColor BorderColor = clBlack;
-  TBalloonFont Font;
-  QString Caption;
+  TBalloonShape shape = bsRoundRect;
+  TBalloonShadowStyle shadowStyle = ssShaded;
+  int shadowDepth = 0;
+  TBalloonPosition position = bpAboveLeft;
+  TColor fillColor = clWhite;
+  TColor borderColor = clBlack;
+  TBalloonFont font;
+  QString caption;
 };
 
 // Fills the balloon outline (moved by `offset`) in `fill` and gives it a

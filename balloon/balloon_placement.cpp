@@ -1,13 +1,11 @@
 #include "balloon/balloon_placement.h"
 
+#include "platform/rect_edges.h"
+
 namespace {
 
 bool IsBelow(TBalloonPosition position) { return position / 2 == 1; }
 bool IsRight(TBalloonPosition position) { return position % 2 == 1; }
-
-// The right and bottom edges as the desktop writes them: one past the last pixel.
-int ExclusiveRight(const QRect& rect) { return rect.x() + rect.width(); }
-int ExclusiveBottom(const QRect& rect) { return rect.y() + rect.height(); }
 
 }  // namespace
 

@@ -17,8 +17,8 @@ QRect PlaceAtCursor(const QRect& rect, QPoint cursor, TBalloonPosition position)
 TBalloonPosition PositionOfSides(bool below, bool right);
 
 struct BalloonPlacement {
-  TBalloonPosition Position;
-  QRect Rect;  // the window's rectangle on the screen
+  TBalloonPosition position;
+  QRect rect;  // the window's rectangle on the screen
 };
 
 // Where a balloon window of `size` goes for the mouse at `cursor` on a

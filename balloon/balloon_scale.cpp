@@ -21,14 +21,14 @@ QRect DeviceRect(const QRect& rect, qreal scale) {
 
 DeviceBalloon ToDevicePixels(const BalloonGeometry& geometry, int shadowDepth, int cornerEllipse, qreal scale) {
   DeviceBalloon device;
-  device.BodyRect = DeviceRect(geometry.BodyRect, scale);
+  device.bodyRect = DeviceRect(geometry.BodyRect, scale);
   for (size_t i = 0; i < geometry.Points.size(); ++i) {
-    device.Points[i] = QPoint(DevicePixels(geometry.Points[i].x(), scale), DevicePixels(geometry.Points[i].y(), scale));
+    device.points[i] = QPoint(DevicePixels(geometry.Points[i].x(), scale), DevicePixels(geometry.Points[i].y(), scale));
   }
-  device.ShadowOffset = DevicePixels(shadowDepth, scale);
-  device.CornerEllipse = DevicePixels(cornerEllipse, scale);
-  device.FrameWidth = std::max(1, DevicePixels(1, scale));
-  device.PatternBlock = device.FrameWidth;
+  device.shadowOffset = DevicePixels(shadowDepth, scale);
+  device.cornerEllipse = DevicePixels(cornerEllipse, scale);
+  device.frameWidth = std::max(1, DevicePixels(1, scale));
+  device.patternBlock = device.frameWidth;
   return device;
 }
 

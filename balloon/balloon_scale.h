@@ -10,12 +10,12 @@
 // device pixels to each of its own (1, 1.25, 1.5, 2, ...). Every edge is
 // rounded on its own, so that neighbouring parts still meet.
 struct DeviceBalloon {
-  QRect BodyRect;
-  BalloonPoints Points;
-  int ShadowOffset = 0;
-  int CornerEllipse = 0;
-  int FrameWidth = 1;   // the one-pixel frame, as thick as one window pixel
-  int PatternBlock = 1; // each pixel of the shadow's checkerboard, squared
+  QRect bodyRect;
+  BalloonPoints points;
+  int shadowOffset = 0;
+  int cornerEllipse = 0;
+  int frameWidth = 1;   // the one-pixel frame, as thick as one window pixel
+  int patternBlock = 1; // each pixel of the shadow's checkerboard, squared
 };
 
 // `length` window pixels in device pixels.

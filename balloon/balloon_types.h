@@ -23,8 +23,8 @@ constexpr TShadowDepth kMaxShadowDepth = 16;
 
 // A font as the balloons use it: the face and the colour text is drawn in.
 struct TBalloonFont {
-  QFont Face;
-  TColor Color = clWindowText;
+  QFont face;
+  TColor color = clWindowText;
 
   friend bool operator==(const TBalloonFont&, const TBalloonFont&) = default;
 };

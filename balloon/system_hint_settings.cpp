@@ -34,19 +34,19 @@ bool GetSystemHintSettings(QFont& font, int16_t pixelsPerInch, TColor& backColor
 
 TBalloonFont MakeDefaultHintFont() {
   TBalloonFont font;
-  font.Face = QFont(QStringLiteral("MS Sans Serif"));
-  font.Face.setStyleHint(QFont::SansSerif);
-  font.Face.setPointSize(8);
+  font.face = QFont(QStringLiteral("MS Sans Serif"));
+  font.face.setStyleHint(QFont::SansSerif);
+  font.face.setPointSize(8);
   return font;
 }
 
 SystemHintSettingsStartup::SystemHintSettingsStartup(const CapabilityTable& capabilities)
-    : FDefaultHintFont(std::make_unique<TBalloonFont>(MakeDefaultHintFont())) {
+    : font_(std::make_unique<TBalloonFont>(MakeDefaultHintFont())) {
   assert(DefaultHintFont == nullptr && "one system hint start-up at a time");
   RegQueryValueExProc = capabilities.ReadHintFont;
   SetWindowRgnProc = capabilities.SetWindowShape;
   ScreenGrabAvailable = capabilities.ScreenGrab;
-  DefaultHintFont = FDefaultHintFont.get();
+  DefaultHintFont = font_.get();
 }
 
 SystemHintSettingsStartup::~SystemHintSettingsStartup() {

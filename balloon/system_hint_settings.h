@@ -29,7 +29,7 @@ class SystemHintSettingsStartup {
   SystemHintSettingsStartup& operator=(const SystemHintSettingsStartup&) = delete;
 
  private:
-  std::unique_ptr<TBalloonFont> FDefaultHintFont;
+  std::unique_ptr<TBalloonFont> font_;
 };
 
 // "MS Sans Serif" at 8 points; the font system picks the nearest sans face.

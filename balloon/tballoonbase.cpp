@@ -2,27 +2,19 @@
 
 #include <cstdlib>
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "balloon/application_hint_color.h"
 #include "balloon/balloon_globals.h"
 
 MaxWidthLimit ClampMaxWidth(int16_t value, int16_t screenWidth) {
   MaxWidthLimit limit{};
-  limit.MaxWidth = screenWidth > value ? value : screenWidth;
-  if (limit.MaxWidth < 0) {
+  limit.maxWidth = screenWidth > value ? value : screenWidth;
+  if (limit.maxWidth < 0) {
     // The magnitude is taken in 32 bits: -32768 has none in 16.
-    limit.EffectiveMaxWidth = static_cast<int16_t>(int32_t{screenWidth} / std::abs(int32_t{limit.MaxWidth}));
+    limit.effectiveMaxWidth = static_cast<int16_t>(int32_t{screenWidth} / std::abs(int32_t{limit.maxWidth}));
   } else {
-    limit.EffectiveMaxWidth = limit.MaxWidth;
+    limit.effectiveMaxWidth = limit.maxWidth;
   }
   return limit;
-}
-
-int TBalloonBase::PrimaryScreenWidth() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().width() : 0;
 }
 
 TBalloonBase::TBalloonBase(QObject* owner, ScreenWidthFn screenWidth)
@@ -40,8 +32,8 @@ TBalloonBase::~TBalloonBase() = default;
 
 void TBalloonBase::SetMaxWidth(int16_t value) {
   const MaxWidthLimit limit = ClampMaxWidth(value, static_cast<int16_t>(FScreenWidth()));
-  FBlock.MaxWidth = limit.MaxWidth;
-  FBlock.EffectiveMaxWidth = limit.EffectiveMaxWidth;
+  FBlock.MaxWidth = limit.maxWidth;
+  FBlock.EffectiveMaxWidth = limit.effectiveMaxWidth;
 }
 
 void TBalloonBase::SetOperation(TBalloonOperation value) {

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "balloon/balloon_settings.h"
+#include "platform/screen.h"
 
 // The non-visual component that carries every balloon setting. Writes are
 // stored at once, without comparison and without repaint: the hint window
@@ -16,7 +17,6 @@ class TBalloonBase : public QObject {
  public:
   // The primary screen's width in pixels, read when MaxWidth is written.
   using ScreenWidthFn = std::function<int()>;
-  static int PrimaryScreenWidth();
 
   explicit TBalloonBase(QObject* owner = nullptr, ScreenWidthFn screenWidth = &PrimaryScreenWidth);
   ~TBalloonBase() override;
@@ -59,7 +59,7 @@ class TBalloonBase : public QObject {
 // MaxWidth as stored and EffectiveMaxWidth, for a write of `value` on a
 // screen `screenWidth` pixels wide.
 struct MaxWidthLimit {
-  int16_t MaxWidth;
-  int16_t EffectiveMaxWidth;
+  int16_t maxWidth;
+  int16_t effectiveMaxWidth;
 };
 MaxWidthLimit ClampMaxWidth(int16_t value, int16_t screenWidth);

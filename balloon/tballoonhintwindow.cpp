@@ -3,13 +3,13 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QRegion>
-#include <QScreen>
 
 #include "balloon/application_hint_color.h"
 #include "balloon/balloon_globals.h"
 #include "balloon/balloon_placement.h"
 #include "balloon/system_hint_settings.h"
 #include "platform/hint_manager.h"
+#include "platform/screen.h"
 
 bool AnyMouseButtonDown(Qt::MouseButtons buttons) {
   return (buttons & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) != Qt::NoButton;
@@ -24,8 +24,7 @@ TBalloonHintWindow::~TBalloonHintWindow() { RemoveHook(); }
 QPoint TBalloonHintWindow::CursorPos() const { return QCursor::pos(); }
 
 QSize TBalloonHintWindow::ScreenSize() const {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().size() : QSize();
+  return PrimaryScreenSize();
 }
 
 Qt::MouseButtons TBalloonHintWindow::HeldMouseButtons() const { return QGuiApplication::mouseButtons(); }
@@ -50,8 +49,8 @@ void TBalloonHintWindow::ActivateHint(const QRect&, const QString& hint) {
 
   const QPoint cursor = CursorPos();
   const BalloonPlacement placement = PlaceBalloon(size(), cursor, FSettings->Position, ScreenSize());
-  FPosition = placement.Position;
-  move(placement.Rect.topLeft());
+  FPosition = placement.position;
+  move(placement.rect.topLeft());
   // The shape is given before the window is shown, so that it never flashes
   // up rectangular, or in the shape of an earlier balloon.
   const bool shaped = FSettings->Operation == boUseRegions;
@@ -84,8 +83,8 @@ void TBalloonHintWindow::ChooseFontAndColours() {
       TBalloonFont font = DefaultHintFont ? *DefaultHintFont : CanvasFont();
       TColor back = 0;
       TColor text = 0;
-      GetSystemHintSettings(font.Face, static_cast<int16_t>(logicalDpiY()), back, text);
-      font.Color = text;
+      GetSystemHintSettings(font.face, static_cast<int16_t>(logicalDpiY()), back, text);
+      font.color = text;
       SetCanvasFont(font);
       FFillColor = back;
       FBorderColor = clWindowFrame;

@@ -12,10 +12,11 @@
 #include "balloon/balloon_region.h"
 #include "balloon/balloon_scale.h"
 #include "balloon/shadow_pattern.h"
+#include "platform/screen.h"
 
 TBalloonWindow::TBalloonWindow(QWidget* parent)
     : THintWindow(parent) {
-  FCanvasFont.Face = font();
+  FCanvasFont.face = font();
   // The balloon paints every pixel itself: nothing is erased first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -33,7 +34,7 @@ bool TBalloonWindow::HasSettings() const {
 
 void TBalloonWindow::SetCanvasFont(const TBalloonFont& font) {
   FCanvasFont = font;
-  setFont(font.Face);
+  setFont(font.face);
 }
 
 void TBalloonWindow::CMTextChanged() {
@@ -42,8 +43,7 @@ void TBalloonWindow::CMTextChanged() {
 }
 
 int TBalloonWindow::ScreenWidth() const {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().width() : 0;
+  return PrimaryScreenWidth();
 }
 
 int TBalloonWindow::CursorX() const { return QCursor::pos().x(); }
@@ -51,7 +51,7 @@ int TBalloonWindow::CursorX() const { return QCursor::pos().x(); }
 void TBalloonWindow::SizeToHint() {
   if (!HasSettings()) return;
   const int limit = BalloonWidthLimit(FSettings->EffectiveMaxWidth, CursorX(), ScreenWidth());
-  resize(BalloonWindowSize(QFontMetrics(FCanvasFont.Face), Caption(), FSettings->ShadowDepth, limit));
+  resize(BalloonWindowSize(QFontMetrics(FCanvasFont.face), Caption(), FSettings->ShadowDepth, limit));
 }
 
 BalloonGeometry TBalloonWindow::GetBalloonGeometry() const {
@@ -70,14 +70,14 @@ void TBalloonWindow::DrawBalloon(QImage& canvas, const QRect& body, const Balloo
 QImage TBalloonWindow::ComposeWindowImage(const QImage& background) const {
   if (!HasSettings()) return background;
   BalloonPicture picture;
-  picture.Shape = FSettings->Shape;
-  picture.ShadowStyle = FSettings->ShadowStyle;
-  picture.ShadowDepth = FSettings->ShadowDepth;
-  picture.Position = FPosition;
-  picture.FillColor = FFillColor;
-  picture.BorderColor = FBorderColor;
-  picture.Font = FCanvasFont;
-  picture.Caption = Caption();
+  picture.shape = FSettings->Shape;
+  picture.shadowStyle = FSettings->ShadowStyle;
+  picture.shadowDepth = FSettings->ShadowDepth;
+  picture.position = FPosition;
+  picture.fillColor = FFillColor;
+  picture.borderColor = FBorderColor;
+  picture.font = FCanvasFont;
+  picture.caption = Caption();
   // The pattern is made at start-up; a window painted without it still
   // gets the same checkerboard.
   static const QImage kFallbackPattern = MakeShadowPattern();

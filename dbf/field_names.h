@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/code_pages.h"
 #include "dbf/table.h"
 
 // Field names as a person reads them. A header holds names as bytes in the
@@ -14,9 +15,6 @@
 // UTF-8, the language driver byte. Every face of the program shows names
 // decoded here, so that a name shown is a name accepted back.
 namespace dbf {
-
-inline constexpr int kUtf8CodePage = 65001;
-inline constexpr int kDefaultCodePage = 1252;
 
 // The single-byte code page that a language driver byte names; 0 when the
 // byte names none, or one this engine does not read (the Asian double-byte

@@ -4,16 +4,9 @@
 #include <string>
 #include <system_error>
 
+#include "dbf/ascii_case.h"
+
 namespace dbf {
-namespace {
-
-std::string AsciiLower(std::string text) {
-  std::ranges::transform(text, text.begin(),
-                         [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
-
-}  // namespace
 
 bool HasIndexFileBeside(const std::filesystem::path& table) {
   const std::string stem = AsciiLower(table.stem().string());

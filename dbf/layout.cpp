@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "dbf/ascii_case.h"
 #include "dbf/field_names.h"
 
 namespace dbf {
@@ -59,7 +60,7 @@ std::string Bytes(uint64_t value) { return N(value) + (value > 1 ? " octets" : "
 
 // A sentence that follows a colon starts in lower case.
 std::string AfterColon(std::string sentence) {
-  if (!sentence.empty() && sentence.front() >= 'A' && sentence.front() <= 'Z') sentence.front() += 'a' - 'A';
+  if (!sentence.empty()) sentence.front() = AsciiLowerChar(sentence.front());
   return sentence;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "dbf/ascii_case.h"
 #include "dbf/fault_injection.h"
 #include "dbf/field_names.h"
 #include "dbf/file.h"
@@ -99,13 +100,6 @@ Error BadFlag(int64_t recordNumber, char flag) {
                                        " porte une marque d'effacement invalide (octet 0x" +
                                        kHex[byte >> 4] + kHex[byte & 0xF] +
                                        " au lieu d'un blanc ou d'un astérisque)."};
-}
-
-bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/rect_edges.h"
+
 namespace {
 
 template <typename Narrow>
@@ -20,14 +22,14 @@ int TileCount(int length, int tile) {
 
 }  // namespace
 
-TRect ShrunkByOne(TRect r) {
-  r.left += 1;
-  r.top += 1;
-  r.right -= 1;
-  r.bottom -= 1;
-  if (r.right < r.left) r.left = r.right = (r.left + r.right) / 2;
-  if (r.bottom < r.top) r.top = r.bottom = (r.top + r.bottom) / 2;
-  return r;
+QRect ShrunkByOne(const QRect& r) {
+  int left = r.left() + 1;
+  int top = r.top() + 1;
+  int right = ExclusiveRight(r) - 1;
+  int bottom = ExclusiveBottom(r) - 1;
+  if (right < left) left = right = (left + right) / 2;
+  if (bottom < top) top = bottom = (top + bottom) / 2;
+  return RectLTRB(left, top, right, bottom);
 }
 
 int16_t PercentOf(int32_t completed, int32_t total) {
@@ -44,17 +46,21 @@ int BarLength(int32_t completed, int32_t total, int extent) {
   return static_cast<int>(std::clamp<int64_t>(length, 0, extent));
 }
 
-TBarParts SplitBar(const TRect& r, TMeterDirection direction, int a, int b) {
+TBarParts SplitBar(const QRect& r, TMeterDirection direction, int a, int b) {
+  const int left = r.left();
+  const int top = r.top();
+  const int right = ExclusiveRight(r);
+  const int bottom = ExclusiveBottom(r);
   switch (direction) {
     case mdRightToLeft:
-      return {{r.right - a, r.top, r.right, r.bottom}, {r.left, r.top, r.right - a, r.bottom}};
+      return {RectLTRB(right - a, top, right, bottom), RectLTRB(left, top, right - a, bottom)};
     case mdTopToBottom:
-      return {{r.left, r.top, r.right, r.top + b}, {r.left, r.top + b, r.right, r.bottom}};
+      return {RectLTRB(left, top, right, top + b), RectLTRB(left, top + b, right, bottom)};
     case mdBottomToTop:
-      return {{r.left, r.bottom - b, r.right, r.bottom}, {r.left, r.top, r.right, r.bottom - b}};
+      return {RectLTRB(left, bottom - b, right, bottom), RectLTRB(left, top, right, bottom - b)};
     case mdLeftToRight:
     default:
-      return {{r.left, r.top, r.left + a, r.bottom}, {r.left + a, r.top, r.right, r.bottom}};
+      return {RectLTRB(left, top, left + a, bottom), RectLTRB(left + a, top, right, bottom)};
   }
 }
 

@@ -2,27 +2,14 @@
 
 #include <cstdint>
 
+#include <QRect>
 #include <QString>
 
 #include "feedback/meter_types.h"
 
-// A rectangle as the meter's drawing steps see it: right and bottom are the
-// first column and row outside it.
-struct TRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool IsEmpty() const { return right <= left || bottom <= top; }
-  friend bool operator==(const TRect&, const TRect&) = default;
-};
-
 // `r` with each side moved one pixel inwards; a rectangle too small for that
 // collapses to an empty one at its middle instead of turning inside out.
-TRect ShrunkByOne(TRect r);
+QRect ShrunkByOne(const QRect& r);
 
 // The whole percentage of `completed` against `total` (never 0). The product is
 // formed in 64 bits so large tables do not wrap; a quotient beyond the 16-bit
@@ -40,13 +27,13 @@ int BarLength(int32_t completed, int32_t total, int extent);
 
 // The filled and the empty part of the inner rectangle.
 struct TBarParts {
-  TRect filled;
-  TRect empty;
+  QRect filled;
+  QRect empty;
 };
 
 // Splits `r` for `direction`, given the horizontal length `a` and vertical
 // length `b` of the bar (each already within `r`).
-TBarParts SplitBar(const TRect& r, TMeterDirection direction, int a, int b);
+TBarParts SplitBar(const QRect& r, TMeterDirection direction, int a, int b);
 
 // The meter's text: the caption when not empty, else the percentage and "%"
 // when shown, else nothing.

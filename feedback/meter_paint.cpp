@@ -10,8 +10,6 @@
 
 namespace {
 
-QRect ToQRect(const TRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-
 // One pixel, dropped when it falls outside the canvas.
 void PutPixel(QImage& canvas, int x, int y, QRgb rgb) {
   if (x < 0 || y < 0 || x >= canvas.width() || y >= canvas.height()) return;
@@ -29,8 +27,8 @@ QPoint LineTo(QImage& canvas, QPoint from, QPoint to, const QColor& color) {
 }
 
 // Fills `r` with one colour; used before any painter is open on the canvas.
-void FillRect(QImage& canvas, const TRect& r, const QColor& color) {
-  const QRect area = ToQRect(r).intersected(canvas.rect());
+void FillRect(QImage& canvas, const QRect& r, const QColor& color) {
+  const QRect area = r.intersected(canvas.rect());
   const QRgb rgb = color.rgb();
   for (int y = area.top(); y <= area.bottom(); ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
@@ -39,8 +37,8 @@ void FillRect(QImage& canvas, const TRect& r, const QColor& color) {
 }
 
 // Inverts every pixel of `r` (an XOR with white), the alpha byte left opaque.
-void InvertRect(QImage& canvas, const TRect& r) {
-  const QRect area = ToQRect(r).intersected(canvas.rect());
+void InvertRect(QImage& canvas, const QRect& r) {
+  const QRect area = r.intersected(canvas.rect());
   for (int y = area.top(); y <= area.bottom(); ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
     for (int x = area.left(); x <= area.right(); ++x) line[x] ^= 0x00FFFFFFu;
@@ -49,12 +47,12 @@ void InvertRect(QImage& canvas, const TRect& r) {
 
 // The text centred on `origin.x()` with its top at `origin.y()`, clipped to
 // `clip`, without background.
-void DrawClippedText(QPainter& painter, const QString& text, QPoint origin, const TRect& clip,
+void DrawClippedText(QPainter& painter, const QString& text, QPoint origin, const QRect& clip,
                      const QColor& color) {
-  if (text.isEmpty() || clip.IsEmpty()) return;
+  if (text.isEmpty() || clip.isEmpty()) return;
   const QFontMetrics metrics(painter.font(), painter.device());
   painter.save();
-  painter.setClipRect(ToQRect(clip));
+  painter.setClipRect(clip);
   painter.setPen(color);
   const int left = origin.x() - metrics.horizontalAdvance(text) / 2;
   painter.drawText(QPoint(left, origin.y() + metrics.ascent()), text);
@@ -63,7 +61,7 @@ void DrawClippedText(QPainter& painter, const QString& text, QPoint origin, cons
 
 // The picture in the filled part (or over the whole bar for dsTileInvert), the
 // rest in the back colour or inverted.
-void DrawPicture(QImage& canvas, const TRect& r, const TBarParts& parts,
+void DrawPicture(QImage& canvas, const QRect& r, const TBarParts& parts,
                  const TMeterPaintState& state) {
   switch (state.bitmapDrawStyle) {
     case dsTile:
@@ -76,9 +74,9 @@ void DrawPicture(QImage& canvas, const TRect& r, const TBarParts& parts,
       break;
     case dsStretch:
     default:
-      if (!parts.filled.IsEmpty()) {
+      if (!parts.filled.isEmpty()) {
         QPainter painter(&canvas);
-        painter.drawImage(ToQRect(parts.filled), state.picture);
+        painter.drawImage(parts.filled, state.picture);
       }
       FillRect(canvas, parts.empty, state.backColor);
       break;
@@ -87,37 +85,37 @@ void DrawPicture(QImage& canvas, const TRect& r, const TBarParts& parts,
 
 }  // namespace
 
-void DrawBorder(QImage& canvas, TRect& r, const QColor& frame) {
-  if (!r.IsEmpty()) {
-    QPoint pen(r.left, r.top);
-    pen = LineTo(canvas, pen, QPoint(r.right - 1, r.top), frame);
-    pen = LineTo(canvas, pen, QPoint(r.right - 1, r.bottom - 1), frame);
-    pen = LineTo(canvas, pen, QPoint(r.left, r.bottom - 1), frame);
-    LineTo(canvas, pen, QPoint(r.left, r.top), frame);
+void DrawBorder(QImage& canvas, QRect& r, const QColor& frame) {
+  if (!r.isEmpty()) {
+    QPoint pen(r.left(), r.top());
+    pen = LineTo(canvas, pen, QPoint(r.right(), r.top()), frame);
+    pen = LineTo(canvas, pen, QPoint(r.right(), r.bottom()), frame);
+    pen = LineTo(canvas, pen, QPoint(r.left(), r.bottom()), frame);
+    LineTo(canvas, pen, QPoint(r.left(), r.top()), frame);
     // Each line leaves out its end point, so a one-pixel rectangle gets none.
-    if (r.Width() == 1 && r.Height() == 1) PutPixel(canvas, r.left, r.top, frame.rgb());
+    if (r.width() == 1 && r.height() == 1) PutPixel(canvas, r.left(), r.top(), frame.rgb());
   }
   r = ShrunkByOne(r);
 }
 
-void DrawBevel(QImage& canvas, TRect& r, TBevelDepth depth, TBevelType type,
+void DrawBevel(QImage& canvas, QRect& r, TBevelDepth depth, TBevelType type,
                const QColor& highlight, const QColor& shadow) {
   const QColor& first = type == btInset ? highlight : shadow;
   const QColor& second = type == btInset ? shadow : highlight;
-  for (int ring = 0; ring < depth && !r.IsEmpty(); ++ring) {
-    QPoint pen(r.left, r.bottom - 1);
-    pen = LineTo(canvas, pen, QPoint(r.right - 1, r.bottom - 1), first);
-    pen = LineTo(canvas, pen, QPoint(r.right - 1, r.top), first);
-    pen = LineTo(canvas, pen, QPoint(r.left, r.top), second);
-    LineTo(canvas, pen, QPoint(r.left, r.bottom - 1), second);
+  for (int ring = 0; ring < depth && !r.isEmpty(); ++ring) {
+    QPoint pen(r.left(), r.bottom());
+    pen = LineTo(canvas, pen, QPoint(r.right(), r.bottom()), first);
+    pen = LineTo(canvas, pen, QPoint(r.right(), r.top()), first);
+    pen = LineTo(canvas, pen, QPoint(r.left(), r.top()), second);
+    LineTo(canvas, pen, QPoint(r.left(), r.bottom()), second);
     r = ShrunkByOne(r);
   }
 }
 
-void DrawBar(QImage& canvas, const TRect& r, const TMeterPaintState& state) {
+void DrawBar(QImage& canvas, const QRect& r, const TMeterPaintState& state) {
   const QString text = MeterText(state.caption, state.showPercent, state.percent);
-  const int a = BarLength(state.completed, state.total, r.Width());
-  const int b = BarLength(state.completed, state.total, r.Height());
+  const int a = BarLength(state.completed, state.total, r.width());
+  const int b = BarLength(state.completed, state.total, r.height());
   const TBarParts parts = SplitBar(r, state.direction, a, b);
 
   QFont font = state.font;
@@ -151,16 +149,16 @@ void DrawBar(QImage& canvas, const TRect& r, const TMeterPaintState& state) {
   DrawClippedText(painter, text, origin, r, state.fontColor);
 }
 
-void TileDraw(QImage& canvas, const QImage& picture, const TRect& r) {
-  const TTileGrid grid = TileGrid(r.Width(), r.Height(), picture.width(), picture.height());
-  if (grid.columns == 0 || r.IsEmpty()) return;
+void TileDraw(QImage& canvas, const QImage& picture, const QRect& r) {
+  const TTileGrid grid = TileGrid(r.width(), r.height(), picture.width(), picture.height());
+  if (grid.columns == 0 || r.isEmpty()) return;
   QPainter painter(&canvas);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   for (int row = 0; row < grid.rows; ++row) {
     const int height = row == grid.rows - 1 ? grid.lastHeight : picture.height();
     for (int column = 0; column < grid.columns; ++column) {
       const int width = column == grid.columns - 1 ? grid.lastWidth : picture.width();
-      const QPoint corner(r.left + column * picture.width(), r.top + row * picture.height());
+      const QPoint corner(r.left() + column * picture.width(), r.top() + row * picture.height());
       painter.drawImage(corner, picture, QRect(0, 0, width, height));
     }
   }
@@ -173,7 +171,7 @@ QImage ComposeMeter(const TMeterPaintState& given) {
   // Pixels that a control too small for its frame and bevel leaves undrawn
   // show the back colour rather than whatever the memory held.
   canvas.fill(state.backColor);
-  TRect r{0, 0, state.width, state.height};
+  QRect r(0, 0, state.width, state.height);
   if (state.borderStyle == bsSingle) {
     for (int line = 0; line < DeviceLineWidth(given.scale); ++line) DrawBorder(canvas, r, state.frameColor);
   }

@@ -53,19 +53,19 @@ int DeviceLineWidth(qreal scale);
 
 // Outlines `r` in the frame colour, leaving its inside untouched, then shrinks
 // `r` by one pixel on each side.
-void DrawBorder(QImage& canvas, TRect& r, const QColor& frame);
+void DrawBorder(QImage& canvas, QRect& r, const QColor& frame);
 
 // Draws `depth` one-pixel rings inwards from `r`'s edge, shrinking `r` after
 // each: btInset has its bottom and right edges in the highlight and its top and
 // left edges in the shadow, any other type the reverse. Rings stop when `r`
 // has nothing left to draw on.
-void DrawBevel(QImage& canvas, TRect& r, TBevelDepth depth, TBevelType type,
+void DrawBevel(QImage& canvas, QRect& r, TBevelDepth depth, TBevelType type,
                const QColor& highlight, const QColor& shadow);
 
 // The bar and its text inside `r` (which is left as it is); the text is placed
 // from the whole control's size.
-void DrawBar(QImage& canvas, const TRect& r, const TMeterPaintState& state);
+void DrawBar(QImage& canvas, const QRect& r, const TMeterPaintState& state);
 
 // Repeats `picture` over `r` from its top-left corner, the last column and row
 // cut at `r`'s edges. An empty picture draws nothing.
-void TileDraw(QImage& canvas, const QImage& picture, const TRect& r);
+void TileDraw(QImage& canvas, const QImage& picture, const QRect& r);

@@ -24,18 +24,18 @@ void FocusFrame::FocusChanged(QWidget* now) {
       !parentWidget()->isAncestorOf(now)) {
     return;
   }
-  if (FControl != nullptr) FControl->removeEventFilter(this);
-  FControl = now;
-  FControl->installEventFilter(this);
+  if (control_ != nullptr) control_->removeEventFilter(this);
+  control_ = now;
+  control_->installEventFilter(this);
   Follow();
 }
 
 void FocusFrame::Follow() {
-  if (FControl == nullptr || !FControl->isVisible()) {
+  if (control_ == nullptr || !control_->isVisible()) {
     hide();
     return;
   }
-  const QRect control(FControl->mapTo(parentWidget(), QPoint(0, 0)), FControl->size());
+  const QRect control(control_->mapTo(parentWidget(), QPoint(0, 0)), control_->size());
   const QRect ring = FocusRingRect(control, kGap, kWidth);
   setGeometry(ring);
   // Only the ring itself covers the controls: the inside stays theirs.
@@ -46,7 +46,7 @@ void FocusFrame::Follow() {
 }
 
 bool FocusFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FControl) {
+  if (watched == control_) {
     switch (event->type()) {
       case QEvent::Move:
       case QEvent::Resize:

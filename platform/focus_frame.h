@@ -17,7 +17,7 @@ class FocusFrame : public QWidget {
   explicit FocusFrame(QWidget* window);
 
   // The control the ring is drawn around, or nullptr.
-  QWidget* Control() const { return FControl; }
+  QWidget* Control() const { return control_; }
 
   static constexpr int kGap = 1;    // pixels between the control and the ring
   static constexpr int kWidth = 2;  // the ring's own width
@@ -30,7 +30,7 @@ class FocusFrame : public QWidget {
   void FocusChanged(QWidget* now);
   void Follow();
 
-  QPointer<QWidget> FControl;
+  QPointer<QWidget> control_;
 };
 
 // The ring's outer rectangle around a control that lies at `control`, `gap`

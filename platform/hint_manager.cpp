@@ -2,11 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHelpEvent>
-#include <QScreen>
 
 #include "platform/hint_text.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -36,11 +35,6 @@ bool TakesHintDown(QEvent::Type type) {
   }
 }
 
-int ScreenWidth() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->geometry().width() : 640;
-}
-
 }  // namespace
 
 HintWindowClass StandardHintWindowClass() {
@@ -51,7 +45,7 @@ QRect HintRectBelowCursor(const QPoint& cursor, const QSize& size) {
   return QRect(cursor + QPoint(0, kCursorHeight), size);
 }
 
-HintManager::HintManager(QObject* parent) : QObject(parent), FHintWindowClass(StandardHintWindowClass()) {
+HintManager::HintManager(QObject* parent) : QObject(parent), hintWindowClass_(StandardHintWindowClass()) {
   instance = this;
   QCoreApplication::instance()->installEventFilter(this);
   SetShowHint(true);
@@ -66,9 +60,9 @@ HintManager::~HintManager() {
 HintManager* HintManager::Instance() { return instance; }
 
 void HintManager::SetShowHint(bool showHint) {
-  if (showHint == FShowHint) return;
-  FShowHint = showHint;
-  if (FShowHint) {
+  if (showHint == showHint_) return;
+  showHint_ = showHint;
+  if (showHint_) {
     CreateHintWindow();
   } else {
     FreeHintWindow();
@@ -76,27 +70,27 @@ void HintManager::SetShowHint(bool showHint) {
 }
 
 void HintManager::SetHintColor(TColor color) {
-  FHintColor = color;
-  if (FHintWindow) FHintWindow->SetColor(color);
+  hintColor_ = color;
+  if (hintWindow_) hintWindow_->SetColor(color);
 }
 
 void HintManager::SetHintWindowClass(HintWindowClass windowClass) {
-  FHintWindowClass = windowClass ? std::move(windowClass) : StandardHintWindowClass();
+  hintWindowClass_ = windowClass ? std::move(windowClass) : StandardHintWindowClass();
   FreeHintWindow();
-  if (FShowHint) CreateHintWindow();
+  if (showHint_) CreateHintWindow();
 }
 
 void HintManager::CancelHint() {
-  const bool wasUp = FHintControl != nullptr || (FHintWindow && FHintWindow->isVisible());
-  disconnect(FHintControlGone);
-  FHintControl = nullptr;
-  if (FHintWindow) FHintWindow->hide();
+  const bool wasUp = hintControl_ != nullptr || (hintWindow_ && hintWindow_->isVisible());
+  disconnect(hintControlGone_);
+  hintControl_ = nullptr;
+  if (hintWindow_) hintWindow_->hide();
   if (wasUp) emit hintCancelled();
 }
 
 bool HintManager::ShowHintAt(QWidget* widget, const QPoint& globalPos) {
   QWidget* control = EnabledWidgetAt(widget);
-  if (!FShowHint || !FHintWindow || control == nullptr || !ShowsHint(control)) {
+  if (!showHint_ || !hintWindow_ || control == nullptr || !ShowsHint(control)) {
     CancelHint();
     return false;
   }
@@ -109,17 +103,17 @@ bool HintManager::ShowHintAt(QWidget* widget, const QPoint& globalPos) {
   // than its viewport or scroll bar.
   QWidget* owner = HintSwitchOwner(control);
   QWidget* hintControl = owner != nullptr && !owner->isWindow() ? owner : control;
-  if (hintControl == FHintControl && FHintWindow->isVisible()) return true;
+  if (hintControl == hintControl_ && hintWindow_->isVisible()) return true;
 
-  FHintControl = hintControl;
+  hintControl_ = hintControl;
   // A control that goes away takes its hint with it.
-  disconnect(FHintControlGone);
-  FHintControlGone = connect(hintControl, &QObject::destroyed, this, &HintManager::CancelHint);
-  const QRect size = FHintWindow->CalcHintRect(ScreenWidth(), shortHint);
-  FHintWindow->ActivateHint(HintRectBelowCursor(globalPos, size.size()), shortHint);
+  disconnect(hintControlGone_);
+  hintControlGone_ = connect(hintControl, &QObject::destroyed, this, &HintManager::CancelHint);
+  const QRect size = hintWindow_->CalcHintRect(PrimaryScreenWidth(), shortHint);
+  hintWindow_->ActivateHint(HintRectBelowCursor(globalPos, size.size()), shortHint);
   // A window may decline the hint by cancelling it (a balloon while a mouse
   // button is held): then no hint is up.
-  if (FHintControl != hintControl) return false;
+  if (hintControl_ != hintControl) return false;
   emit hintShown(hintControl, shortHint);
   return true;
 }
@@ -135,28 +129,28 @@ bool HintManager::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return true;
     auto* widget = static_cast<QWidget*>(watched);
     const QPoint globalPos = static_cast<QHelpEvent*>(event)->globalPos();
-    const bool handedOn = widget == FRequestHandedTo && globalPos == FRequestPos;
-    FRequestHandedTo = widget->isWindow() ? nullptr : widget->parentWidget();
-    FRequestPos = globalPos;
+    const bool handedOn = widget == requestHandedTo_ && globalPos == requestPos_;
+    requestHandedTo_ = widget->isWindow() ? nullptr : widget->parentWidget();
+    requestPos_ = globalPos;
     if (!handedOn) ShowHintAt(widget, globalPos);
     return true;  // the request is answered here, never by QToolTip
   }
-  if (FHintControl == nullptr) return false;
+  if (hintControl_ == nullptr) return false;
   if (TakesHintDown(event->type())) {
     CancelHint();
-  } else if ((event->type() == QEvent::Leave || event->type() == QEvent::Hide) && watched == FHintControl) {
+  } else if ((event->type() == QEvent::Leave || event->type() == QEvent::Hide) && watched == hintControl_) {
     CancelHint();
   }
   return false;
 }
 
 void HintManager::CreateHintWindow() {
-  FHintWindow = FHintWindowClass();
-  FHintWindow->SetColor(FHintColor);
-  emit hintWindowCreated(FHintWindow.get());
+  hintWindow_ = hintWindowClass_();
+  hintWindow_->SetColor(hintColor_);
+  emit hintWindowCreated(hintWindow_.get());
 }
 
 void HintManager::FreeHintWindow() {
   CancelHint();
-  FHintWindow.reset();
+  hintWindow_.reset();
 }

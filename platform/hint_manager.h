@@ -19,7 +19,7 @@ using HintWindowClass = std::function<std::unique_ptr<THintWindow>()>;
 // The platform's plain THintWindow.
 HintWindowClass StandardHintWindowClass();
 
-constexpr TColor kDefaultHintColor = 8454143;  // $0080FFFF, light yellow
+constexpr TColor kDefaultHintColor = kHintYellow;
 
 // The application's hint machinery: the hint switch, the hint colour, the
 // hint window class and the one hint window. An application-wide event
@@ -41,12 +41,12 @@ class HintManager : public QObject {
 
   static HintManager* Instance();
 
-  bool ShowHint() const { return FShowHint; }
+  bool ShowHint() const { return showHint_; }
   // Off takes the hint down and frees the hint window; on creates a window
   // of the current class and gives it the hint colour.
   void SetShowHint(bool showHint);
 
-  TColor HintColor() const { return FHintColor; }
+  TColor HintColor() const { return hintColor_; }
   // Also recolours the current hint window.
   void SetHintColor(TColor color);
 
@@ -55,10 +55,10 @@ class HintManager : public QObject {
   void SetHintWindowClass(HintWindowClass windowClass);
 
   // The current hint window; nullptr while hints are off.
-  THintWindow* HintWindow() const { return FHintWindow.get(); }
+  THintWindow* HintWindow() const { return hintWindow_.get(); }
 
   // The control whose hint is up, or nullptr.
-  QWidget* HintControl() const { return FHintControl; }
+  QWidget* HintControl() const { return hintControl_; }
 
   // Takes the hint down (hides the hint window) and forgets its control.
   void CancelHint();
@@ -80,15 +80,15 @@ class HintManager : public QObject {
   void CreateHintWindow();
   void FreeHintWindow();
 
-  bool FShowHint = false;
-  TColor FHintColor = kDefaultHintColor;
-  HintWindowClass FHintWindowClass;
-  std::unique_ptr<THintWindow> FHintWindow;
-  QPointer<QWidget> FHintControl;
-  QMetaObject::Connection FHintControlGone;
+  bool showHint_ = false;
+  TColor hintColor_ = kDefaultHintColor;
+  HintWindowClass hintWindowClass_;
+  std::unique_ptr<THintWindow> hintWindow_;
+  QPointer<QWidget> hintControl_;
+  QMetaObject::Connection hintControlGone_;
   // Where Qt hands the tooltip request just answered, and its place.
-  QPointer<QWidget> FRequestHandedTo;
-  QPoint FRequestPos;
+  QPointer<QWidget> requestHandedTo_;
+  QPoint requestPos_;
 };
 
 // Where a hint shown for a mouse at `cursor` lies: just below the mouse

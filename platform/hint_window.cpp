@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr TColor kHintWindowColor = 0x80FFFF;
 // Room around the text: a one-pixel border and a little space inside it.
 constexpr int kHorizontalRoom = 6;
 constexpr int kVerticalRoom = 4;
@@ -39,7 +38,7 @@ QRect KeptOnScreen(QRect rect, const QRect& screen) {
 THintWindow::THintWindow(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus),
-      FColor(kHintWindowColor) {
+      FColor(kHintYellow) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   // The window sits under the mouse's hot spot at times; it must not take
   // the mouse from the control whose hint it shows.

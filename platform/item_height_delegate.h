@@ -16,6 +16,6 @@ class ItemHeightDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
-  int FHeight;
-  int FIndentStep;
+  int height_;
+  int indentStep_;
 };

@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-int MulDiv(int number, int numerator, int denominator) {
+int RoundedMulDiv(int number, int numerator, int denominator) {
   if (denominator == 0) return 0;
   const int64_t product = int64_t{number} * numerator;
   const int64_t magnitude = (std::llabs(product) * 2 + std::llabs(denominator)) / (2 * std::llabs(denominator));
@@ -14,7 +14,7 @@ int MulDiv(int number, int numerator, int denominator) {
   return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-int ScaleToDpi(int stored, int dpi) { return MulDiv(stored, dpi, kStoredPixelsPerInch); }
+int ScaleToDpi(int stored, int dpi) { return RoundedMulDiv(stored, dpi, kStoredPixelsPerInch); }
 
 QRect ScaledRect(const QRect& stored, int dpi) {
   const int left = ScaleToDpi(stored.x(), dpi);

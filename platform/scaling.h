@@ -10,7 +10,7 @@ constexpr int kStoredPixelsPerInch = 120;
 // number * numerator / denominator, rounded to the nearest integer with
 // halves away from zero, as the desktop's MulDiv does; 0 for a zero
 // denominator.
-int MulDiv(int number, int numerator, int denominator);
+int RoundedMulDiv(int number, int numerator, int denominator);
 
 // A stored coordinate or length at `dpi` pixels per inch.
 int ScaleToDpi(int stored, int dpi);

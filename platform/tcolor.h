@@ -19,6 +19,9 @@ constexpr TColor clBtnHighlight = -21;
 constexpr TColor clInfoText = -24;
 constexpr TColor clInfoBk = -25;
 
+// The light yellow of hint windows, $0080FFFF.
+constexpr TColor kHintYellow = 8454143;
+
 // The RGB colour that `color` stands for; system colours are taken from
 // `palette` (the application's palette by default).
 QColor ColorToQColor(TColor color);

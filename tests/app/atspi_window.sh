@@ -7,6 +7,7 @@
 # atspi_window.sh KORVANE KORVANE-EXEMPLE CHECK-SCRIPT
 # Exits 77 (skipped) when a piece of the bus or of the display is missing.
 set -u
+. "$(dirname "$0")/../support/xvfb.sh"
 korvane=$(realpath "$1")
 exemple=$(realpath "$2")
 check=$(realpath "$3")
@@ -24,15 +25,7 @@ finish() {
 }
 trap finish EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "skipped: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+start_xvfb "$work"
 
 mkdir "$work/annuaires"
 "$exemple" "$work/annuaires/ANNUAIRE.DBF" >/dev/null || { echo "FAILED: korvane-exemple"; exit 1; }

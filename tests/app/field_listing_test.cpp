@@ -16,7 +16,7 @@
 #include "platform/tbutton.h"
 #include "platform/tdirectory_list_box.h"
 #include "platform/tfile_list_box.h"
-#include "recording_reporter.h"
+#include "tests/support/recording_reporter.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/dbf_writer.h"
 

@@ -32,7 +32,7 @@
 #include "platform/tdirectory_list_box.h"
 #include "platform/tdrive_combo_box.h"
 #include "platform/tfile_list_box.h"
-#include "recording_reporter.h"
+#include "tests/support/recording_reporter.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/dbf_writer.h"
 

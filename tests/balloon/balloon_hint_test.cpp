@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "balloon/balloon_globals.h"
-#include "balloon/shadow_pattern.h"
+#include "balloon/balloon_startup.h"
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonhint.h"
 #include "balloon/tballoonhintwindow.h"

@@ -7,7 +7,7 @@
 #include "balloon/balloon_hint_hook.h"
 #include "balloon/balloon_placement.h"
 #include "balloon/balloon_region.h"
-#include "balloon/shadow_pattern.h"
+#include "balloon/balloon_startup.h"
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonhint.h"
 #include "balloon/tballoonhintwindow.h"
@@ -275,9 +275,9 @@ TEST_F(BalloonHintWindowTest, HidingItWithoutTheHintMachineryRemovesTheHook) {
 
 TEST_F(BalloonHintWindowTest, TheStyleChoosesTheFontAndTheColours) {
   TBalloonFont own;
-  own.Face = QFont(QStringLiteral("DejaVu Serif"));
-  own.Face.setPixelSize(21);
-  own.Color = clBlue;
+  own.face = QFont(QStringLiteral("DejaVu Serif"));
+  own.face.setPixelSize(21);
+  own.color = clBlue;
   component.SetFont(own);
   component.SetColor(0x0000FF);
   component.SetBorderColor(0x00FF00);
@@ -285,10 +285,10 @@ TEST_F(BalloonHintWindowTest, TheStyleChoosesTheFontAndTheColours) {
   const TColor tipBase = QColorToColor(SystemTooltipColors().Back);
   const TColor tipText = QColorToColor(SystemTooltipColors().Text);
   TBalloonFont systemFont = *DefaultHintFont;
-  systemFont.Face = test_capabilities::ElevenPointFont()->Face;
-  systemFont.Color = tipText;
+  systemFont.face = test_capabilities::ElevenPointFont()->Face;
+  systemFont.color = tipText;
   TBalloonFont defaultOnTip = *DefaultHintFont;
-  defaultOnTip.Color = tipText;
+  defaultOnTip.color = tipText;
 
   struct Case {
     const char* name;
@@ -313,12 +313,12 @@ TEST_F(BalloonHintWindowTest, TheStyleChoosesTheFontAndTheColours) {
     component.SetStyle(c.style);
     ASSERT_EQ(component.Style(), c.style);
     Show();
-    EXPECT_EQ(Window().CanvasFont().Face.family(), c.font.Face.family());
-    EXPECT_EQ(Window().CanvasFont().Face.bold(), c.font.Face.bold());
+    EXPECT_EQ(Window().CanvasFont().face.family(), c.font.face.family());
+    EXPECT_EQ(Window().CanvasFont().face.bold(), c.font.face.bold());
     if (c.style != hsSystem) {
       EXPECT_EQ(Window().CanvasFont(), c.font);
     }
-    EXPECT_EQ(Window().CanvasFont().Color, c.font.Color);
+    EXPECT_EQ(Window().CanvasFont().color, c.font.color);
     EXPECT_EQ(Window().FillColor(), c.fill);
     EXPECT_EQ(Window().BorderColor(), c.border);
   }
@@ -326,8 +326,8 @@ TEST_F(BalloonHintWindowTest, TheStyleChoosesTheFontAndTheColours) {
 
 TEST_F(BalloonHintWindowTest, TheBalloonIsSizedInTheChosenFont) {
   TBalloonFont big;
-  big.Face = QFont(QStringLiteral("DejaVu Sans"));
-  big.Face.setPixelSize(30);
+  big.face = QFont(QStringLiteral("DejaVu Sans"));
+  big.face.setPixelSize(30);
   component.SetFont(big);
   Show();
   const QSize inDefault = Window().size();
@@ -335,7 +335,7 @@ TEST_F(BalloonHintWindowTest, TheBalloonIsSizedInTheChosenFont) {
   component.SetStyle(hsCustom);
   Show();
   EXPECT_GT(Window().height(), inDefault.height());
-  EXPECT_EQ(Window().size(), BalloonWindowSize(QFontMetrics(big.Face), kHint, 8, 200));
+  EXPECT_EQ(Window().size(), BalloonWindowSize(QFontMetrics(big.face), kHint, 8, 200));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 # their own, and every place and count below is scaled with it.
 # Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
 set -u
+. "$(dirname "$0")/../support/xvfb.sh"
 korvane=$(realpath "$1")
 exemple=$(realpath "$2")
 shots=${3:-}
@@ -35,15 +36,7 @@ fail() {
 }
 
 # A display of its own: Xvfb picks a free number and writes it.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "skipped: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+start_xvfb "$work"
 
 mkdir "$work/annuaires"
 "$exemple" "$work/annuaires/annuaire.dbf" >/dev/null || fail "korvane-exemple"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "balloon/balloon_globals.h"
-#include "balloon/shadow_pattern.h"
+#include "balloon/balloon_startup.h"
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonbase.h"
 #include "balloon/tballoonwindow.h"

@@ -30,21 +30,21 @@ int main(int argc, char** argv) {
   const TBalloonPosition positions[] = {bpAboveLeft, bpAboveRight, bpBelowLeft, bpBelowRight};
   const TBalloonShadowStyle styles[] = {ssShaded, ssSolid};
   const int depth = 8;
-  const QSize window = BalloonWindowSize(QFontMetrics(font.Face), caption, depth, 200);
+  const QSize window = BalloonWindowSize(QFontMetrics(font.face), caption, depth, 200);
   const QSize cell = window + QSize(20, 20);
   QImage sheet = Grid(QSize(cell.width() * 4, cell.height() * 2));
   QPainter painter(&sheet);
   for (int row = 0; row < 2; ++row) {
     for (int column = 0; column < 4; ++column) {
       BalloonPicture picture;
-      picture.Position = positions[column];
-      picture.ShadowStyle = styles[row];
-      picture.ShadowDepth = depth;
-      picture.Shape = column % 2 == 0 ? bsRoundRect : bsRectangle;
-      picture.FillColor = 8454143;
-      picture.BorderColor = clBlack;
-      picture.Font = font;
-      picture.Caption = caption;
+      picture.position = positions[column];
+      picture.shadowStyle = styles[row];
+      picture.shadowDepth = depth;
+      picture.shape = column % 2 == 0 ? bsRoundRect : bsRectangle;
+      picture.fillColor = 8454143;
+      picture.borderColor = clBlack;
+      picture.font = font;
+      picture.caption = caption;
       const QPoint at(column * cell.width() + 10, row * cell.height() + 10);
       const QImage background = sheet.copy(QRect(at, window));
       painter.drawImage(at, ComposeBalloon(background, picture, MakeShadowPattern()));

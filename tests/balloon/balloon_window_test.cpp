@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "balloon/balloon_globals.h"
-#include "balloon/shadow_pattern.h"
+#include "balloon/balloon_startup.h"
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonbase.h"
 #include "balloon/tballoonwindow.h"
@@ -34,8 +34,8 @@ class TestBalloonWindow : public TBalloonWindow {
 class BalloonWindowTest : public ::testing::Test {
  protected:
   BalloonWindowTest() : hints(test_capabilities::Full()), balloon(nullptr, [] { return 800; }) {
-    font.Face = QFont(QStringLiteral("DejaVu Sans"));
-    font.Face.setPixelSize(13);
+    font.face = QFont(QStringLiteral("DejaVu Sans"));
+    font.face.setPixelSize(13);
   }
   SystemHintSettingsStartup hints;
   BalloonStartup balloons;
@@ -59,7 +59,7 @@ TEST_F(BalloonWindowTest, CaptionSizesTheWindowFromTheLiveSettings) {
   window.SetCanvasFont(font);
   const QString caption = QStringLiteral("Un conseil assez long pour tenir sur plusieurs lignes de la bulle");
   window.SetCaption(caption);
-  const QFontMetrics metrics(font.Face);
+  const QFontMetrics metrics(font.face);
   // EffectiveMaxWidth is a quarter of 800.
   EXPECT_EQ(window.size(), BalloonWindowSize(metrics, caption, 8, 200));
   balloon.SetShadowDepth(16);

@@ -5,12 +5,11 @@
 #include "balloon/balloon_painting.h"
 #include "balloon/balloon_region.h"
 #include "balloon/shadow_pattern.h"
+#include "balloon_pictures.h"
 
 namespace {
 
-constexpr QSize kWindow(120, 80);
-constexpr TColor kFill = 8454143;    // light yellow
-constexpr TColor kBorder = clBlue;
+using namespace balloon_pictures;
 
 // A grid over a gradient: every pixel differs from black, the fill and the
 // border, and neighbours differ from each other.
@@ -22,24 +21,10 @@ QImage GridBackground(QSize size = kWindow) {
   return image;
 }
 
-BalloonPicture Picture(TBalloonPosition position, int depth, TBalloonShadowStyle style,
-                       TBalloonShape shape = bsRoundRect) {
-  BalloonPicture picture;
-  picture.Position = position;
-  picture.ShadowDepth = depth;
-  picture.ShadowStyle = style;
-  picture.Shape = shape;
-  picture.FillColor = kFill;
-  picture.BorderColor = kBorder;
-  return picture;
-}
-
 QRegion Outline(const BalloonPicture& picture, int offset, QSize size = kWindow) {
-  const BalloonGeometry g = ComputeBalloonGeometry(size, picture.Position, picture.ShadowDepth);
-  return BalloonRegion(picture.Shape, g.BodyRect, g.Points, offset);
+  const BalloonGeometry g = ComputeBalloonGeometry(size, picture.position, picture.shadowDepth);
+  return BalloonRegion(picture.shape, g.BodyRect, g.Points, offset);
 }
-
-QRgb Rgb(TColor color) { return ColorToQColor(color).rgb(); }
 
 const TBalloonPosition kPositions[] = {bpAboveLeft, bpAboveRight, bpBelowLeft, bpBelowRight};
 
@@ -165,11 +150,11 @@ TEST(ComposeBalloon, FrameIsOnePixelWideAllRoundPointerIncluded) {
 
 TEST(ComposeBalloon, CaptionIsDrawnInItsRectangleInTheFontsColour) {
   BalloonPicture picture = Picture(bpAboveRight, 8, ssShaded);
-  picture.Font.Face = QFont(QStringLiteral("DejaVu Sans"));
-  picture.Font.Face.setPixelSize(13);
-  picture.Font.Face.setStyleStrategy(QFont::NoAntialias);
-  picture.Font.Color = 0x0000FF;  // red
-  picture.Caption = QStringLiteral("Choisissez un fichier & un champ");
+  picture.font.face = QFont(QStringLiteral("DejaVu Sans"));
+  picture.font.face.setPixelSize(13);
+  picture.font.face.setStyleStrategy(QFont::NoAntialias);
+  picture.font.color = 0x0000FF;  // red
+  picture.caption = QStringLiteral("Choisissez un fichier & un champ");
   const QImage image = ComposeBalloon(GridBackground(), picture, MakeShadowPattern());
   const QRect text = ComputeBalloonGeometry(kWindow, bpAboveRight, 8).TextRect;
   int red = 0;

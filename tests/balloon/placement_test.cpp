@@ -72,8 +72,8 @@ TEST(PlaceBalloon, FlipsEachAxisOnceToStayOnTheScreen) {
   for (const FlipCase& c : cases) {
     SCOPED_TRACE(c.name);
     const BalloonPlacement placement = PlaceBalloon(QSize(100, 50), c.cursor, c.preferred, c.screen);
-    EXPECT_EQ(placement.Position, c.shown);
-    EXPECT_EQ(placement.Rect, QRect(c.topLeft, QSize(100, 50)));
+    EXPECT_EQ(placement.position, c.shown);
+    EXPECT_EQ(placement.rect, QRect(c.topLeft, QSize(100, 50)));
   }
 }
 

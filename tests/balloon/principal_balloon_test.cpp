@@ -7,7 +7,7 @@
 
 #include "app/principal.h"
 #include "balloon/balloon_globals.h"
-#include "balloon/shadow_pattern.h"
+#include "balloon/balloon_startup.h"
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonhint.h"
 #include "balloon/tballoonhintwindow.h"
@@ -49,13 +49,13 @@ TEST_F(PrincipalBalloonTest, BalloonHint1IsTheLastComponentWithItsStoredValues) 
   EXPECT_EQ(balloon->objectName(), QStringLiteral("BalloonHint1"));
   EXPECT_EQ(balloon->BorderColor(), clBlack);
   EXPECT_EQ(balloon->Color(), 8454143);
-  EXPECT_EQ(balloon->Font().Face.family(), QStringLiteral("System"));
-  EXPECT_EQ(balloon->Font().Face.pixelSize(), 17);
-  EXPECT_FALSE(balloon->Font().Face.bold());
-  EXPECT_FALSE(balloon->Font().Face.italic());
-  EXPECT_FALSE(balloon->Font().Face.underline());
-  EXPECT_FALSE(balloon->Font().Face.strikeOut());
-  EXPECT_EQ(balloon->Font().Color, clWindowText);
+  EXPECT_EQ(balloon->Font().face.family(), QStringLiteral("System"));
+  EXPECT_EQ(balloon->Font().face.pixelSize(), 17);
+  EXPECT_FALSE(balloon->Font().face.bold());
+  EXPECT_FALSE(balloon->Font().face.italic());
+  EXPECT_FALSE(balloon->Font().face.underline());
+  EXPECT_FALSE(balloon->Font().face.strikeOut());
+  EXPECT_EQ(balloon->Font().color, clWindowText);
   EXPECT_EQ(balloon->MaxWidth(), -4);
   EXPECT_EQ(balloon->Operation(), boDefault);
   EXPECT_EQ(balloon->Position(), bpAboveRight);

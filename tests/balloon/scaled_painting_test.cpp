@@ -2,20 +2,20 @@
 // pixel ratio of 2 shows it: a few named pixels of each part.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+
 #include "balloon/balloon_painting.h"
 #include "balloon/balloon_region.h"
 #include "balloon/balloon_scale.h"
 #include "balloon/shadow_pattern.h"
+#include "balloon_pictures.h"
 
 namespace {
 
-constexpr QSize kWindow(120, 80);
-constexpr qreal kScale = 2.0;
-constexpr TColor kFill = 8454143;  // light yellow
-constexpr TColor kBorder = clBlue;
-constexpr int kDepth = 8;
+using namespace balloon_pictures;
 
-QRgb Rgb(TColor color) { return ColorToQColor(color).rgb(); }
+constexpr qreal kScale = 2.0;
+constexpr int kDepth = 8;
 
 // A background whose every device pixel differs from its neighbours, so that
 // a background enlarged from window pixels would show.
@@ -27,15 +27,9 @@ QImage DeviceBackground() {
   return image;
 }
 
+// The tip at the bottom-right, the body above.
 BalloonPicture Picture(TBalloonShadowStyle style, TBalloonShape shape = bsRoundRect) {
-  BalloonPicture picture;
-  picture.Position = bpAboveLeft;  // the tip at the bottom-right, the body above
-  picture.ShadowDepth = kDepth;
-  picture.ShadowStyle = style;
-  picture.Shape = shape;
-  picture.FillColor = kFill;
-  picture.BorderColor = kBorder;
-  return picture;
+  return balloon_pictures::Picture(bpAboveLeft, kDepth, style, shape);
 }
 
 TEST(ComposeBalloonAtScale, TheCanvasIsInDevicePixelsAndCarriesTheRatio) {
@@ -102,11 +96,15 @@ TEST(ComposeBalloonAtScale, TheShadedShadowsCheckerboardIsInBlocksOfTwo) {
 
 TEST(ComposeBalloonAtScale, TheCaptionIsRasterisedAtTheDevicesResolution) {
   BalloonPicture picture = Picture(ssSolid);
-  picture.Font.Face = QFont(QStringLiteral("DejaVu Sans"));
-  picture.Font.Face.setPixelSize(13);
-  picture.Font.Face.setStyleStrategy(QFont::NoAntialias);
-  picture.Font.Color = 0x0000FF;  // red
-  picture.Caption = QStringLiteral("Choisissez un champ");
+  picture.font.face = QFont(QStringLiteral("DejaVu Sans"));
+  picture.font.face.setPixelSize(13);
+  picture.font.face.setStyleStrategy(QFont::NoAntialias);
+  // The edges counted below are those of an outline font's glyphs; a
+  // substitute (wine offers bitmap faces) may draw other edges.
+  if (QFontInfo(picture.font.face).family() != QStringLiteral("DejaVu Sans"))
+    GTEST_SKIP() << "DejaVu Sans is not installed: the glyphs' edges depend on the substitute";
+  picture.font.color = 0x0000FF;  // red
+  picture.caption = QStringLiteral("Choisissez un champ");
   const QImage image = ComposeBalloonAtScale(DeviceBackground(), kWindow, kScale, picture, MakeShadowPattern());
   const QRect text = DeviceRect(ComputeBalloonGeometry(kWindow, bpAboveLeft, kDepth).TextRect, kScale);
   int red = 0;
@@ -150,10 +148,10 @@ TEST_P(ToDevicePixelsTest, EdgesRoundedOnTheirOwn) {
   g.BodyRect = c.body;
   g.Points = {QPoint(3, 3), QPoint(5, 10), QPoint(9, 10)};
   const DeviceBalloon device = ToDevicePixels(g, c.depth, kBalloonCornerEllipse, c.scale);
-  EXPECT_EQ(device.BodyRect, c.expectedBody);
-  EXPECT_EQ(device.ShadowOffset, c.expectedOffset);
-  EXPECT_EQ(device.FrameWidth, c.expectedFrame);
-  EXPECT_EQ(device.Points[0], QPoint(DevicePixels(3, c.scale), DevicePixels(3, c.scale)));
+  EXPECT_EQ(device.bodyRect, c.expectedBody);
+  EXPECT_EQ(device.shadowOffset, c.expectedOffset);
+  EXPECT_EQ(device.frameWidth, c.expectedFrame);
+  EXPECT_EQ(device.points[0], QPoint(DevicePixels(3, c.scale), DevicePixels(3, c.scale)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

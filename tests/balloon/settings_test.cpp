@@ -95,15 +95,15 @@ TEST(BalloonBase, OwnerFreesIt) {
 TEST(BalloonBase, FontIsCopiedOnWrite) {
   TBalloonBase balloon(nullptr, ScreenOf(1024));
   TBalloonFont source;
-  source.Face = QFont(QStringLiteral("DejaVu Serif"), 14);
-  source.Color = clBlue;
+  source.face = QFont(QStringLiteral("DejaVu Serif"), 14);
+  source.color = clBlue;
   balloon.SetFont(source);
-  source.Face.setFamily(QStringLiteral("DejaVu Sans Mono"));
-  source.Face.setPointSize(30);
-  source.Color = clWhite;
-  EXPECT_EQ(balloon.Font().Face.family(), QStringLiteral("DejaVu Serif"));
-  EXPECT_EQ(balloon.Font().Face.pointSize(), 14);
-  EXPECT_EQ(balloon.Font().Color, clBlue);
+  source.face.setFamily(QStringLiteral("DejaVu Sans Mono"));
+  source.face.setPointSize(30);
+  source.color = clWhite;
+  EXPECT_EQ(balloon.Font().face.family(), QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(balloon.Font().face.pointSize(), 14);
+  EXPECT_EQ(balloon.Font().color, clBlue);
 }
 
 TEST(BalloonBase, TheBlockShowsEveryWriteAtOnce) {

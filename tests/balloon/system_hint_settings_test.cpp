@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "balloon/balloon_globals.h"
+#include "balloon/balloon_startup.h"
 #include "balloon/shadow_pattern.h"
 #include "balloon/system_hint_settings.h"
 #include "platform/tooltip_colors.h"
@@ -89,8 +90,8 @@ TEST(StartUp, MakesAndFreesInReverseOrder) {
   {
     SystemHintSettingsStartup hints(test_capabilities::Full());
     ASSERT_NE(DefaultHintFont, nullptr);
-    EXPECT_EQ(DefaultHintFont->Face.family(), QStringLiteral("MS Sans Serif"));
-    EXPECT_EQ(DefaultHintFont->Face.pointSize(), 8);
+    EXPECT_EQ(DefaultHintFont->face.family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(DefaultHintFont->face.pointSize(), 8);
     EXPECT_NE(SetWindowRgnProc, nullptr);
     EXPECT_NE(RegQueryValueExProc, nullptr);
     {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "feedback/meter_geometry.h"
+#include "platform/rect_edges.h"
 
 namespace {
 
@@ -70,17 +71,17 @@ TEST(BarLength, FilledPixelsHeldInsideTheBar) {
 struct SplitCase {
   const char* name;
   TMeterDirection direction;
-  TRect filled;
-  TRect empty;
+  QRect filled;
+  QRect empty;
 };
 
 TEST(SplitBar, FilledPartStartsWhereTheDirectionSays) {
-  const TRect r{2, 2, 119, 23};
+  const QRect r = RectLTRB(2, 2, 119, 23);
   const SplitCase cases[] = {
-      {"left to right", mdLeftToRight, {2, 2, 37, 23}, {37, 2, 119, 23}},
-      {"right to left", mdRightToLeft, {84, 2, 119, 23}, {2, 2, 84, 23}},
-      {"top to bottom", mdTopToBottom, {2, 2, 119, 8}, {2, 8, 119, 23}},
-      {"bottom to top", mdBottomToTop, {2, 17, 119, 23}, {2, 2, 119, 17}},
+      {"left to right", mdLeftToRight, RectLTRB(2, 2, 37, 23), RectLTRB(37, 2, 119, 23)},
+      {"right to left", mdRightToLeft, RectLTRB(84, 2, 119, 23), RectLTRB(2, 2, 84, 23)},
+      {"top to bottom", mdTopToBottom, RectLTRB(2, 2, 119, 8), RectLTRB(2, 8, 119, 23)},
+      {"bottom to top", mdBottomToTop, RectLTRB(2, 17, 119, 23), RectLTRB(2, 2, 119, 17)},
   };
   for (const SplitCase& c : cases) {
     const TBarParts parts = SplitBar(r, c.direction, 35, 6);
@@ -90,12 +91,12 @@ TEST(SplitBar, FilledPartStartsWhereTheDirectionSays) {
 }
 
 TEST(ShrunkByOne, CollapsesInsteadOfTurningInsideOut) {
-  EXPECT_EQ(ShrunkByOne({0, 0, 121, 25}), (TRect{1, 1, 120, 24}));
-  EXPECT_EQ(ShrunkByOne({1, 1, 3, 3}), (TRect{2, 2, 2, 2}));
-  const TRect collapsed = ShrunkByOne({1, 1, 2, 24});
-  EXPECT_TRUE(collapsed.IsEmpty());
-  EXPECT_GE(collapsed.Width(), 0);
-  EXPECT_EQ(collapsed.Height(), 21);
+  EXPECT_EQ(ShrunkByOne(RectLTRB(0, 0, 121, 25)), RectLTRB(1, 1, 120, 24));
+  EXPECT_EQ(ShrunkByOne(RectLTRB(1, 1, 3, 3)), RectLTRB(2, 2, 2, 2));
+  const QRect collapsed = ShrunkByOne(RectLTRB(1, 1, 2, 24));
+  EXPECT_TRUE(collapsed.isEmpty());
+  EXPECT_GE(collapsed.width(), 0);
+  EXPECT_EQ(collapsed.height(), 21);
 }
 
 TEST(MeterText, CaptionThenPercentThenNothing) {

@@ -6,47 +6,12 @@
 #include <QImage>
 
 #include "feedback/meter_paint.h"
+#include "meter_states.h"
+#include "platform/rect_edges.h"
 
 namespace {
 
-const QColor kBack(255, 255, 255);
-const QColor kFore(0, 0, 255);
-const QColor kFont(255, 0, 0);
-const QColor kFrame(16, 16, 16);
-const QColor kShadow(128, 128, 128);
-const QColor kHighlight(224, 224, 224);
-
-QFont TestFont() {
-  QFont font("DejaVu Sans");
-  font.setPixelSize(13);
-  return font;
-}
-
-// The main window's meter: 121 x 25, no frame, two inset rings.
-TMeterPaintState MainWindowMeter() {
-  TMeterPaintState s;
-  s.width = 121;
-  s.height = 25;
-  s.bevelDepth = 2;
-  s.bevelType = btInset;
-  s.completed = 0;
-  s.total = 100;
-  s.percent = 0;
-  s.font = TestFont();
-  s.fontColor = kFont;
-  s.backColor = kBack;
-  s.foreColor = kFore;
-  s.frameColor = kFrame;
-  s.shadowColor = kShadow;
-  s.highlightColor = kHighlight;
-  return s;
-}
-
-TMeterPaintState At(TMeterPaintState s, int32_t completed) {
-  s.completed = completed;
-  s.percent = PercentOf(completed, s.total);
-  return s;
-}
+using namespace meter_states;
 
 TMeterPaintState WithoutText(TMeterPaintState s) {
   s.showPercent = false;
@@ -56,40 +21,40 @@ TMeterPaintState WithoutText(TMeterPaintState s) {
 QColor Pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 // Whether every pixel of `r` satisfies `test`.
-bool AllOf(const QImage& image, const TRect& r, const std::function<bool(QColor)>& test) {
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x)
+bool AllOf(const QImage& image, const QRect& r, const std::function<bool(QColor)>& test) {
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
       if (!test(Pixel(image, x, y))) return false;
   return true;
 }
 
-bool AllIn(const QImage& image, const TRect& r, const QColor& colour) {
+bool AllIn(const QImage& image, const QRect& r, const QColor& colour) {
   return AllOf(image, r, [&](QColor c) { return c == colour; });
 }
 
-int Count(const QImage& image, const TRect& r, const QColor& colour) {
+int Count(const QImage& image, const QRect& r, const QColor& colour) {
   int count = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) count += Pixel(image, x, y) == colour;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) count += Pixel(image, x, y) == colour;
   return count;
 }
 
 // Where the text shows: inside `filled` the pixels not in the fill colour,
 // inside `empty` those not in the back colour.
 using Mask = std::vector<std::vector<bool>>;
-Mask TextMask(const QImage& image, const TRect& filled, const TRect& empty,
+Mask TextMask(const QImage& image, const QRect& filled, const QRect& empty,
               const QColor& fillColour, const QColor& emptyColour) {
   Mask mask(image.height(), std::vector<bool>(image.width(), false));
-  auto mark = [&](const TRect& r, const QColor& ground) {
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) mask[y][x] = Pixel(image, x, y) != ground;
+  auto mark = [&](const QRect& r, const QColor& ground) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) mask[y][x] = Pixel(image, x, y) != ground;
   };
   mark(filled, fillColour);
   mark(empty, emptyColour);
   return mask;
 }
 
-const TRect kMainInner{2, 2, 119, 23};
+const QRect kMainInner = RectLTRB(2, 2, 119, 23);
 
 TEST(ComposeMeter, MainWindowMeterBarIsCompletedTimes117DivTotal) {
   struct Case {
@@ -110,9 +75,9 @@ TEST(ComposeMeter, MainWindowMeterBarIsCompletedTimes117DivTotal) {
     TMeterPaintState s = WithoutText(MainWindowMeter());
     s.total = c.total;
     const QImage image = ComposeMeter(At(s, c.completed));
-    const int split = kMainInner.left + c.length;
-    EXPECT_TRUE(AllIn(image, {kMainInner.left, 2, split, 23}, kFore)) << c.name;
-    EXPECT_TRUE(AllIn(image, {split, 2, kMainInner.right, 23}, kBack)) << c.name;
+    const int split = kMainInner.left() + c.length;
+    EXPECT_TRUE(AllIn(image, RectLTRB(kMainInner.left(), 2, split, 23), kFore)) << c.name;
+    EXPECT_TRUE(AllIn(image, RectLTRB(split, 2, ExclusiveRight(kMainInner), 23), kBack)) << c.name;
   }
 }
 
@@ -164,9 +129,9 @@ TEST(ComposeMeter, FrameAndBevelPlaceTheInnerArea) {
     s.bevelDepth = c.depth;
     s.bevelType = c.type;
     const QImage image = ComposeMeter(At(s, 100));
-    const TRect inner{c.inset, c.inset, 121 - c.inset, 25 - c.inset};
+    const QRect inner = RectLTRB(c.inset, c.inset, 121 - c.inset, 25 - c.inset);
     EXPECT_TRUE(AllIn(image, inner, kFore)) << c.name;
-    EXPECT_EQ(Count(image, {0, 0, 121, 25}, kFore), inner.Width() * inner.Height()) << c.name;
+    EXPECT_EQ(Count(image, RectLTRB(0, 0, 121, 25), kFore), inner.width() * inner.height()) << c.name;
     if (c.border == bsSingle) {
       EXPECT_EQ(Pixel(image, 0, 0), kFrame) << c.name;
       EXPECT_EQ(Pixel(image, 120, 24), kFrame) << c.name;
@@ -179,23 +144,23 @@ TEST(ComposeMeter, FourDirectionsAtThirtyPercent) {
   struct Case {
     const char* name;
     TMeterDirection direction;
-    TRect filled;
+    QRect filled;
   };
   // Inner area 117 x 21: 30 % is 35 columns or 6 rows.
   const Case cases[] = {
-      {"left to right", mdLeftToRight, {2, 2, 37, 23}},
-      {"right to left fills the right end", mdRightToLeft, {84, 2, 119, 23}},
-      {"top to bottom", mdTopToBottom, {2, 2, 119, 8}},
-      {"bottom to top rises from the bottom", mdBottomToTop, {2, 17, 119, 23}},
+      {"left to right", mdLeftToRight, RectLTRB(2, 2, 37, 23)},
+      {"right to left fills the right end", mdRightToLeft, RectLTRB(84, 2, 119, 23)},
+      {"top to bottom", mdTopToBottom, RectLTRB(2, 2, 119, 8)},
+      {"bottom to top rises from the bottom", mdBottomToTop, RectLTRB(2, 17, 119, 23)},
   };
   for (const Case& c : cases) {
     TMeterPaintState s = WithoutText(MainWindowMeter());
     s.direction = c.direction;
     const QImage image = ComposeMeter(At(s, 30));
     EXPECT_TRUE(AllIn(image, c.filled, kFore)) << c.name;
-    EXPECT_EQ(Count(image, kMainInner, kFore), c.filled.Width() * c.filled.Height()) << c.name;
+    EXPECT_EQ(Count(image, kMainInner, kFore), c.filled.width() * c.filled.height()) << c.name;
     EXPECT_EQ(Count(image, kMainInner, kBack),
-              kMainInner.Width() * kMainInner.Height() - c.filled.Width() * c.filled.Height())
+              kMainInner.width() * kMainInner.height() - c.filled.width() * c.filled.height())
         << c.name;
   }
 }
@@ -204,7 +169,7 @@ TEST(ComposeMeter, TextShowsInTheOtherPartsColourOnEitherSideOfTheEdge) {
   // At 50 % the edge is at x = 60, under the middle of the centred text.
   const TMeterPaintState half = At(MainWindowMeter(), 50);
   const QImage image = ComposeMeter(half);
-  const TRect filled{2, 2, 60, 23}, empty{60, 2, 119, 23};
+  const QRect filled = RectLTRB(2, 2, 60, 23), empty = RectLTRB(60, 2, 119, 23);
   EXPECT_GT(Count(image, filled, kBack), 0) << "back-coloured text over the bar";
   EXPECT_TRUE(AllOf(image, filled, [](QColor c) { return c == kFore || c == kBack; }));
   EXPECT_GT(Count(image, empty, kFore), 0) << "fore-coloured text over the empty part";
@@ -216,17 +181,17 @@ TEST(ComposeMeter, TextShowsInTheOtherPartsColourOnEitherSideOfTheEdge) {
   none.caption = "50%";
   const QImage whole = ComposeMeter(none);
   EXPECT_EQ(TextMask(image, filled, empty, kFore, kBack),
-            TextMask(whole, {2, 2, 2, 23}, kMainInner, kFore, kBack));
+            TextMask(whole, RectLTRB(2, 2, 2, 23), kMainInner, kFore, kBack));
 }
 
 TEST(ComposeMeter, UseFontColorDrawsBothPassesInTheFontColour) {
   TMeterPaintState s = At(MainWindowMeter(), 50);
   s.useFontColor = true;
   const QImage image = ComposeMeter(s);
-  EXPECT_GT(Count(image, {2, 2, 60, 23}, kFont), 0);
-  EXPECT_GT(Count(image, {60, 2, 119, 23}, kFont), 0);
-  EXPECT_EQ(Count(image, {2, 2, 60, 23}, kBack), 0);
-  EXPECT_EQ(Count(image, {60, 2, 119, 23}, kFore), 0);
+  EXPECT_GT(Count(image, RectLTRB(2, 2, 60, 23), kFont), 0);
+  EXPECT_GT(Count(image, RectLTRB(60, 2, 119, 23), kFont), 0);
+  EXPECT_EQ(Count(image, RectLTRB(2, 2, 60, 23), kBack), 0);
+  EXPECT_EQ(Count(image, RectLTRB(60, 2, 119, 23), kFore), 0);
 }
 
 TEST(ComposeMeter, NoneAndAllShowTheWholeTextInOnePartsColours) {
@@ -273,8 +238,8 @@ TEST(ComposeMeter, ShowPercentOffWithoutCaptionDrawsOnlyTheBar) {
   TMeterPaintState s = At(MainWindowMeter(), 30);
   s.showPercent = false;
   const QImage image = ComposeMeter(s);
-  EXPECT_TRUE(AllIn(image, {2, 2, 37, 23}, kFore));
-  EXPECT_TRUE(AllIn(image, {37, 2, 119, 23}, kBack));
+  EXPECT_TRUE(AllIn(image, RectLTRB(2, 2, 37, 23), kFore));
+  EXPECT_TRUE(AllIn(image, RectLTRB(37, 2, 119, 23), kBack));
 }
 
 TEST(ComposeMeter, NegativePercentShowsItsMinusSign) {
@@ -324,13 +289,13 @@ TEST(TileDraw, SixteenBySixteenOverHundredByTwenty) {
   QImage canvas(110, 30, QImage::Format_RGB32);
   const QColor untouched(1, 2, 3);
   canvas.fill(untouched);
-  const TRect r{3, 5, 103, 25};
+  const QRect r = RectLTRB(3, 5, 103, 25);
   TileDraw(canvas, picture, r);
   for (int y = 0; y < 30; ++y) {
     for (int x = 0; x < 110; ++x) {
-      const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+      const bool inside = r.contains(x, y);
       const QColor expected =
-          inside ? picture.pixelColor((x - r.left) % 16, (y - r.top) % 16) : untouched;
+          inside ? picture.pixelColor((x - r.left()) % 16, (y - r.top()) % 16) : untouched;
       ASSERT_EQ(Pixel(canvas, x, y), expected) << "at " << x << "," << y;
     }
   }
@@ -340,8 +305,8 @@ TEST(TileDraw, EmptyRectangleOrPictureDrawsNothing) {
   QImage canvas(20, 20, QImage::Format_RGB32);
   canvas.fill(Qt::black);
   const QImage before = canvas;
-  TileDraw(canvas, CoordinatePicture(4, 4), {5, 5, 5, 15});
-  TileDraw(canvas, QImage(), {0, 0, 20, 20});
+  TileDraw(canvas, CoordinatePicture(4, 4), RectLTRB(5, 5, 5, 15));
+  TileDraw(canvas, QImage(), RectLTRB(0, 0, 20, 20));
   EXPECT_EQ(canvas, before);
 }
 
@@ -392,9 +357,9 @@ TEST(ComposeMeter, StretchedPictureFillsOnlyTheBar) {
   picture.setPixelColor(0, 0, Qt::red);
   picture.setPixelColor(1, 0, Qt::green);
   const QImage image = ComposeMeter(WithPicture(At(MainWindowMeter(), 30), dsStretch, picture));
-  EXPECT_TRUE(AllIn(image, {2, 2, 19, 23}, Qt::red));
-  EXPECT_TRUE(AllIn(image, {20, 2, 37, 23}, Qt::green));
-  EXPECT_TRUE(AllIn(image, {37, 2, 119, 23}, kBack));
+  EXPECT_TRUE(AllIn(image, RectLTRB(2, 2, 19, 23), Qt::red));
+  EXPECT_TRUE(AllIn(image, RectLTRB(20, 2, 37, 23), Qt::green));
+  EXPECT_TRUE(AllIn(image, RectLTRB(37, 2, 119, 23), kBack));
 }
 
 TEST(ComposeMeter, PictureTextIsOneFontColouredPassOverTheBar) {
@@ -403,9 +368,9 @@ TEST(ComposeMeter, PictureTextIsOneFontColouredPassOverTheBar) {
   s.picture = picture;
   s.bitmapDrawStyle = dsTile;
   const QImage image = ComposeMeter(s);
-  EXPECT_GT(Count(image, {2, 2, 60, 23}, kFont), 0);
-  EXPECT_GT(Count(image, {60, 2, 119, 23}, kFont), 0);
-  EXPECT_EQ(Count(image, {2, 2, 60, 23}, kBack), 0);
+  EXPECT_GT(Count(image, RectLTRB(2, 2, 60, 23), kFont), 0);
+  EXPECT_GT(Count(image, RectLTRB(60, 2, 119, 23), kFont), 0);
+  EXPECT_EQ(Count(image, RectLTRB(2, 2, 60, 23), kBack), 0);
 }
 
 }  // namespace

@@ -6,37 +6,18 @@
 #include <QImage>
 
 #include "feedback/meter_paint.h"
+#include "meter_states.h"
 
 namespace {
 
-const QColor kBack(255, 255, 255);
-const QColor kFore(0, 0, 255);
-const QColor kFont(255, 0, 0);
-const QColor kFrame(16, 16, 16);
-const QColor kShadow(128, 128, 128);
-const QColor kHighlight(224, 224, 224);
+using namespace meter_states;
 
-// The main window's meter with a single frame, half done, at twice its
-// pixels.
+// The main window's meter with a single frame, in the font's colour, half
+// done, at `scale` device pixels to the pixel.
 TMeterPaintState MeterAtScale(qreal scale, int32_t completed = 50) {
-  TMeterPaintState s;
-  s.width = 121;
-  s.height = 25;
+  TMeterPaintState s = At(MainWindowMeter(), completed);
   s.borderStyle = bsSingle;
-  s.bevelDepth = 2;
-  s.bevelType = btInset;
-  s.completed = completed;
-  s.total = 100;
-  s.percent = PercentOf(completed, 100);
-  s.font = QFont(QStringLiteral("DejaVu Sans"));
-  s.font.setPixelSize(13);
-  s.fontColor = kFont;
   s.useFontColor = true;
-  s.backColor = kBack;
-  s.foreColor = kFore;
-  s.frameColor = kFrame;
-  s.shadowColor = kShadow;
-  s.highlightColor = kHighlight;
   s.scale = scale;
   return s;
 }

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/application.h"
-#include "recording_reporter.h"
+#include "tests/support/recording_reporter.h"
 
 namespace {
 

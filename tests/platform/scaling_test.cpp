@@ -27,9 +27,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"zero_stays_zero", 0, 96, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(MulDivTest, ZeroDenominatorGivesZero) { EXPECT_EQ(MulDiv(10, 3, 0), 0); }
+TEST(MulDivTest, ZeroDenominatorGivesZero) { EXPECT_EQ(RoundedMulDiv(10, 3, 0), 0); }
 
-TEST(MulDivTest, LargeProductDoesNotOverflow) { EXPECT_EQ(MulDiv(2'000'000'000, 3, 4), 1'500'000'000); }
+TEST(MulDivTest, LargeProductDoesNotOverflow) { EXPECT_EQ(RoundedMulDiv(2'000'000'000, 3, 4), 1'500'000'000); }
 
 TEST(ScaledRectTest, EdgesAreScaledSoTouchingControlsStillTouch) {
   // At 96 dpi a stored 2 becomes 2 but a stored 4 becomes 3: scaling the

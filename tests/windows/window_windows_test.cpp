@@ -22,7 +22,7 @@
 #include "platform/tfile_list_box.h"
 #include "platform/tooltip_colors.h"
 #include "platform/volumes.h"
-#include "tests/app/recording_reporter.h"
+#include "tests/support/recording_reporter.h"
 #include "tests/dbf/fixtures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/windows/child_process.h"

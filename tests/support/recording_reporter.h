@@ -5,7 +5,8 @@
 
 #include "platform/reporter.h"
 
-// Keeps every message instead of showing it.
+// Keeps every message instead of showing it: errors and warnings apart, so
+// that a test tells a warning from an error.
 class RecordingReporter : public Reporter {
  public:
   void ShowError(const QString& message) override { messages.append(message); }
