@@ -77,7 +77,7 @@ Ended RunWith(const std::vector<std::string>& arguments, const Setting& setting,
   Ended ended;
   if (WIFEXITED(status)) ended.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
-  ended.err = clitest::ReadFile(errFile);
+  ended.err = test_support::ReadBytes(errFile);
   return ended;
 }
 
@@ -97,7 +97,7 @@ class CliSignals : public ::testing::Test {
       count += !record.field.empty() && record.field[0] == digit;
     return count;
   }
-  clitest::ScratchFolder folder_;
+  test_support::ScratchDir folder_;
 };
 
 TEST_F(CliSignals, AnOutputWhoseReaderIsGoneIsAnErrorAndEveryTableIsStillDone) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/dbf_writer.h"
 
 // Tables on disk for the command-line tests, and what can be said of their bytes.
