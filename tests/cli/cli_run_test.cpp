@@ -13,6 +13,7 @@
 #include "korvane_version.h"
 #include "dbf/table.h"
 #include "table_files.h"
+#include "tests/support/peer_table.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(CliRun, AFieldNameIsShownInUtf8AndFoundTypedAsShown) {
   const clitest::CliResult exact =
       RunCli({"--champ", "PR\xC3\x89NOM", "--avant", "0", "--apres", "7", path.string()});
   EXPECT_EQ(exact.exitCode, 0) << exact.err;
-  EXPECT_EQ(clitest::ReadWithShapelib(path, 0).at(0).field, "7abc      ");
+  EXPECT_EQ(test_support::ReadFieldWithShapelib(path, 0).at(0).field, "7abc      ");
 }
 
 // Names in other code pages: the listing shows each as the table says it
@@ -171,7 +172,7 @@ TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
   EXPECT_NE(after.substr(clitest::kDateFirstByte, clitest::kDateLength),
             expected.substr(clitest::kDateFirstByte, clitest::kDateLength))
       << "a table that was written carries the date of its update";
-  const std::vector<clitest::PeerRecord> peer = clitest::ReadWithShapelib(path, clitest::kTelField);
+  const std::vector<test_support::PeerRecord> peer = test_support::ReadFieldWithShapelib(path, clitest::kTelField);
   ASSERT_EQ(peer.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(peer[i].field, cases[i].after) << cases[i].name;
@@ -237,7 +238,7 @@ TEST_F(CliRun, ABadTableDoesNotStopTheOthers) {
   EXPECT_THAT(result.err, StartsWith(bad.string() + " : "));
   EXPECT_THAT(result.err, HasSubstr("La table n'a pas été modifiée."));
   EXPECT_EQ(ReadBytes(bad), badBefore);
-  EXPECT_EQ(clitest::ReadWithShapelib(last, clitest::kTelField).at(1).field, "7147      ");
+  EXPECT_EQ(test_support::ReadFieldWithShapelib(last, clitest::kTelField).at(1).field, "7147      ");
 }
 
 TEST_F(CliRun, ARefusedTableIsLeftAsItWas) {

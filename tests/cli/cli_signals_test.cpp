@@ -16,6 +16,7 @@
 
 #include "cli_process.h"
 #include "table_files.h"
+#include "tests/support/peer_table.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ class CliSignals : public ::testing::Test {
   // Records whose TEL begins with `digit`.
   size_t Beginning(const std::filesystem::path& path, char digit) {
     size_t count = 0;
-    for (const clitest::PeerRecord& record : clitest::ReadWithShapelib(path, clitest::kTelField))
+    for (const test_support::PeerRecord& record : test_support::ReadFieldWithShapelib(path, clitest::kTelField))
       count += !record.field.empty() && record.field[0] == digit;
     return count;
   }

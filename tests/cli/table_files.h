@@ -38,12 +38,4 @@ constexpr size_t kDateLength = 3;
 // `bytes` without the date of last update, for comparing two tables.
 std::string WithoutDate(std::string bytes);
 
-// The field's bytes in each record, as shapelib (an independent reader)
-// reads them, and each record's deletion mark.
-struct PeerRecord {
-  std::string field;
-  bool deleted = false;
-};
-std::vector<PeerRecord> ReadWithShapelib(const std::filesystem::path& path, size_t field);
-
 }  // namespace clitest
