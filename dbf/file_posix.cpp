@@ -12,13 +12,13 @@
 
 #include "dbf/fault_injection.h"
 #include "dbf/file.h"
+#include "dbf/file_errors.h"
 #include "dbf/stop_request.h"
 
 namespace dbf {
 namespace {
 
-// What the program was doing when the system said no, to open the sentence.
-enum class Doing { Reading, Writing, Syncing };
+using namespace file_errors;
 
 // How many times in a row a call that the system interrupts (EINTR) is
 // tried again. A signal interrupts a call once; a file system that answers
@@ -44,13 +44,7 @@ std::string Reason(int error) {
   }
 }
 
-const char* Opening(Doing doing) {
-  return doing == Doing::Reading   ? "La lecture du fichier a échoué : "
-         : doing == Doing::Writing ? "L'écriture dans le fichier a échoué : "
-                                   : "L'enregistrement sur disque a échoué : ";
-}
-
-Error IoError(Doing doing, int error) { return Error{ErrorKind::Io, Opening(doing) + Reason(error) + "."}; }
+Error IoError(Doing doing, int error) { return Failed(doing, Reason(error)); }
 
 // A call given up because the system kept interrupting it, or because the
 // user asked to stop meanwhile. A read stopped that way leaves the table as
@@ -58,8 +52,8 @@ Error IoError(Doing doing, int error) { return Error{ErrorKind::Io, Opening(doin
 Error Interrupted(Doing doing, bool stopAsked) {
   if (stopAsked)
     return Error{doing == Doing::Reading ? ErrorKind::Interrupted : ErrorKind::Io,
-                 std::string(Opening(doing)) + "arrêt demandé pendant que le système interrompait l'opération."};
-  return Error{ErrorKind::Io, std::string(Opening(doing)) + "le système a interrompu l'opération " +
+                 FailedWhile(doing) + "arrêt demandé pendant que le système interrompait l'opération."};
+  return Error{ErrorKind::Io, FailedWhile(doing) + "le système a interrompu l'opération " +
                                   std::to_string(kInterruptedRetries) + " fois de suite."};
 }
 
@@ -78,51 +72,28 @@ Error OpenError(const std::filesystem::path& path, int error) {
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-      return Error{ErrorKind::NotFound, "Le fichier est introuvable."};
+      return NotFound();
     case ELOOP:
-      return Error{ErrorKind::NotFound,
-                   "Le fichier est introuvable : trop de liens symboliques en chaîne."};
+      return TooManyLinks();
     case EROFS:
-      return Error{ErrorKind::NoPermission,
-                   "Le fichier ne peut pas être modifié : le support est en lecture seule."};
+      return ReadOnlyMedium();
     case EACCES:
     case EPERM:
-      if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
-        return Error{ErrorKind::NoPermission, "Vous n'avez pas le droit de lire ce fichier."};
-      return Error{ErrorKind::NoPermission, "Vous n'avez pas le droit de modifier ce fichier."};
+      if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return NoRightToRead();
+      return NoRightToChange();
     case EISDIR:
-      return Error{ErrorKind::NotARegularFile, "C'est un dossier, pas une table dBASE."};
+      return ADirectory();
     case ETXTBSY:
       return Error{ErrorKind::InUse, "Le fichier est en cours d'utilisation par le système."};
     case EMFILE:
     case ENFILE:
-      return Error{ErrorKind::Io, "Trop de fichiers sont ouverts pour en ouvrir un de plus."};
+      return TooManyOpenFiles();
     default:
-      return Error{ErrorKind::Io, "Le fichier ne peut pas être ouvert : " + Reason(error) + "."};
+      return CannotOpen(Reason(error));
   }
 }
 
-Error NotRegular(mode_t mode) {
-  if (S_ISDIR(mode)) return Error{ErrorKind::NotARegularFile, "C'est un dossier, pas une table dBASE."};
-  return Error{ErrorKind::NotARegularFile,
-               "Ce n'est pas un fichier ordinaire (tube, périphérique ou prise réseau)."};
-}
-
-// Why changes made to the file held are not the table's.
-Error GoneDuringRun() {
-  return Error{ErrorKind::Io,
-               "La table a été supprimée ou déplacée par un autre programme pendant la transformation : plus "
-               "aucun fichier ne porte ce nom, et les modifications sont allées au fichier qui le portait."};
-}
-Error ReplacedDuringRun() {
-  return Error{ErrorKind::Io,
-               "La table a été remplacée par un autre fichier pendant la transformation : les modifications "
-               "sont allées à l'ancien fichier, pas à celui qui porte maintenant ce nom."};
-}
-
-Error InUse() {
-  return Error{ErrorKind::InUse, "La table est déjà ouverte par un autre programme."};
-}
+Error NotRegular(mode_t mode) { return S_ISDIR(mode) ? ADirectory() : file_errors::NotRegular(); }
 
 bool WouldBlock(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
 
@@ -166,7 +137,7 @@ Result<File> File::OpenRegular(const std::filesystem::path& path, bool writable,
   if (::fstat(fd, &opened) != 0) return std::unexpected(OpenError(path, errno));
   if (!S_ISREG(opened.st_mode)) return std::unexpected(NotRegular(opened.st_mode));
   if (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino)
-    return Fail(ErrorKind::InUse, "Le fichier a été remplacé pendant son ouverture.");
+    return std::unexpected(ReplacedWhileOpening());
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
@@ -205,7 +176,7 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
       return std::unexpected(IoError(Doing::Reading, errno));
     }
     if (got == 0)
-      return Fail(ErrorKind::Io, "La lecture du fichier a échoué : le fichier est plus court que prévu.");
+      return std::unexpected(ShorterThanExpected());
     done += static_cast<size_t>(got);
   }
   return {};
@@ -213,16 +184,12 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
 
 Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
   const int fd = static_cast<int>(handle_);
-  if (!writable_) return Fail(ErrorKind::NoPermission, "La table est ouverte en lecture seule.");
+  if (!writable_) return std::unexpected(OpenedForReading());
   // Looked at just before writing: a table cut short by another program is
   // not grown back with our block past its new end.
   const Result<uint64_t> size = Size();
   if (!size) return std::unexpected(size.error());
-  if (offset + from.size() > *size)
-    return Fail(ErrorKind::Io,
-                "Le fichier a été raccourci par un autre programme pendant la transformation (" +
-                    std::to_string(*size) + " octets au lieu d'au moins " + std::to_string(offset + from.size()) +
-                    ") : rien n'est écrit au-delà de sa nouvelle fin.");
+  if (offset + from.size() > *size) return std::unexpected(CutShort(*size, offset + from.size()));
   size_t done = 0;
   int retries = 0;
   while (done < from.size()) {

@@ -10,12 +10,12 @@
 
 #include "dbf/fault_injection.h"
 #include "dbf/file.h"
+#include "dbf/file_errors.h"
 
 namespace dbf {
 namespace {
 
-// What the program was doing when the system said no, to open the sentence.
-enum class Doing { Reading, Writing, Syncing };
+using namespace file_errors;
 
 // The most one ReadFile or WriteFile call moves; larger spans take several.
 constexpr DWORD kLargestTransfer = 1u << 30;
@@ -90,28 +90,7 @@ std::string Reason(DWORD error) {
   }
 }
 
-Error IoError(Doing doing, DWORD error) {
-  const char* what = doing == Doing::Reading   ? "La lecture du fichier a échoué : "
-                     : doing == Doing::Writing ? "L'écriture dans le fichier a échoué : "
-                                               : "L'enregistrement sur disque a échoué : ";
-  return Error{ErrorKind::Io, what + Reason(error) + "."};
-}
-
-// Why changes made to the file held are not the table's.
-Error GoneDuringRun() {
-  return Error{ErrorKind::Io,
-               "La table a été supprimée ou déplacée par un autre programme pendant la transformation : plus "
-               "aucun fichier ne porte ce nom, et les modifications sont allées au fichier qui le portait."};
-}
-Error ReplacedDuringRun() {
-  return Error{ErrorKind::Io,
-               "La table a été remplacée par un autre fichier pendant la transformation : les modifications "
-               "sont allées à l'ancien fichier, pas à celui qui porte maintenant ce nom."};
-}
-
-Error InUse() {
-  return Error{ErrorKind::InUse, "La table est déjà ouverte par un autre programme."};
-}
+Error IoError(Doing doing, DWORD error) { return Failed(doing, Reason(error)); }
 
 // The path as CreateFileW takes it: beyond MAX_PATH only the "\\?\" form of
 // the absolute path is accepted.
@@ -148,34 +127,22 @@ Error OpenError(const std::wstring& path, DWORD error) {
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
     case ERROR_DIRECTORY:
-      return Error{ErrorKind::NotFound, "Le fichier est introuvable."};
+      return NotFound();
     case ERROR_CANT_RESOLVE_FILENAME:
-      return Error{ErrorKind::NotFound,
-                   "Le fichier est introuvable : trop de liens symboliques en chaîne."};
+      return TooManyLinks();
     case ERROR_WRITE_PROTECT:
-      return Error{ErrorKind::NoPermission,
-                   "Le fichier ne peut pas être modifié : le support est en lecture seule."};
+      return ReadOnlyMedium();
     case ERROR_ACCESS_DENIED:
-      if (!Readable(path))
-        return Error{ErrorKind::NoPermission, "Vous n'avez pas le droit de lire ce fichier."};
-      return Error{ErrorKind::NoPermission, "Vous n'avez pas le droit de modifier ce fichier."};
+      if (!Readable(path)) return NoRightToRead();
+      return NoRightToChange();
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return InUse();
     case ERROR_TOO_MANY_OPEN_FILES:
-      return Error{ErrorKind::Io, "Trop de fichiers sont ouverts pour en ouvrir un de plus."};
+      return TooManyOpenFiles();
     default:
-      return Error{ErrorKind::Io, "Le fichier ne peut pas être ouvert : " + Reason(error) + "."};
+      return CannotOpen(Reason(error));
   }
-}
-
-Error IsADirectory() {
-  return Error{ErrorKind::NotARegularFile, "C'est un dossier, pas une table dBASE."};
-}
-
-Error NotRegular() {
-  return Error{ErrorKind::NotARegularFile,
-               "Ce n'est pas un fichier ordinaire (tube, périphérique ou prise réseau)."};
 }
 
 // What makes a file itself, whatever name it was reached by.
@@ -193,7 +160,7 @@ Result<FileIdentity> RegularFileIdentity(HANDLE handle, const std::wstring& path
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info))
     return std::unexpected(OpenError(path, ::GetLastError()));
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(IsADirectory());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(ADirectory());
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return std::unexpected(NotRegular());
   return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
@@ -204,7 +171,7 @@ Result<FileIdentity> RegularFileIdentity(HANDLE handle, const std::wstring& path
 Result<FileIdentity> LookBeforeOpening(const std::wstring& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(OpenError(path, ::GetLastError()));
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(IsADirectory());
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(ADirectory());
   if (attributes & FILE_ATTRIBUTE_DEVICE) return std::unexpected(NotRegular());
 
   const HANDLE look = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
@@ -258,7 +225,7 @@ Result<File> File::OpenRegular(const std::filesystem::path& path, bool writable,
   const Result<FileIdentity> opened = RegularFileIdentity(handle, systemPath);
   if (!opened) return std::unexpected(opened.error());
   if (*opened != *before)
-    return Fail(ErrorKind::InUse, "Le fichier a été remplacé pendant son ouverture.");
+    return std::unexpected(ReplacedWhileOpening());
   return file;
 }
 
@@ -282,23 +249,19 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
       got = 0;
     }
     if (got == 0)
-      return Fail(ErrorKind::Io, "La lecture du fichier a échoué : le fichier est plus court que prévu.");
+      return std::unexpected(ShorterThanExpected());
     done += got;
   }
   return {};
 }
 
 Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
-  if (!writable_) return Fail(ErrorKind::NoPermission, "La table est ouverte en lecture seule.");
+  if (!writable_) return std::unexpected(OpenedForReading());
   // Looked at just before writing: a table cut short by another program is
   // not grown back with our block past its new end.
   const Result<uint64_t> size = Size();
   if (!size) return std::unexpected(size.error());
-  if (offset + from.size() > *size)
-    return Fail(ErrorKind::Io,
-                "Le fichier a été raccourci par un autre programme pendant la transformation (" +
-                    std::to_string(*size) + " octets au lieu d'au moins " + std::to_string(offset + from.size()) +
-                    ") : rien n'est écrit au-delà de sa nouvelle fin.");
+  if (offset + from.size() > *size) return std::unexpected(CutShort(*size, offset + from.size()));
   if (const int fault = TakeFault(FaultOp::Write))
     return std::unexpected(IoError(Doing::Writing, WindowsErrorOfFault(fault)));
   size_t done = 0;

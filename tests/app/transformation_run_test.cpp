@@ -27,7 +27,7 @@
 #include "expected_run.h"
 #include "feedback/tneatometer.h"
 #include "other_process.h"
-#include "peer_table.h"
+#include "tests/support/peer_table.h"
 #include "platform/tbutton.h"
 #include "platform/tdirectory_list_box.h"
 #include "platform/tdrive_combo_box.h"
@@ -38,6 +38,8 @@
 
 namespace fs = std::filesystem;
 using test_support::FileSnapshot;
+using test_support::PeerRecord;
+using test_support::ReadFieldWithShapelib;
 using test_support::ScratchDir;
 using test_support::Snapshot;
 

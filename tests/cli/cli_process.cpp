@@ -54,8 +54,8 @@ CliResult CliProcess::Wait() {
   waited_ = true;
   CliResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadFile(folder_ / "out");
-  if (errorsGathered_) result.err = ReadFile(folder_ / "err");
+  result.out = test_support::ReadBytes(folder_ / "out");
+  if (errorsGathered_) result.err = test_support::ReadBytes(folder_ / "err");
   return result;
 }
 

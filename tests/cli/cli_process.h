@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "tests/support/scratch_dir.h"
 
 // Runs the real korvane-cli, as a user's shell would.
 namespace clitest {
@@ -34,7 +34,7 @@ class CliProcess {
   CliResult Wait();
 
  private:
-  ScratchFolder folder_;
+  test_support::ScratchDir folder_;
   bool errorsGathered_ = true;
   pid_t pid_ = -1;
   bool waited_ = false;

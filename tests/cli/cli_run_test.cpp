@@ -14,10 +14,11 @@
 #include "korvane_version.h"
 #include "dbf/table.h"
 #include "table_files.h"
+#include "tests/support/peer_table.h"
 
 namespace {
 
-using clitest::ReadFile;
+using test_support::ReadBytes;
 using clitest::RunCli;
 using dbf_writer::Record;
 using ::testing::HasSubstr;
@@ -46,7 +47,7 @@ class CliRun : public ::testing::Test {
     return path;
   }
 
-  clitest::ScratchFolder folder_;
+  test_support::ScratchDir folder_;
 };
 
 TEST_F(CliRun, ListingShowsEveryFieldAndTheRecordCountAndWritesNothing) {
@@ -54,7 +55,7 @@ TEST_F(CliRun, ListingShowsEveryFieldAndTheRecordCountAndWritesNothing) {
   design.fields.push_back({"SOLDE", 'N', 12, 2});
   design.fields.push_back({"NOTES", 'M', 10, 0});
   const auto path = Table("ANNUAIRE.DBF", {{{"Dupont", "0145"}}, {{"Martin", "0146"}, true}}, design);
-  const std::string before = ReadFile(path);
+  const std::string before = ReadBytes(path);
   const timespec mtime = clitest::ModificationTime(path);
 
   const clitest::CliResult result = RunCli({"--liste-champs", path.string()});
@@ -69,7 +70,7 @@ TEST_F(CliRun, ListingShowsEveryFieldAndTheRecordCountAndWritesNothing) {
             "SOLDE       N           12          2\n"
             "NOTES       M           10\n"
             "5 champs, 2 enregistrements\n");
-  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(ReadBytes(path), before);
   EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(path), mtime));
 }
 
@@ -91,7 +92,7 @@ TEST_F(CliRun, AFieldNameIsShownInUtf8AndFoundTypedAsShown) {
   const clitest::CliResult exact =
       RunCli({"--champ", "PR\xC3\x89NOM", "--avant", "0", "--apres", "7", path.string()});
   EXPECT_EQ(exact.exitCode, 0) << exact.err;
-  EXPECT_EQ(clitest::ReadWithShapelib(path, 0).at(0).field, "7abc      ");
+  EXPECT_EQ(test_support::ReadFieldWithShapelib(path, 0).at(0).field, "7abc      ");
 }
 
 // Names in other code pages: the listing shows each as the table says it
@@ -114,7 +115,7 @@ TEST_F(CliRun, EveryNameAsListedIsAcceptedBack) {
     dbf_writer::TableDesign design;
     design.fields = {{c.bytes, 'C', 10, 0}};
     const auto path = Table("T.DBF", {{{"0abc"}}}, design);
-    std::string bytes = ReadFile(path);
+    std::string bytes = ReadBytes(path);
     bytes[29] = static_cast<char>(c.languageDriver);
     dbf_writer::WriteFile(path, bytes);
     std::filesystem::remove(folder_ / "T.cpg");
@@ -124,7 +125,7 @@ TEST_F(CliRun, EveryNameAsListedIsAcceptedBack) {
     EXPECT_THAT(listing.out, HasSubstr("\n" + c.shown + " ")) << listing.out;
     const clitest::CliResult run = RunCli({"--champ", c.shown, "--avant", "0", "--apres", "7", path.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadFile(path)[dbf_writer::HeaderLength(design) + 1], '7');
+    EXPECT_EQ(ReadBytes(path)[dbf_writer::HeaderLength(design) + 1], '7');
   }
 }
 
@@ -156,7 +157,7 @@ TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
   std::vector<Record> records;
   for (const EdgeCase& c : cases) records.push_back({{"Nom", c.tel, "75001"}, c.deleted});
   const auto path = Table("ANNUAIRE.DBF", records);
-  std::string expected = ReadFile(path);
+  std::string expected = ReadBytes(path);
   for (size_t i = 0; i < std::size(cases); ++i) {
     expected[clitest::FieldPosition(clitest::DirectoryDesign(), i, clitest::kTelField)] =
         cases[i].after[0];
@@ -167,12 +168,12 @@ TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, path.string() + " : 8 enregistrements parcourus, 4 modifiés\n");
   EXPECT_EQ(result.err, "");
-  const std::string after = ReadFile(path);
+  const std::string after = ReadBytes(path);
   EXPECT_EQ(clitest::WithoutDate(after), clitest::WithoutDate(expected));
   EXPECT_NE(after.substr(clitest::kDateFirstByte, clitest::kDateLength),
             expected.substr(clitest::kDateFirstByte, clitest::kDateLength))
       << "a table that was written carries the date of its update";
-  const std::vector<clitest::PeerRecord> peer = clitest::ReadWithShapelib(path, clitest::kTelField);
+  const std::vector<test_support::PeerRecord> peer = test_support::ReadFieldWithShapelib(path, clitest::kTelField);
   ASSERT_EQ(peer.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(peer[i].field, cases[i].after) << cases[i].name;
@@ -183,32 +184,32 @@ TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
 
 TEST_F(CliRun, OldDigitEqualToTheNewWritesTheSameBytesAgain) {
   const auto path = Table("T.DBF", {{{"A", "0145"}}, {{"B", "1045"}}, {{"C", "0"}, true}});
-  const std::string before = ReadFile(path);
+  const std::string before = ReadBytes(path);
 
   const clitest::CliResult result =
       RunCli({"--champ", "TEL", "--avant", "0", "--apres", "0", path.string()});
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, path.string() + " : 3 enregistrements parcourus, 2 modifiés\n");
-  EXPECT_EQ(clitest::WithoutDate(ReadFile(path)), clitest::WithoutDate(before));
+  EXPECT_EQ(clitest::WithoutDate(ReadBytes(path)), clitest::WithoutDate(before));
 }
 
 TEST_F(CliRun, AnEmptyTableIsVisitedAndNotWritten) {
   const auto path = Table("VIDE.DBF", {});
-  const std::string before = ReadFile(path);
+  const std::string before = ReadBytes(path);
   const timespec mtime = clitest::ModificationTime(path);
 
   const clitest::CliResult result = RunCli(Args(kZeroToSeven, {path.string()}));
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, path.string() + " : 0 enregistrement parcouru, 0 modifié\n");
-  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(ReadBytes(path), before);
   EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(path), mtime));
 }
 
 TEST_F(CliRun, ASimulationCountsWhatWouldChangeAndWritesNothing) {
   const auto path = Table("T.DBF", {{{"A", "0145"}}, {{"B", "1045"}}, {{"C", "0"}, true}});
-  const std::string before = ReadFile(path);
+  const std::string before = ReadBytes(path);
   const timespec mtime = clitest::ModificationTime(path);
 
   const clitest::CliResult result = RunCli(Args(kZeroToSeven, {"--simulation", path.string()}));
@@ -218,7 +219,7 @@ TEST_F(CliRun, ASimulationCountsWhatWouldChangeAndWritesNothing) {
             path.string() +
                 " : 3 enregistrements parcourus, 2 seraient modifiés (simulation : rien "
                 "n'a été écrit)\n");
-  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(ReadBytes(path), before);
   EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(path), mtime));
 }
 
@@ -227,7 +228,7 @@ TEST_F(CliRun, ABadTableDoesNotStopTheOthers) {
   const auto bad = folder_ / "B.DBF";
   ASSERT_TRUE(dbf_writer::WriteFile(bad, "ceci n'est pas une table dBASE, même si son nom le dit"));
   const auto last = Table("C.DBF", {{{"C", "0146"}}, {{"D", "0147"}}});
-  const std::string badBefore = ReadFile(bad);
+  const std::string badBefore = ReadBytes(bad);
 
   const clitest::CliResult result =
       RunCli(Args(kZeroToSeven, {first.string(), bad.string(), last.string()}));
@@ -237,8 +238,8 @@ TEST_F(CliRun, ABadTableDoesNotStopTheOthers) {
                             last.string() + " : 2 enregistrements parcourus, 2 modifiés\n");
   EXPECT_THAT(result.err, StartsWith(bad.string() + " : "));
   EXPECT_THAT(result.err, HasSubstr("La table n'a pas été modifiée."));
-  EXPECT_EQ(ReadFile(bad), badBefore);
-  EXPECT_EQ(clitest::ReadWithShapelib(last, clitest::kTelField).at(1).field, "7147      ");
+  EXPECT_EQ(ReadBytes(bad), badBefore);
+  EXPECT_EQ(test_support::ReadFieldWithShapelib(last, clitest::kTelField).at(1).field, "7147      ");
 }
 
 TEST_F(CliRun, ARefusedTableIsLeftAsItWas) {
@@ -262,7 +263,7 @@ TEST_F(CliRun, ARefusedTableIsLeftAsItWas) {
   ASSERT_TRUE(holder.has_value());
 
   for (const Case& c : cases) {
-    const std::string before = ReadFile(c.table);
+    const std::string before = ReadBytes(c.table);
     const timespec mtime = clitest::ModificationTime(c.table);
     const clitest::CliResult result =
         RunCli({"--champ", c.field, "--avant", "0", "--apres", "7", c.table.string()});
@@ -271,7 +272,7 @@ TEST_F(CliRun, ARefusedTableIsLeftAsItWas) {
     EXPECT_THAT(result.err, StartsWith(c.table.string() + " : ")) << c.name;
     EXPECT_THAT(result.err, HasSubstr(c.message)) << c.name;
     EXPECT_THAT(result.err, HasSubstr("La table n'a pas été modifiée.")) << c.name;
-    EXPECT_EQ(ReadFile(c.table), before) << c.name;
+    EXPECT_EQ(ReadBytes(c.table), before) << c.name;
     EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(c.table), mtime)) << c.name;
   }
 }
@@ -285,13 +286,13 @@ TEST_F(CliRun, AnIndexBesideAChangedTableIsSaidToNeedRebuilding) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, path.string() + " : 1 enregistrement parcouru, 1 modifié\n");
   EXPECT_THAT(result.err, HasSubstr("il doit être reconstruit par le programme qui l'utilise"));
-  EXPECT_EQ(ReadFile(folder_ / "clients.mdx"), "index");
+  EXPECT_EQ(ReadBytes(folder_ / "clients.mdx"), "index");
 }
 
 TEST_F(CliRun, UsageErrorsExitWithTwoAndTouchNothing) {
   const auto path = Table("T.DBF", {{{"A", "0145"}}});
   const std::string table = path.string();
-  const std::string before = ReadFile(path);
+  const std::string before = ReadBytes(path);
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -316,7 +317,7 @@ TEST_F(CliRun, UsageErrorsExitWithTwoAndTouchNothing) {
     EXPECT_THAT(result.err, StartsWith("korvane-cli : ")) << c.name;
     EXPECT_THAT(result.err, HasSubstr("Usage : korvane-cli")) << c.name;
   }
-  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(ReadBytes(path), before);
 }
 
 TEST(CliInfo, HelpAndVersionGoToTheOutputWithSuccess) {
@@ -365,11 +366,11 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   const auto path = WriteLongTable(folder_ / "LONGUE.DBF", design);
   const auto reference = folder_ / "REFERENCE.DBF";
   std::filesystem::copy_file(path, reference);
-  const std::string original = ReadFile(path);
+  const std::string original = ReadBytes(path);
 
   const clitest::CliResult uninterrupted = RunCli(Args(kZeroToSeven, {reference.string()}));
   ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err;
-  const std::string done = clitest::WithoutDate(ReadFile(reference));
+  const std::string done = clitest::WithoutDate(ReadBytes(reference));
 
   clitest::CliProcess process(Args(kZeroToSeven, {path.string(), reference.string()}));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -391,7 +392,7 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   EXPECT_THAT(interrupted.err, HasSubstr(reference.string() + " : pas commencée"));
 
   // Records up to the boundary are done, the others are as they were.
-  const std::string partial = clitest::WithoutDate(ReadFile(path));
+  const std::string partial = clitest::WithoutDate(ReadBytes(path));
   const size_t boundary = clitest::FieldPosition(design, visited, 0) - 1;
   EXPECT_EQ(partial.substr(0, boundary), done.substr(0, boundary));
   EXPECT_EQ(partial.substr(boundary), original.substr(boundary));
@@ -401,11 +402,11 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   const bool changedAny = interrupted.err.find(", 0 modifié ") == std::string::npos;
   const clitest::CliResult undo = RunCli({"--annuler", path.string()});
   EXPECT_EQ(undo.exitCode, changedAny ? 0 : 1) << undo.err;
-  EXPECT_TRUE(ReadFile(path) == original);
+  EXPECT_TRUE(ReadBytes(path) == original);
 
   const clitest::CliResult again = RunCli(Args(kZeroToSeven, {path.string()}));
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(clitest::WithoutDate(ReadFile(path)), done);
+  EXPECT_EQ(clitest::WithoutDate(ReadBytes(path)), done);
 }
 
 // A run killed outright leaves a journal without its end: the undo says so
@@ -428,23 +429,23 @@ TEST_F(CliRun, AKilledRunIsNotUndoneInPartAndRunningAgainFinishes) {
   process.Signal(SIGKILL);
   ASSERT_EQ(process.Wait().exitCode, -1);
 
-  const std::string killed = ReadFile(path);
+  const std::string killed = ReadBytes(path);
   const clitest::CliResult undo = RunCli({"--annuler", path.string()});
   EXPECT_EQ(undo.exitCode, 1);
   EXPECT_THAT(undo.err, HasSubstr("LONGUE.DBF : La dernière transformation de cette table ne s'est pas terminée "
                                   "normalement"));
   EXPECT_THAT(undo.err, HasSubstr("La table n'a pas été modifiée."));
-  EXPECT_TRUE(ReadFile(path) == killed);
+  EXPECT_TRUE(ReadBytes(path) == killed);
 
   const clitest::CliResult again = RunCli(Args(kZeroToSeven, {path.string()}));
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(clitest::WithoutDate(ReadFile(path)), clitest::WithoutDate(ReadFile(reference)));
+  EXPECT_EQ(clitest::WithoutDate(ReadBytes(path)), clitest::WithoutDate(ReadBytes(reference)));
 }
 
 TEST_F(CliRun, UndoPutsEachTableBackAndThenHasNothingToUndo) {
   const auto first = Table("A.DBF", {{{"Dupont", "0145"}}, {{"Martin", "0146"}, true}, {{"Durand", "4523"}}});
   const auto second = Table("B.DBF", {{{"Dupont", "0145"}}});
-  const std::string original = ReadFile(first);
+  const std::string original = ReadBytes(first);
   ASSERT_EQ(RunCli(Args(kZeroToSeven, {first.string(), second.string()})).exitCode, 0);
 
   const clitest::CliResult undo = RunCli({"--annuler", first.string(), second.string()});
@@ -452,14 +453,14 @@ TEST_F(CliRun, UndoPutsEachTableBackAndThenHasNothingToUndo) {
   EXPECT_EQ(undo.out, first.string() + " : dernière transformation annulée, 2 enregistrements remis comme avant\n" +
                           second.string() + " : dernière transformation annulée, 1 enregistrement remis comme avant\n");
   EXPECT_EQ(undo.err, "");
-  EXPECT_TRUE(ReadFile(first) == original);
+  EXPECT_TRUE(ReadBytes(first) == original);
 
   const clitest::CliResult again = RunCli({"--annuler", first.string()});
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_EQ(again.out, "");
   EXPECT_EQ(again.err, first.string() +
                            " : Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée.\n");
-  EXPECT_TRUE(ReadFile(first) == original);
+  EXPECT_TRUE(ReadBytes(first) == original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::Values(SIGINT, SIGTERM),

@@ -16,6 +16,7 @@
 
 #include "cli_process.h"
 #include "table_files.h"
+#include "tests/support/peer_table.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ Ended RunWith(const std::vector<std::string>& arguments, const Setting& setting,
   Ended ended;
   if (WIFEXITED(status)) ended.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
-  ended.err = clitest::ReadFile(errFile);
+  ended.err = test_support::ReadBytes(errFile);
   return ended;
 }
 
@@ -93,11 +94,11 @@ class CliSignals : public ::testing::Test {
   // Records whose TEL begins with `digit`.
   size_t Beginning(const std::filesystem::path& path, char digit) {
     size_t count = 0;
-    for (const clitest::PeerRecord& record : clitest::ReadWithShapelib(path, clitest::kTelField))
+    for (const test_support::PeerRecord& record : test_support::ReadFieldWithShapelib(path, clitest::kTelField))
       count += !record.field.empty() && record.field[0] == digit;
     return count;
   }
-  clitest::ScratchFolder folder_;
+  test_support::ScratchDir folder_;
 };
 
 TEST_F(CliSignals, AnOutputWhoseReaderIsGoneIsAnErrorAndEveryTableIsStillDone) {

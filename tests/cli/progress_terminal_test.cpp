@@ -66,7 +66,7 @@ TerminalRun RunWithErrorsOnTerminal(const std::vector<std::string>& arguments,
 }
 
 TEST(ProgressOnTerminal, IsDrawnOverItselfAndWipedAtTheEnd) {
-  clitest::ScratchFolder folder;
+  test_support::ScratchDir folder;
   constexpr uint32_t kRecords = 3'000'000;
   const auto path = WriteManyRecords(folder / "LONGUE.DBF", kRecords);
 

@@ -10,7 +10,7 @@
 
 #include "cli/exit_status.h"
 #include "dbf/fault_injection.h"
-#include "scratch_folder.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/dbf_writer.h"
 
 namespace {
@@ -30,7 +30,7 @@ class RunTablesUnderFaults : public ::testing::Test {
     return {name, path};
   }
 
-  clitest::ScratchFolder folder_;
+  test_support::ScratchDir folder_;
 };
 
 // A write or sync that fails is never reported as done: no result line, a

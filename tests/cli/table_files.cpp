@@ -1,7 +1,6 @@
 #include "table_files.h"
 
 #include <fcntl.h>
-#include <shapefil.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -53,27 +52,6 @@ std::string WithoutDate(std::string bytes) {
   if (bytes.size() >= kDateFirstByte + kDateLength)
     bytes.replace(kDateFirstByte, kDateLength, "???");
   return bytes;
-}
-
-std::vector<PeerRecord> ReadWithShapelib(const std::filesystem::path& path, size_t field) {
-  DBFHandle handle = DBFOpen(path.c_str(), "rb");
-  if (handle == nullptr) throw std::runtime_error("shapelib cannot open " + path.string());
-  // DBFReadTuple hands back the whole record, deletion mark first.
-  int fieldOffset = 1;
-  int width = 0;
-  for (int i = 0; i <= static_cast<int>(field); ++i) {
-    DBFGetFieldInfo(handle, i, nullptr, &width, nullptr);
-    if (i < static_cast<int>(field)) fieldOffset += width;
-  }
-  std::vector<PeerRecord> records;
-  for (int i = 0; i < DBFGetRecordCount(handle); ++i) {
-    const char* tuple = DBFReadTuple(handle, i);
-    if (tuple == nullptr) throw std::runtime_error("shapelib cannot read a record");
-    records.push_back({std::string(tuple + fieldOffset, static_cast<size_t>(width)),
-                       DBFIsRecordDeleted(handle, i) != 0});
-  }
-  DBFClose(handle);
-  return records;
 }
 
 }  // namespace clitest

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/dbf_writer.h"
 
 // Tables on disk for the command-line tests, and what can be said of their bytes.
@@ -37,13 +37,5 @@ constexpr size_t kDateLength = 3;
 
 // `bytes` without the date of last update, for comparing two tables.
 std::string WithoutDate(std::string bytes);
-
-// The field's bytes in each record, as shapelib (an independent reader)
-// reads them, and each record's deletion mark.
-struct PeerRecord {
-  std::string field;
-  bool deleted = false;
-};
-std::vector<PeerRecord> ReadWithShapelib(const std::filesystem::path& path, size_t field);
 
 }  // namespace clitest

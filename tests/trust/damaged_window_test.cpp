@@ -15,7 +15,7 @@
 #include "platform/tbutton.h"
 #include "platform/tfile_list_box.h"
 #include "tests/trust/as_other_user.h"
-#include "tests/trust/recorder.h"
+#include "tests/support/recording_reporter.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
@@ -41,7 +41,7 @@ void ExpectNamesTableAndReason(const QString& message, const fs::path& path, con
 // since, and the case's file selected in its file list.
 struct Window {
   TPrincipal principal{120};
-  Recorder recorder;
+  RecordingReporter recorder;
   ScopedReporter scoped{recorder};
 
   // Lists AUTRE.DBF, then makes the case beside it under the name the file

@@ -15,7 +15,7 @@
 #include "platform/tfile_list_box.h"
 #include "tests/trust/caught_run.h"
 #include "tests/trust/process.h"
-#include "tests/trust/recorder.h"
+#include "tests/support/recording_reporter.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 // Lists the table and gives the messages the listing showed.
 QStringList List(TPrincipal& principal, const fs::path& path) {
-  Recorder recorder;
+  RecordingReporter recorder;
   const ScopedReporter scoped(recorder);
   principal.FileListBox1->SetDirectory(path.parent_path());
   EXPECT_TRUE(principal.FileListBox1->SelectFile(path.filename().string()));

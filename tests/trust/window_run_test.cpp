@@ -19,7 +19,7 @@
 #include "platform/tbutton.h"
 #include "platform/tfile_list_box.h"
 #include "tests/trust/process.h"
-#include "tests/trust/recorder.h"
+#include "tests/support/recording_reporter.h"
 #include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
 
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // A window with the table listed and TEL, 0 and 7 chosen.
 struct ReadyWindow {
   TPrincipal principal{120};
-  Recorder recorder;
+  RecordingReporter recorder;
   ScopedReporter scoped{recorder};
 
   explicit ReadyWindow(const fs::path& path) {
