@@ -79,6 +79,7 @@ TPrincipal::TPrincipal(int dpi, QWidget* parent) : QWidget(parent), FPixelsPerIn
   LinkFileLists();
   SetTabOrder();
   MakeAccessible(*this);
+  CreateUndoShortcut();
 }
 
 void TPrincipal::SetUpWindow() {

@@ -82,6 +82,9 @@ class TPrincipal : public QWidget {
   void TransfererClick();
   // Lists the fields of the table selected in the file list.
   void FileListBox1Change();
+  // Ctrl+Z: undoes the last run of the table last run here (before any run,
+  // of the selected table), after asking.
+  void AnnulerClick();
 
  signals:
   // The meter shows `visited` records of the run under way: once at 0 when
@@ -101,6 +104,7 @@ class TPrincipal : public QWidget {
   void LinkFileLists();
   void SetTabOrder();
   void PresetDigits();
+  void CreateUndoShortcut();
   std::vector<QWidget*> ChoiceControls() const;
   // A run that ended early says so, and a changed table with an index says
   // that the index must be rebuilt; a run done to the end says nothing.
@@ -113,6 +117,7 @@ class TPrincipal : public QWidget {
   bool FCentred = false;
   bool FRunning = false;
   bool FCloseAsked = false;
+  std::filesystem::path FLastRunTable;  // the table of the last run, for Ctrl+Z
   QString FRunResult;
 };
 

@@ -15,6 +15,7 @@
 #include "app/field_list.h"
 #include "app/principal.h"
 #include "app/run_messages.h"
+#include "app/undo_messages.h"
 #include "app/table_fields.h"
 #include "dbf/prefix_walk.h"
 #include "feedback/tneatometer.h"
@@ -87,7 +88,10 @@ void TPrincipal::TransfererClick() {
   Transferer->setEnabled(true);
 
   if (report) {
-    ShowRunResult(RunResultLine(table, fieldText, oldDigitText, *report, started));
+    const bool undoable = RunIsUndoable(table, *report);
+    FLastRunTable = table;
+    const QString line = RunResultLine(table, fieldText, oldDigitText, *report, started);
+    ShowRunResult(undoable ? UndoableRunLine(line, table, *report) : line);
     ReportRun(table, *report, started);
   }
   if (FCloseAsked) {
@@ -101,6 +105,10 @@ void TPrincipal::ReportRun(const std::filesystem::path& table, const dbf::Prefix
     CurrentReporter().ShowError(*failure);
   }
   if (report.indexOutOfDate) CurrentReporter().ShowWarning(IndexOutOfDateMessage(table));
+  if (report.journalError) {
+    CurrentReporter().ShowWarning(QString::fromUtf8(report.journalError->message) +
+                                  QStringLiteral(" Cette transformation ne pourra pas être annulée."));
+  }
 }
 
 void TPrincipal::closeEvent(QCloseEvent* event) {

@@ -7,7 +7,7 @@
 //   engine_bench compare FILE [RUNS]    every job RUNS times (default 5), warm
 //                                       cache, medians and ratios to cat
 //   engine_bench JOB FILE               one job alone, for /usr/bin/time -v:
-//                                       walk | nochange | table | shapelib
+//                                       walk | nojournal | nochange | table | shapelib
 #include <shapefil.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/journal.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
 #include "bench/directory_table.h"
@@ -34,10 +35,11 @@ using bench::Clock;
 using bench::Median;
 
 
-// The program's walk, 0 -> 0: every number beginning with 0 is rewritten.
-bool Walk(const char* path, std::string before, std::string after) {
+// The program's walk, 0 -> 0: every number beginning with 0 is rewritten,
+// with its undo journal unless `journal` is false.
+bool Walk(const char* path, std::string before, std::string after, bool journal = true) {
   const dbf::PrefixWalkReport report =
-      dbf::RunPrefixWalk({path, "TEL", false, {std::move(before), std::move(after)}}, {});
+      dbf::RunPrefixWalk({path, "TEL", false, {std::move(before), std::move(after)}, journal}, {});
   if (report.end != dbf::WalkEnd::Completed) {
     std::fprintf(stderr, "walk: %s\n", report.error ? report.error->message.c_str() : "?");
     return false;
@@ -108,6 +110,7 @@ int Compare(const char* path, int runs) {
   std::vector<Job> jobs = {
       {"cat FILE > /dev/null", Cat, {}, {}},
       {"walk 0->0 (the job)", [](const char* p) { return Walk(p, "0", "0"); }, {}, {}},
+      {"walk 0->0 without journal", [](const char* p) { return Walk(p, "0", "0", false); }, {}, {}},
       {"walk that changes nothing", [](const char* p) { return Walk(p, "X", "0"); }, {}, {}},
       {"table calls 0->0", TableJob, {}, {}},
       {"shapelib 0->0", ShapelibJob, {}, {}},
@@ -132,6 +135,12 @@ int Compare(const char* path, int runs) {
     if (Median(job.closeSeconds) > 0) std::printf("   (close with fsync: %.4f s)", Median(job.closeSeconds));
     std::printf("\n");
   }
+  std::printf("journal's cost: walk with / without journal = %.3f\n", Median(jobs[1].seconds) / Median(jobs[2].seconds));
+  if (auto journal = dbf::JournalPathFor(path)) {
+    std::error_code error;
+    std::printf("journal of the last run: %ju bytes, in %s\n",
+                static_cast<uintmax_t>(std::filesystem::file_size(*journal, error)), journal->c_str());
+  }
   return 0;
 }
 
@@ -144,11 +153,12 @@ int main(int argc, char** argv) {
   if (mode == "compare" && argc >= 3) return Compare(argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
   if (argc == 3) {
     if (mode == "walk") return Walk(argv[2], "0", "0") ? 0 : 1;
+    if (mode == "nojournal") return Walk(argv[2], "0", "0", false) ? 0 : 1;
     if (mode == "nochange") return Walk(argv[2], "X", "0") ? 0 : 1;
     if (mode == "table") return TableJob(argv[2]) ? 0 : 1;
     if (mode == "shapelib") return ShapelibJob(argv[2]) ? 0 : 1;
   }
   std::fprintf(stderr,
-               "usage: engine_bench make FILE RECORDS | compare FILE [RUNS] | walk|nochange|table|shapelib FILE\n");
+               "usage: engine_bench make FILE RECORDS | compare FILE [RUNS] | walk|nojournal|nochange|table|shapelib FILE\n");
   return 2;
 }

@@ -5,6 +5,7 @@
 #include "cli/options.h"
 #include "cli/run_tables.h"
 #include "cli/system.h"
+#include "cli/undo_tables.h"
 #include "cli/usage.h"
 
 namespace {
@@ -22,6 +23,10 @@ int Execute(const cli::Options& options) {
     case cli::Command::Run:
       cli::InstallInterruptHandlers();
       return cli::RunTables(options, std::cout, std::cerr, cli::ErrorStreamIsTerminal());
+    case cli::Command::Undo:
+      // An interrupt waits for the table under way to be whole again.
+      cli::InstallInterruptHandlers();
+      return cli::UndoTables(options, std::cout, std::cerr);
   }
   return cli::kExitUsage;
 }

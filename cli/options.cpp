@@ -25,6 +25,7 @@ struct Parsed {
   bool version = false;
   bool listFields = false;
   bool simulate = false;
+  bool undo = false;
   ValueOption field{"--champ", {}};
   ValueOption before{"--avant", {}};
   ValueOption after{"--apres", {}};
@@ -59,6 +60,8 @@ std::expected<Parsed, UsageError> Scan(const std::vector<std::string>& arguments
       parsed.listFields = true;
     } else if (argument == "--simulation") {
       parsed.simulate = true;
+    } else if (argument == "--annuler") {
+      parsed.undo = true;
     } else {
       const size_t equals = argument.find('=');
       const std::string_view name = std::string_view(argument).substr(0, equals);
@@ -104,6 +107,15 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
 
   const bool runOptionGiven =
       parsed.field.value || parsed.before.value || parsed.after.value || parsed.simulate;
+  if (parsed.undo) {
+    if (runOptionGiven || parsed.listFields) {
+      return Usage(
+          "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation");
+    }
+    if (options.tables.empty()) return Usage("--annuler attend au moins une table");
+    options.command = Command::Undo;
+    return options;
+  }
   if (parsed.listFields) {
     if (runOptionGiven) {
       return Usage(

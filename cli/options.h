@@ -14,6 +14,7 @@ enum class Command {
   Version,     // --version
   ListFields,  // --liste-champs TABLE: the fields and the record count
   Run,         // --champ F --avant A --apres N TABLE...: the prefix walk
+  Undo,        // --annuler TABLE...: each table's last run undone
 };
 
 // A table named on the command line: as the user typed it (control bytes

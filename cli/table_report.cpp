@@ -64,6 +64,10 @@ TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& r
                     std::to_string(report.recordCount) + ".\n";
       break;
   }
+  if (report.journalError && !simulate) {
+    outcome.err += name + " : " + DisplayMessage(report.journalError->message) +
+                   " Cette transformation ne pourra pas être annulée.\n";
+  }
   if (report.indexOutOfDate && !simulate) {
     outcome.err += name +
                    " : l'index de cette table ne correspond plus à ses données ; il doit être "

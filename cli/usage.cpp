@@ -6,6 +6,7 @@ namespace cli {
 
 std::string_view HelpText() {
   return "Usage : korvane-cli --champ CHAMP --avant A --apres N [--simulation] TABLE.dbf...\n"
+         "        korvane-cli --annuler TABLE.dbf...\n"
          "        korvane-cli --liste-champs TABLE.dbf\n"
          "\n"
          "Remplace, dans chaque table nommée, le premier caractère du champ CHAMP\n"
@@ -16,6 +17,8 @@ std::string_view HelpText() {
          "  --avant A         l'ancien premier caractère (un seul caractère)\n"
          "  --apres N         le nouveau premier caractère (un seul caractère)\n"
          "  --simulation      compte les enregistrements qui changeraient, sans rien écrire\n"
+         "  --annuler         remet chaque table nommée telle qu'elle était avant sa dernière\n"
+         "                    transformation, si elle n'a pas changé depuis\n"
          "  --liste-champs    affiche les champs de la table et son nombre d'enregistrements\n"
          "  --help            affiche cette aide\n"
          "  --version         affiche la version\n"
@@ -24,12 +27,18 @@ std::string_view HelpText() {
          "les suivantes. Ctrl+C arrête la table en cours entre deux enregistrements, en\n"
          "gardant ce qui est fait : relancer la même commande termine le travail.\n"
          "\n"
+         "Chaque transformation tient un journal (dans $XDG_STATE_HOME/korvane, par\n"
+         "défaut ~/.local/state/korvane ; %LOCALAPPDATA%\\Korvane sous Windows) :\n"
+         "--annuler la défait exactement, même interrompue ; seule la dernière\n"
+         "transformation de chaque table est gardée.\n"
+         "\n"
          "Code de sortie : 0 si toutes les tables ont été traitées, 1 si une table a été\n"
          "refusée, a échoué ou a été interrompue, 2 pour une erreur d'utilisation.\n";
 }
 
 std::string_view ShortUsage() {
   return "Usage : korvane-cli --champ CHAMP --avant A --apres N [--simulation] TABLE.dbf...\n"
+         "        korvane-cli --annuler TABLE.dbf...\n"
          "        korvane-cli --liste-champs TABLE.dbf\n"
          "Essayez « korvane-cli --help » pour en savoir plus.\n";
 }

@@ -22,6 +22,8 @@ enum class ErrorKind {
                      // current record, a record number outside the table
   Io,                // a read, write or sync failed
   Interrupted,       // the user asked to stop while the system kept interrupting a read
+  Journal,           // the journal that makes a run undoable cannot be kept or read
+  ChangedSinceRun,   // an undo finds the table other than its last run left it
 };
 
 // A failure as a value: its kind and a French sentence fit to show a user as

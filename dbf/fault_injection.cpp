@@ -13,7 +13,7 @@ struct PlannedFault {
   bool repeat = false;  // once reached, every later attempt fails too
 };
 
-constexpr size_t kFaultOps = 4;
+constexpr size_t kFaultOps = 5;
 
 std::atomic<bool> anyPlanned{false};
 std::mutex planMutex;

@@ -4,8 +4,9 @@
 
 namespace dbf {
 
-// The file operations that a test can make fail.
-enum class FaultOp { Open, Read, Write, Sync };
+// The file operations that a test can make fail. JournalWrite stands for the
+// creation, every write and the sync of a run's journal.
+enum class FaultOp { Open, Read, Write, Sync, JournalWrite };
 
 // Test-only seam: makes the `nth` call (1 for the next one) of `op` in this
 // process fail with `error` (an errno value such as EIO or ENOSPC), once.

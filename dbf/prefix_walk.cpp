@@ -3,15 +3,18 @@
 #include "dbf/field_names.h"
 #include "dbf/field_types.h"
 #include "dbf/index_files.h"
+#include "dbf/journal.h"
 #include "dbf/table.h"
 
 namespace dbf {
 namespace {
 
-// A check that failed before anything reached the file refuses the run;
-// anything else that stops it is a failure.
+// A check that failed before anything reached the file (the table's flags,
+// or a journal that cannot be made) refuses the run; anything else that stops
+// it is a failure.
 WalkEnd EndFor(const Error& error, const Table& table) {
-  const bool beforeAnyWrite = (error.kind == ErrorKind::Damaged || error.kind == ErrorKind::Interrupted);
+  const bool beforeAnyWrite = error.kind == ErrorKind::Damaged || error.kind == ErrorKind::Interrupted ||
+                              error.kind == ErrorKind::Journal;
   return beforeAnyWrite && !table.Written() ? WalkEnd::Refused : WalkEnd::Failed;
 }
 
@@ -23,6 +26,7 @@ bool Matches(const PrefixDigits& digits, std::string_view stored) {
 
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWalkHooks& hooks) {
   PrefixWalkReport report;
+  RunJournal journal;  // outlives the table, which tells it of its writes up to its close
   Context context;
   context.SetAutoOpen(false);
   context.SetExclusive(true);
@@ -54,6 +58,12 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     return report;
   }
 
+  const bool journaled = !request.simulate && request.journal;
+  if (journaled) {
+    journal.Prepare(request.table, table, *field);
+    table.SetWriteObserver(&journal);
+  }
+
   report.recordCount = table.RecordCount();
   // Only records that reached the file put an index out of date, and only
   // an index file that is there: the header's production index flag alone
@@ -66,6 +76,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     report.end = EndFor(error, table);
     report.error = error;
     (void)table.Close();  // the first error is the one to tell
+    report.journalError = journal.EndProblem();
     noteIndex();
   };
   if (auto top = table.Top(); !top) {
@@ -89,10 +100,12 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
       if (!request.simulate) {
         rewritten.assign(stored);
         if (!digits.after.empty()) rewritten.front() = digits.after.front();
+        const char before = stored.front();
         if (auto assigned = table.Assign(*field, rewritten); !assigned) {
           stopWith(assigned.error());
           return report;
         }
+        if (journaled) journal.Changed(table.RecordNumber(), before, rewritten.front());
       }
     }
     if (auto skipped = table.Skip(); !skipped) {
@@ -115,11 +128,12 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   }
 
   if (auto closed = table.Close(); !closed) {
-    report.end = WalkEnd::Failed;
+    report.end = EndFor(closed.error(), table);
     report.error = closed.error();
   } else {
     report.end = interrupted ? WalkEnd::Interrupted : WalkEnd::Completed;
   }
+  report.journalError = journal.EndProblem();
   noteIndex();
   return report;
 }

@@ -36,6 +36,9 @@ struct PrefixWalkRequest {
   std::string field;        // the field's name: the header's bytes or its shown name
   bool simulate = false;    // count what would change, write nothing
   PrefixDigits digits{};    // for every record, unless the hooks give digits
+  // Keep the journal that lets the run be undone (the benchmark turns it off
+  // to weigh it). A simulation never keeps one.
+  bool journal = true;
 };
 
 enum class WalkEnd {
@@ -56,12 +59,16 @@ struct PrefixWalkReport {
   // A header that claims a production index with no such file beside it
   // puts nothing out of date.
   bool indexOutOfDate = false;
+  // The table was written but its journal could not be ended: the run
+  // cannot be undone.
+  std::optional<Error> journalError;
 };
 
 // Opens the table for exclusive use without index files (a simulation: for
 // reading, with a lock that keeps writers out), walks every record
 // in record-number order, deleted ones included, rewrites the first byte of
-// the field where it matches, and closes the table.
+// the field where it matches, and closes the table. What reaches the file is
+// journaled (see journal.h), so that UndoLastRun can put it back.
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request,
                                const PrefixWalkHooks& hooks);
 

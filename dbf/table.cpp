@@ -139,6 +139,10 @@ struct Table::State {
   std::optional<Error> broken;   // an I/O error: the walk cannot go on
   bool closed = false;
 
+  std::array<uint8_t, kDateSize> openedDate{};
+  std::optional<std::array<uint8_t, kDateSize>> dateOnClose;
+  WriteObserver* observer = nullptr;
+
   uint64_t RecordOffset(int64_t record) const {
     return layout.headerLength + static_cast<uint64_t>(record) * recordLength;
   }
@@ -269,6 +273,13 @@ struct Table::State {
         return checked;
       }
     }
+    if (!written && observer != nullptr) {
+      if (auto ready = observer->BeforeFirstWrite(); !ready) {
+        refused = true;
+        ForgetDirty();
+        return ready;
+      }
+    }
     written = true;
     Result<void> put;
     const size_t last = PageOf(dirtyEnd - 1);
@@ -281,6 +292,15 @@ struct Table::State {
       size_t end = pageDirty[page].end;
       while (++page <= last && pageDirty[page].begin < pageDirty[page].end) end = std::max(end, pageDirty[page].end);
       put = WriteBack(RecordOffset(blockFirst) + begin, std::span<const char>(block.data() + begin, end - begin));
+    }
+    if (observer != nullptr) {
+      // A failed write may have reached the file in part, page by page: its
+      // records are told as written or not.
+      const auto length = static_cast<size_t>(recordLength);
+      const int64_t first = blockFirst + static_cast<int64_t>(dirtyBegin / length);
+      const int64_t end = blockFirst + static_cast<int64_t>((dirtyEnd + length - 1) / length);
+      auto told = observer->RecordsWritten(first, end, !put);
+      if (put && !told) put = told;
     }
     ForgetDirty();
     return put;
@@ -310,12 +330,20 @@ struct Table::State {
     return moved;
   }
 
-  Result<void> WriteDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const auto date = LastUpdateBytes(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, layout);
-    return WriteBack(kDateOffset, std::span(reinterpret_cast<const char*>(date.data()), date.size()));
+  // Writes the date of last update; returns the bytes written.
+  Result<std::array<uint8_t, kDateSize>> WriteDate() {
+    std::array<uint8_t, kDateSize> date{};
+    if (dateOnClose) {
+      date = *dateOnClose;
+    } else {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      date = LastUpdateBytes(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, layout);
+    }
+    auto put = WriteBack(kDateOffset, std::span(reinterpret_cast<const char*>(date.data()), date.size()));
+    if (!put) return std::unexpected(put.error());
+    return date;
   }
 };
 
@@ -349,6 +377,8 @@ Result<Table> Context::Open(const std::filesystem::path& path) const {
   state->readOnly = readOnly_;
   state->recordLength = state->layout.recordLength;
   state->fileSize = *size;
+  if (header.size() >= kDateOffset + kDateSize)
+    std::copy_n(header.begin() + kDateOffset, kDateSize, state->openedDate.begin());
   state->blockCapacity = std::clamp<int64_t>(static_cast<int64_t>(kBlockBytes / state->recordLength), 1,
                                              std::max<int64_t>(1, state->layout.recordCount));
   state->block.resize(static_cast<size_t>(state->blockCapacity) * state->recordLength);
@@ -434,6 +464,9 @@ Result<void> Table::Assign(size_t field, std::string_view text) {
 }
 
 bool Table::Changed() const { return state_->changed; }
+std::array<uint8_t, kDateSize> Table::OpenedDate() const { return state_->openedDate; }
+void Table::SetDateOnClose(const std::array<uint8_t, kDateSize>& date) { state_->dateOnClose = date; }
+void Table::SetWriteObserver(WriteObserver* observer) { state_->observer = observer; }
 bool Table::Written() const { return state_->written; }
 
 Result<void> Table::Close() {
@@ -445,7 +478,8 @@ Result<void> Table::Close() {
   if (!s.refused && !s.broken) result = s.Flush();
   if (s.written) {
     auto dated = s.WriteDate();
-    if (result && !dated) result = dated;
+    if (result && !dated) result = std::unexpected(dated.error());
+    if (s.observer != nullptr) s.observer->BeforeSync(dated ? std::optional(*dated) : std::nullopt);
     auto synced = s.file.Sync();
     if (!synced) synced = Fail(synced.error().kind, synced.error().message + kMayNotBeOnDisk);
     if (result && !synced) result = synced;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,23 @@ struct FieldInfo {
 };
 
 class Table;
+
+// Told what a table hands to its file, so that a caller can keep a record of
+// what reached it (the undo journal of a run).
+class WriteObserver {
+ public:
+  virtual ~WriteObserver() = default;
+  // Before the table's first write. An error refuses that write and every
+  // later one: the table stays as it was.
+  virtual Result<void> BeforeFirstWrite() = 0;
+  // The records [first, end) (0-based) have been handed to the file or, when
+  // `failed`, their write failed and may have reached the file in part. An
+  // error stops the table as an I/O error would.
+  virtual Result<void> RecordsWritten(int64_t first, int64_t end, bool failed) = 0;
+  // After the table's last write (the header's date bytes, given when that
+  // write succeeded) and before the table's own sync.
+  virtual void BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) = 0;
+};
 
 // Open settings. A context carries them to every table opened through it;
 // contexts are independent of each other.
@@ -108,6 +126,16 @@ class Table {
   // Whether any byte has been handed to the file since it was opened (after
   // a failed check, none has: the table is as it was).
   bool Written() const;
+
+  // The header's three date bytes (year, month, day) as the file held them
+  // when it was opened.
+  std::array<uint8_t, 3> OpenedDate() const;
+  // The date bytes that Close writes when something was written, in place
+  // of today's date.
+  void SetDateOnClose(const std::array<uint8_t, 3>& date);
+  // Tells `observer` (or nobody, with nullptr) of every write from now on;
+  // it must outlive the table's Close.
+  void SetWriteObserver(WriteObserver* observer);
 
   // Writes what is pending and, when a record was changed, the date of last
   // update; then syncs, checks that the table's path still names the file

@@ -218,7 +218,7 @@ def main():
     line = status_line()
     if line is not None:
         print("run line:", line.name)
-        check(line.name.startswith("ANNUAIRE.DBF : ") and "numéros changés." in line.name,
+        check(line.name.startswith("ANNUAIRE.DBF : ") and "numéros changés" in line.name,
               f"the run line reads «{line.name}»")
         announced = [e for e in events if e.type == "object:property-change:accessible-name"
                      and e.source.getRole() == pyatspi.ROLE_STATUS_BAR]

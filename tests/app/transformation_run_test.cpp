@@ -321,7 +321,7 @@ TEST_F(RunTest, ADigitChangeAndATableClickDuringARunAreRefusedAndTheRunIsTheOneC
   EXPECT_EQ(window.FileListBox1->FileName(), table) << "the click on the other table never reached the list";
   EXPECT_EQ(window.ListeChamps->currentText(), "TEL");
   EXPECT_EQ(test_support::ReadBytes(table), ExpectedAfterRun(before, design, kTelField, '0', '7').bytes);
-  EXPECT_EQ(window.RunResult(), QStringLiteral("annuaire.dbf : 300 enregistrements parcourus, 200 numéros changés."));
+  EXPECT_EQ(window.RunResult(), QStringLiteral("annuaire.dbf : 200 numéros changés sur 300. Ctrl+Z pour annuler."));
   ExpectWindowGivenBack();
 
   // Once the run is over the same key reaches the list again.
@@ -651,7 +651,7 @@ TEST_F(PanelLineTest, ARunThatChangedRecordsSaysHowManyOfHowMany) {
   Choose("ANNUAIRE.DBF", "TEL");
   ExpectCreditShown();
   Run();
-  ExpectResultShown(QStringLiteral("ANNUAIRE.DBF : 40 enregistrements parcourus, 34 numéros changés."));
+  ExpectResultShown(QStringLiteral("ANNUAIRE.DBF : 34 numéros changés sur 40. Ctrl+Z pour annuler."));
   EXPECT_TRUE(reporter.messages.isEmpty());
 
   // Another listing gives the credit back; so does a listing of the same table.
@@ -659,7 +659,7 @@ TEST_F(PanelLineTest, ARunThatChangedRecordsSaysHowManyOfHowMany) {
   ExpectCreditShown();
   Choose("AUTRE.DBF", "TEL");
   Run();
-  ExpectResultShown(QStringLiteral("AUTRE.DBF : 1 enregistrement parcouru, 1 numéro changé."));
+  ExpectResultShown(QStringLiteral("AUTRE.DBF : 1 numéro changé sur 1. Ctrl+Z pour annuler."));
 }
 
 TEST_F(PanelLineTest, ARunThatChangedNothingSaysSoPlainly) {
@@ -710,11 +710,11 @@ TEST_F(PanelLineTest, ALineWiderThanThePanelIsShortenedOnScreenOnly) {
   WriteTable(name, DirectoryDesign(), DirectoryRecords({{"014"}}));
   Choose(name, "TEL");
   Run();
-  const QString whole = QString::fromStdString(name) + QStringLiteral(" : 1 enregistrement parcouru, 1 numéro changé.");
+  const QString whole = QString::fromStdString(name) + QStringLiteral(" : 1 numéro changé sur 1. Ctrl+Z pour annuler.");
   EXPECT_EQ(window.RunResult(), whole);
   EXPECT_NE(window.Resultat->text(), whole);
   EXPECT_LE(window.Resultat->fontMetrics().horizontalAdvance(window.Resultat->text()), window.Resultat->width());
-  EXPECT_TRUE(window.Resultat->text().endsWith(QStringLiteral("numéro changé.")));
+  EXPECT_TRUE(window.Resultat->text().endsWith(QStringLiteral("Ctrl+Z pour annuler.")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QShortcut>
 
 #include "app/principal.h"
 #include "balloon/balloon_globals.h"
@@ -38,10 +39,12 @@ TEST_F(PrincipalBalloonTest, BalloonHint1IsTheLastComponentWithItsStoredValues) 
   TPrincipal window(96);
   TBalloonHint* balloon = window.BalloonHint1;
   ASSERT_NE(balloon, nullptr);
-  // The focus ring, which the window adds over its controls, is no
-  // component of the stored layout.
+  // The focus ring, which the window adds over its controls, and the
+  // window's keyboard shortcuts are no components of the stored layout.
   QObjectList components = window.children();
-  components.removeIf([](const QObject* child) { return qobject_cast<const FocusFrame*>(child) != nullptr; });
+  components.removeIf([](const QObject* child) {
+    return qobject_cast<const FocusFrame*>(child) != nullptr || qobject_cast<const QShortcut*>(child) != nullptr;
+  });
   EXPECT_EQ(components.last(), balloon);
   EXPECT_EQ(balloon->objectName(), QStringLiteral("BalloonHint1"));
   EXPECT_EQ(balloon->BorderColor(), clBlack);

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "cli_process.h"
+#include "dbf/journal.h"
 #include "korvane_version.h"
 #include "dbf/table.h"
 #include "table_files.h"
@@ -396,9 +397,70 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   EXPECT_EQ(partial.substr(0, boundary), done.substr(0, boundary));
   EXPECT_EQ(partial.substr(boundary), original.substr(boundary));
 
+  // What the interrupted run wrote is undone exactly, date included (a run
+  // stopped before its first change wrote nothing, and has nothing to undo).
+  const bool changedAny = interrupted.err.find(", 0 modifié ") == std::string::npos;
+  const clitest::CliResult undo = RunCli({"--annuler", path.string()});
+  EXPECT_EQ(undo.exitCode, changedAny ? 0 : 1) << undo.err;
+  EXPECT_TRUE(ReadBytes(path) == original);
+
   const clitest::CliResult again = RunCli(Args(kZeroToSeven, {path.string()}));
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(clitest::WithoutDate(ReadBytes(path)), done);
+}
+
+// A run killed outright leaves a journal without its end: the undo says so
+// and writes nothing, and running again still finishes the job.
+TEST_F(CliRun, AKilledRunIsNotUndoneInPartAndRunningAgainFinishes) {
+  dbf_writer::TableDesign design = clitest::DirectoryDesign();
+  design.fields.push_back({"ADRESSE", 'C', 100, 0});
+  const auto path = WriteLongTable(folder_ / "LONGUE.DBF", design);
+  const auto reference = folder_ / "REFERENCE.DBF";
+  std::filesystem::copy_file(path, reference);
+  ASSERT_EQ(RunCli(Args(kZeroToSeven, {reference.string()})).exitCode, 0);
+  const auto journal = dbf::JournalPathFor(path);
+  ASSERT_TRUE(journal) << journal.error().message;
+
+  clitest::CliProcess process(Args(kZeroToSeven, {path.string()}));
+  // Killed once its journal exists: after its first write.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(*journal) && std::chrono::steady_clock::now() < deadline) {
+  }
+  process.Signal(SIGKILL);
+  ASSERT_EQ(process.Wait().exitCode, -1);
+
+  const std::string killed = ReadBytes(path);
+  const clitest::CliResult undo = RunCli({"--annuler", path.string()});
+  EXPECT_EQ(undo.exitCode, 1);
+  EXPECT_THAT(undo.err, HasSubstr("LONGUE.DBF : La dernière transformation de cette table ne s'est pas terminée "
+                                  "normalement"));
+  EXPECT_THAT(undo.err, HasSubstr("La table n'a pas été modifiée."));
+  EXPECT_TRUE(ReadBytes(path) == killed);
+
+  const clitest::CliResult again = RunCli(Args(kZeroToSeven, {path.string()}));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(clitest::WithoutDate(ReadBytes(path)), clitest::WithoutDate(ReadBytes(reference)));
+}
+
+TEST_F(CliRun, UndoPutsEachTableBackAndThenHasNothingToUndo) {
+  const auto first = Table("A.DBF", {{{"Dupont", "0145"}}, {{"Martin", "0146"}, true}, {{"Durand", "4523"}}});
+  const auto second = Table("B.DBF", {{{"Dupont", "0145"}}});
+  const std::string original = ReadBytes(first);
+  ASSERT_EQ(RunCli(Args(kZeroToSeven, {first.string(), second.string()})).exitCode, 0);
+
+  const clitest::CliResult undo = RunCli({"--annuler", first.string(), second.string()});
+  EXPECT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_EQ(undo.out, first.string() + " : dernière transformation annulée, 2 enregistrements remis comme avant\n" +
+                          second.string() + " : dernière transformation annulée, 1 enregistrement remis comme avant\n");
+  EXPECT_EQ(undo.err, "");
+  EXPECT_TRUE(ReadBytes(first) == original);
+
+  const clitest::CliResult again = RunCli({"--annuler", first.string()});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err, first.string() +
+                           " : Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée.\n");
+  EXPECT_TRUE(ReadBytes(first) == original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::Values(SIGINT, SIGTERM),

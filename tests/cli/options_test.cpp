@@ -33,6 +33,14 @@ TEST(Options, HelpAndVersionNeedNothingElse) {
   EXPECT_EQ(cli::ParseOptions({"--liste-champs", "A.DBF"})->command, cli::Command::ListFields);
 }
 
+TEST(Options, AnUndoNamesTablesAndNothingElse) {
+  const auto undo = cli::ParseOptions({"--annuler", "A.DBF", "B.DBF"});
+  ASSERT_TRUE(undo) << undo.error().message;
+  EXPECT_EQ(undo->command, cli::Command::Undo);
+  ASSERT_EQ(undo->tables.size(), 2u);
+  EXPECT_EQ(undo->tables[1].shown, "B.DBF");
+}
+
 // Every way of getting the command line wrong, each with the sentence that
 // says why: a row that fails for another reason than its own fails here.
 TEST(Options, EachUsageErrorSaysItsOwnReason) {
@@ -63,6 +71,13 @@ TEST(Options, EachUsageErrorSaysItsOwnReason) {
       {"a listing of two tables", {"--liste-champs", "A.DBF", "B.DBF"},
        "--liste-champs attend une table, et une seule"},
       {"a listing of no table", {"--liste-champs"}, "--liste-champs attend une table, et une seule"},
+      {"an undo of no table", {"--annuler"}, "--annuler attend au moins une table"},
+      {"an undo with --simulation", {"--annuler", "--simulation", "A.DBF"},
+       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation"},
+      {"an undo with a field", {"--annuler", "--champ", "TEL", "A.DBF"},
+       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation"},
+      {"an undo and a listing", {"--liste-champs", "--annuler", "A.DBF"},
+       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation"},
   };
   for (const Case& c : cases) {
     const auto options = cli::ParseOptions(c.arguments);

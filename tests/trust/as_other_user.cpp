@@ -22,7 +22,9 @@ OtherUser RunAsOtherUser() {
   request.argv = *prefix;
   request.argv.push_back(SelfExecutable());
   request.argv.push_back(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name());
-  request.env = {std::string(kChildMark) + "=1", "TMPDIR=/tmp", "HOME=/tmp"};
+  // The other user keeps its runs' journals in a folder it can make.
+  request.env = {std::string(kChildMark) + "=1", "TMPDIR=/tmp", "HOME=/tmp",
+                 "XDG_STATE_HOME=/tmp/korvane-state-of-another-user"};
   request.timeout = std::chrono::seconds(60);
   const ProcessResult child = RunProcess(request);
   EXPECT_EQ(child.exitCode, 0) << "as nobody:\n" << child.out << child.err;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "dbf/journal.h"
 #include "dbf/table.h"
 #include "tests/dbf/fixtures.h"
 #include "tests/support/scratch_dir.h"
@@ -90,6 +91,33 @@ TEST_F(CliExeTest, ListsAndTransformsATableWhoseNameHoldsAccents) {
   EXPECT_EQ(DifferingOffsets(before, after), expected);
   EXPECT_EQ(after.substr(1, 3), date);
   for (size_t r : {0, 2, 3}) EXPECT_EQ(after[header + r * record + tel], '7');
+}
+
+// The journal lies under %LOCALAPPDATA%\Korvane; --annuler gives the table
+// back byte for byte, once.
+TEST_F(CliExeTest, ARunIsUndoneFromItsJournalInTheLocalApplicationData) {
+  const auto path = dir.Path() / u8"Répertoire téléphonique.dbf";
+  dbf_test::WriteTable(path, dbf_test::DirectoryDesign(),
+                       {dbf_test::Person("Dupont", "0145678912"), dbf_test::Person("Durand", "0612345678", true)});
+  const std::string before = test_support::ReadBytes(path);
+
+  const ProgramResult run = Cli({L"--champ", L"TEL", L"--avant", L"0", L"--apres", L"7", path.native()});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  const auto journal = dbf::JournalPathFor(path);
+  ASSERT_TRUE(journal) << journal.error().message;
+  wchar_t local[MAX_PATH] = {};
+  ASSERT_GT(::GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH), 0u);
+  EXPECT_EQ(journal->parent_path(), std::filesystem::path(local) / "Korvane");
+  EXPECT_TRUE(std::filesystem::exists(*journal));
+
+  const ProgramResult undo = Cli({L"--annuler", path.native()});
+  EXPECT_EQ(undo.exitCode, 0u) << undo.err;
+  EXPECT_EQ(undo.out, Utf8(path) + " : dernière transformation annulée, 2 enregistrements remis comme avant\n");
+  EXPECT_TRUE(test_support::ReadBytes(path) == before);
+
+  const ProgramResult again = Cli({L"--annuler", path.native()});
+  EXPECT_EQ(again.exitCode, 1u);
+  EXPECT_THAT(again.err, HasSubstr("Il n'y a rien à annuler"));
 }
 
 TEST_F(CliExeTest, AFieldNameInTheTablesCodePageIsShownAndTypedAsItReads) {

@@ -1,0 +1,61 @@
+// Ctrl+Z in the main window: the last run undone, once the user has said yes.
+#include <QApplication>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "app/principal.h"
+#include "app/undo_messages.h"
+#include "dbf/undo.h"
+#include "platform/reporter.h"
+#include "platform/tfile_list_box.h"
+#include "platform/wait_cursor.h"
+
+namespace {
+
+// Asks `question`, "Non" by default so that a stray Enter changes nothing.
+bool Confirmed(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationName(), question, QMessageBox::NoButton, parent);
+  QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+}  // namespace
+
+void TPrincipal::CreateUndoShortcut() {
+  auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+  undo->setObjectName(QStringLiteral("Annuler"));
+  connect(undo, &QShortcut::activated, this, &TPrincipal::AnnulerClick);
+}
+
+void TPrincipal::AnnulerClick() {
+  if (FRunning) return;
+  // The table of the last run made here; before any run, the one selected.
+  const std::filesystem::path table = FLastRunTable.empty() ? FileListBox1->FileName() : FLastRunTable;
+  if (table.empty()) return;
+
+  const auto last = dbf::FindLastRun(table);
+  // A run that cannot be undone is said by the undo's own refusal, without
+  // asking first.
+  if (last && *last && (*last)->ended && !Confirmed(this, UndoQuestion(table, **last))) return;
+
+  dbf::UndoReport report;
+  {
+    const WaitCursor wait;
+    report = dbf::UndoLastRun(table);
+  }
+  ShowRunResult(UndoResultLine(table, report));
+  if (const std::optional<QString> failure = UndoFailureMessage(table, report)) {
+    if (report.end == dbf::UndoEnd::NothingToUndo) {
+      CurrentReporter().ShowWarning(*failure);
+    } else {
+      CurrentReporter().ShowError(*failure);
+    }
+  }
+  if (report.journalLeft) CurrentReporter().ShowWarning(QString::fromUtf8(report.journalLeft->message));
+}

@@ -1,0 +1,80 @@
+#include "app/undo_messages.h"
+
+#include <QLocale>
+
+#include "app/run_messages.h"
+#include "platform/file_names.h"
+
+namespace {
+
+QString TableName(const std::filesystem::path& table) { return DisplayName(table.native()); }
+QString FileName(const std::filesystem::path& table) { return DisplayName(table.filename().native()); }
+
+QString Reason(const dbf::UndoReport& report) {
+  return report.error ? QString::fromUtf8(report.error->message) : QString();
+}
+
+}  // namespace
+
+QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run) {
+  return QStringLiteral("Annuler la dernière transformation de l'annuaire « %1 » ?\n\n%2 du champ %3 "
+                        "reprendront leur premier caractère d'avant, et la table sa date de mise à jour.")
+      .arg(TableName(table), RecordCountText(run.changed), QString::fromUtf8(run.field));
+}
+
+QString UndoResultLine(const std::filesystem::path& table, const dbf::UndoReport& report) {
+  switch (report.end) {
+    case dbf::UndoEnd::Done:
+      return (report.restored < 2 ? QStringLiteral("%1 : transformation annulée, %2 numéro remis.")
+                                  : QStringLiteral("%1 : transformation annulée, %2 numéros remis."))
+          .arg(FileName(table), QLocale(QLocale::French, QLocale::France).toString(
+                                    static_cast<qlonglong>(report.restored)));
+    case dbf::UndoEnd::NothingToUndo:
+      return QStringLiteral("%1 : rien à annuler.").arg(FileName(table));
+    case dbf::UndoEnd::Refused:
+      return QStringLiteral("%1 : annulation refusée, l'annuaire est resté tel quel.").arg(FileName(table));
+    case dbf::UndoEnd::Failed:
+      break;
+  }
+  return QStringLiteral("%1 : annulation inachevée.").arg(FileName(table));
+}
+
+std::optional<QString> UndoFailureMessage(const std::filesystem::path& table, const dbf::UndoReport& report) {
+  switch (report.end) {
+    case dbf::UndoEnd::Done:
+      return std::nullopt;
+    case dbf::UndoEnd::NothingToUndo:
+      return QStringLiteral("Il n'y a rien à annuler pour l'annuaire « %1 » : aucune transformation de cette table "
+                            "n'est enregistrée.")
+          .arg(TableName(table));
+    case dbf::UndoEnd::Refused:
+      return QStringLiteral("La dernière transformation de l'annuaire « %1 » n'a pas été annulée : il est resté tel "
+                            "quel.\n\n%2")
+          .arg(TableName(table), Reason(report))
+          .trimmed();
+    case dbf::UndoEnd::Failed:
+      break;
+  }
+  return QStringLiteral("L'annulation de la dernière transformation de l'annuaire « %1 » n'est pas terminée : une "
+                        "partie seulement des enregistrements a repris son premier caractère d'avant.\n\n%2")
+      .arg(TableName(table), Reason(report))
+      .trimmed();
+}
+
+QString UndoableRunLine(const QString& runLine, const std::filesystem::path& table,
+                        const dbf::PrefixWalkReport& report) {
+  const QString hint = QStringLiteral(" Ctrl+Z pour annuler.");
+  if (report.end != dbf::WalkEnd::Completed) return runLine + hint;
+  const QLocale french(QLocale::French, QLocale::France);
+  const QString changed = report.changed < 2 ? QStringLiteral("%1 : %2 numéro changé sur %3.")
+                                             : QStringLiteral("%1 : %2 numéros changés sur %3.");
+  return changed.arg(FileName(table), french.toString(static_cast<qlonglong>(report.changed)),
+                     french.toString(static_cast<qlonglong>(report.visited))) +
+         hint;
+}
+
+bool RunIsUndoable(const std::filesystem::path& table, const dbf::PrefixWalkReport& report) {
+  if (report.end == dbf::WalkEnd::Refused || report.changed == 0 || report.journalError) return false;
+  const auto last = dbf::FindLastRun(table);
+  return last && *last && (*last)->ended;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "dbf/error.h"
+
+namespace dbf {
+
+// What tells one file from another on its volume, and its size: a table is
+// undone only when it is still the very file that was changed.
+struct FileIdentity {
+  uint64_t device = 0;  // st_dev; the volume serial number on Windows
+  uint64_t inode = 0;   // st_ino; the file index on Windows
+  uint64_t size = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at `path` (a symbolic link is followed). Works
+// while the table is held for exclusive use.
+Result<FileIdentity> IdentityOf(const std::filesystem::path& path);
+
+// The folder that keeps the journals of the runs, made when missing (only
+// the user can enter it): $XDG_STATE_HOME/korvane, by default
+// ~/.local/state/korvane; %LOCALAPPDATA%\Korvane on Windows.
+Result<std::filesystem::path> JournalFolder();
+
+// A journal being written, readable and writable by its owner only. It is
+// made under a name of its own beside `path` and takes the place of an older
+// journal there only at Publish, so that a run killed before that leaves the
+// older journal whole.
+class JournalFile {
+ public:
+  static Result<JournalFile> Create(const std::filesystem::path& path);
+  // Renames the file to the path given to Create, replacing what is there.
+  Result<void> Publish();
+
+  JournalFile() = default;
+  JournalFile(JournalFile&& other) noexcept
+      : handle_(other.handle_), path_(std::move(other.path_)), staging_(std::move(other.staging_)) {
+    other.handle_ = -1;
+  }
+  JournalFile& operator=(JournalFile&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = other.handle_;
+      path_ = std::move(other.path_);
+      staging_ = std::move(other.staging_);
+      other.handle_ = -1;
+    }
+    return *this;
+  }
+  JournalFile(const JournalFile&) = delete;
+  JournalFile& operator=(const JournalFile&) = delete;
+  ~JournalFile() { Close(); }
+
+  bool IsOpen() const { return handle_ >= 0; }
+  Result<void> WriteAt(uint64_t offset, std::span<const char> bytes);
+  Result<void> Sync();
+  void Close();
+
+ private:
+  JournalFile(intptr_t handle, std::filesystem::path path, std::filesystem::path staging)
+      : handle_(handle), path_(std::move(path)), staging_(std::move(staging)) {}
+  intptr_t handle_ = -1;
+  std::filesystem::path path_;     // where the journal belongs
+  std::filesystem::path staging_;  // where it is made
+
+};
+
+}  // namespace dbf

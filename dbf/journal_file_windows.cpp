@@ -1,0 +1,148 @@
+// The journals' files on Windows: a folder under %LOCALAPPDATA%, which only
+// its user reaches; files written through WriteFile at offsets and made
+// durable with FlushFileBuffers.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "dbf/fault_injection.h"
+#include "dbf/journal_file.h"
+
+namespace dbf {
+namespace {
+
+HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::string Reason(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "le disque est plein";
+    case ERROR_WRITE_PROTECT: return "le support est en lecture seule";
+    case ERROR_ACCESS_DENIED: return "accès refusé";
+    case ERROR_PATH_NOT_FOUND: return "un élément du chemin n'est pas un dossier";
+    case ERROR_IO_DEVICE:
+    case ERROR_GEN_FAILURE: return "erreur d'entrée-sortie sur le support";
+    default: return "erreur système n° " + std::to_string(error);
+  }
+}
+
+// A planned fault is an errno value; it reads as the Windows error that the
+// same trouble gives.
+DWORD WindowsErrorOfFault(int error) {
+  switch (error) {
+    case ENOSPC: return ERROR_DISK_FULL;
+    case EACCES: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    default: return ERROR_IO_DEVICE;
+  }
+}
+
+Error JournalError(const std::string& what, DWORD error) {
+  return Error{ErrorKind::Journal, what + Reason(error) + "."};
+}
+
+std::filesystem::path FromEnvironment(const wchar_t* name) {
+  const DWORD needed = ::GetEnvironmentVariableW(name, nullptr, 0);
+  if (needed == 0) return {};
+  std::wstring value(needed, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(name, value.data(), needed);
+  value.resize(length);
+  return std::filesystem::path(value);
+}
+
+}  // namespace
+
+Result<FileIdentity> IdentityOf(const std::filesystem::path& path) {
+  // A handle that may neither read nor write takes no part in sharing: it
+  // reaches a table that is held for exclusive use.
+  const HANDLE look = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (look == INVALID_HANDLE_VALUE)
+    return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", ::GetLastError()));
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool read = ::GetFileInformationByHandle(look, &info);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(look);
+  if (!read) return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", error));
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                      (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow};
+}
+
+Result<std::filesystem::path> JournalFolder() {
+  std::filesystem::path base = FromEnvironment(L"LOCALAPPDATA");
+  if (base.empty()) {
+    const std::filesystem::path profile = FromEnvironment(L"USERPROFILE");
+    if (profile.empty())
+      return Fail(ErrorKind::Journal, "Le dossier des journaux est inconnu : ni LOCALAPPDATA ni USERPROFILE ne le donnent.");
+    base = profile / "AppData" / "Local";
+  }
+  const std::filesystem::path folder = base / "Korvane";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder, error))
+    return Fail(ErrorKind::Journal, "Le dossier des journaux ne peut pas être créé : " +
+                                        Reason(error ? static_cast<DWORD>(error.value()) : ERROR_PATH_NOT_FOUND) + ".");
+  return folder;
+}
+
+Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
+  if (const int fault = TakeFault(FaultOp::JournalWrite))
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", WindowsErrorOfFault(fault)));
+  std::filesystem::path staging = path;
+  staging += ".nouveau";
+  // FILE_SHARE_DELETE lets Publish rename the file while it is open.
+  const HANDLE handle = ::CreateFileW(staging.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", ::GetLastError()));
+  return JournalFile(reinterpret_cast<intptr_t>(handle), path, std::move(staging));
+}
+
+Result<void> JournalFile::Publish() {
+  if (!::MoveFileExW(staging_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", ::GetLastError()));
+  return {};
+}
+
+Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {
+  if (const int fault = TakeFault(FaultOp::JournalWrite))
+    return std::unexpected(
+        JournalError("L'écriture du journal d'annulation a échoué : ", WindowsErrorOfFault(fault)));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD put = 0;
+    if (!::WriteFile(AsHandle(handle_), bytes.data() + done, chunk, &put, &at))
+      return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ::GetLastError()));
+    if (put == 0) return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ERROR_DISK_FULL));
+    done += put;
+  }
+  return {};
+}
+
+Result<void> JournalFile::Sync() {
+  if (const int fault = TakeFault(FaultOp::JournalWrite))
+    return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ",
+                                        WindowsErrorOfFault(fault)));
+  if (!::FlushFileBuffers(AsHandle(handle_)))
+    return std::unexpected(
+        JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", ::GetLastError()));
+  return {};
+}
+
+void JournalFile::Close() {
+  if (handle_ < 0) return;
+  ::CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+}
+
+}  // namespace dbf
