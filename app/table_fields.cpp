@@ -5,12 +5,7 @@
 #include "platform/file_names.h"
 #include "platform/wait_cursor.h"
 
-dbf::Context OuvrirCodeBase() {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
-  return context;
-}
+dbf::Context OuvrirCodeBase() { return dbf::ProgramContext(); }
 
 dbf::Result<std::vector<FieldName>> ReadFieldNames(const std::filesystem::path& table) {
   const WaitCursor wait;

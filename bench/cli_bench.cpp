@@ -65,9 +65,7 @@ ProcessRun Spawn(std::vector<std::string> argv) {
 
 // The engine benchmark's job, written against the table API.
 bool EngineJob(const std::filesystem::path& path) {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   auto table = context.Open(path);
   if (!table) return false;
   const size_t tel = *table->FindField("TEL");

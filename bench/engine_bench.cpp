@@ -34,7 +34,6 @@ namespace {
 using bench::Clock;
 using bench::Median;
 
-
 // The program's walk, 0 -> 0: every number beginning with 0 is rewritten,
 // with its undo journal unless `journal` is false.
 bool Walk(const char* path, std::string before, std::string after, bool journal = true) {
@@ -51,9 +50,7 @@ bool Walk(const char* path, std::string before, std::string after, bool journal 
 // last block, the date, fsync) apart.
 double lastCloseSeconds = 0;
 bool TableJob(const char* path) {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   auto table = context.Open(path);
   if (!table) return false;
   const size_t tel = *table->FindField("TEL");

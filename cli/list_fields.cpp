@@ -54,9 +54,7 @@ std::string FormatFieldListing(const std::vector<dbf::FieldInfo>& fields, int64_
 }
 
 int ListFields(const TableArgument& table, std::ostream& out, std::ostream& err) {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   // Listing writes nothing: read access is enough, and the shared lock still
   // keeps a writer out while the header is read.
   context.SetReadOnly(true);

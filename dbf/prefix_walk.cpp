@@ -27,9 +27,7 @@ bool Matches(const PrefixDigits& digits, std::string_view stored) {
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWalkHooks& hooks) {
   PrefixWalkReport report;
   RunJournal journal;  // outlives the table, which tells it of its writes up to its close
-  Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  Context context = ProgramContext();
   // A simulation writes nothing: reading is all it needs, under a lock that
   // still keeps a writer out while it counts.
   context.SetReadOnly(request.simulate);

@@ -347,6 +347,13 @@ struct Table::State {
   }
 };
 
+Context ProgramContext() {
+  Context context;
+  context.SetAutoOpen(false);
+  context.SetExclusive(true);
+  return context;
+}
+
 Result<Table> Context::Open(const std::filesystem::path& path) const {
   if (autoOpen_)
     return Fail(ErrorKind::Unsupported,

@@ -75,6 +75,10 @@ class Context {
   bool readOnly_ = false;
 };
 
+// The context this program opens every table with: without index files,
+// which the engine never maintains, and held for exclusive use.
+Context ProgramContext();
+
 // An open table with a current record. Move-only; destroying an open table
 // closes it as Close() does, dropping any error (call Close() to see it).
 //

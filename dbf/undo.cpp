@@ -102,9 +102,7 @@ Result<std::optional<LastRun>> FindLastRun(const std::filesystem::path& table) {
 
 UndoReport UndoLastRun(const std::filesystem::path& path) {
   UndoReport report;
-  Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  Context context = ProgramContext();
   auto opened = context.Open(path);
   if (!opened) {
     report.error = opened.error();

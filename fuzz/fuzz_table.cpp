@@ -75,17 +75,10 @@ void CheckOnlyPrefixesChanged(std::string_view before, std::string_view after, i
   Check(changed <= rewrites, "more bytes changed than records rewritten");
 }
 
-dbf::Context TableContext() {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
-  return context;
-}
-
 // Opens, lists, walks every field of every record, rewrites `field`'s
 // leading 0 as 7; gives how many records were assigned.
 int64_t WalkAndRewrite(const std::string& path, uint8_t fieldChoice, bool& opened) {
-  auto table = TableContext().Open(path);
+  auto table = dbf::ProgramContext().Open(path);
   opened = table.has_value();
   if (!table) {
     Check(!table.error().message.empty(), "a refusal without a message");
@@ -141,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(path, original);
   std::string fieldName;
   {
-    auto table = TableContext().Open(path);
+    auto table = dbf::ProgramContext().Open(path);
     Check(table.has_value(), "a table opened once is refused the second time");
     if (!table->Fields().empty()) fieldName = table->Fields()[fieldChoice % table->Fields().size()].name;
   }
@@ -185,6 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "stopped off the boundary");
   if (stopped.end == dbf::WalkEnd::Refused) Check(ReadFile(path) == original, "a refused walk wrote the file");
   CheckOnlyPrefixesChanged(original, ReadFile(path), stopped.changed);
-  Check(TableContext().Open(path).has_value(), "the table stayed locked after the walk");
+  Check(dbf::ProgramContext().Open(path).has_value(), "the table stayed locked after the walk");
   return 0;
 }

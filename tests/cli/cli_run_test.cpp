@@ -32,9 +32,7 @@ std::vector<std::string> Args(std::vector<std::string> head, const std::vector<s
 }
 
 dbf::Result<dbf::Table> OpenExclusive(const std::filesystem::path& path) {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   return context.Open(path);
 }
 

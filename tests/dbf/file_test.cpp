@@ -19,15 +19,10 @@
 
 namespace {
 
+using dbf::ProgramContext;
+
 using dbf::ErrorKind;
 using test_support::ScratchDir;
-
-dbf::Context ProgramContext() {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
-  return context;
-}
 
 class FileTest : public ::testing::Test {
  protected:

@@ -37,9 +37,7 @@ TEST(LargeFileTest, ARecordPastFourGibibytesIsReadAndRewrittenInPlace) {
   ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(tailAt)), static_cast<ssize_t>(tail.size()));
   ::close(fd);
 
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   {
     auto table = context.Open(path);
     ASSERT_TRUE(table) << table.error().message;

@@ -12,6 +12,8 @@
 
 namespace {
 
+using dbf::ProgramContext;
+
 using dbf_writer::Field;
 using dbf_writer::Record;
 using dbf_writer::TableDesign;
@@ -19,13 +21,6 @@ using dbf_writer::Variant;
 using test_support::ReadBytes;
 using test_support::ScratchDir;
 using test_support::Snapshot;
-
-dbf::Context ProgramContext() {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
-  return context;
-}
 
 void PutLe16(std::string& bytes, size_t at, uint32_t value) {
   bytes[at] = static_cast<char>(value & 0xFF);

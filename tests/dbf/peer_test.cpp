@@ -65,9 +65,7 @@ std::string Unpadded(const std::string& text) {
 TEST(PeerTest, ATableWrittenByShapelibReadsTheSameThroughTheEngine) {
   test_support::ScratchDir dir;
   const auto path = WriteWithShapelib(dir / "annuaire.dbf");
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   auto table = context.Open(path);
   ASSERT_TRUE(table) << table.error().message;
   const std::vector<std::pair<std::string, uint32_t>> fields = {

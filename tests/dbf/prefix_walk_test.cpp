@@ -266,9 +266,7 @@ TEST_F(PrefixWalkTest, RefusalsLeaveTheTableUntouchedAndSayWhy) {
   EXPECT_EQ(missingTable.end, WalkEnd::Refused);
   EXPECT_EQ(missingTable.error->kind, dbf::ErrorKind::NotFound);
 
-  dbf::Context holder;
-  holder.SetAutoOpen(false);
-  holder.SetExclusive(true);
+  dbf::Context holder = dbf::ProgramContext();
   auto held = holder.Open(path);
   ASSERT_TRUE(held);
   const auto inUse = RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
@@ -339,9 +337,7 @@ TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {
     EXPECT_EQ(report.error->message, c.message);
     EXPECT_EQ(report.visited, c.visited);
     // The table was closed: it can be opened again at once.
-    dbf::Context context;
-    context.SetAutoOpen(false);
-    context.SetExclusive(true);
+    dbf::Context context = dbf::ProgramContext();
     EXPECT_TRUE(context.Open(path));
   }
 }

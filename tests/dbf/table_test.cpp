@@ -15,6 +15,8 @@
 
 namespace {
 
+using dbf::ProgramContext;
+
 using dbf_test::DirectoryDesign;
 using dbf_test::Person;
 using dbf_test::WriteTable;
@@ -24,13 +26,6 @@ using test_support::Snapshot;
 
 constexpr size_t kTelOffset = 1 + 25 + 20;  // in a directory record
 constexpr size_t kDirectoryRecord = 91;
-
-dbf::Context ProgramContext() {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
-  return context;
-}
 
 size_t TelByte(const dbf_writer::TableDesign& design, int64_t record) {
   return dbf_writer::HeaderLength(design) + static_cast<size_t>(record) * kDirectoryRecord + kTelOffset;

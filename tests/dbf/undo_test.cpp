@@ -257,9 +257,7 @@ TEST_F(UndoTest, ATableThatCannotBeOpenedOrHasNoJournalIsNotUndone) {
   EXPECT_EQ(missing.error->kind, dbf::ErrorKind::NotFound);
 
   // Held by another open: refused as a run would be.
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   ASSERT_EQ(Walk(never).end, WalkEnd::Completed);
   const std::string run = ReadBytes(never);
   {

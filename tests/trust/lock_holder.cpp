@@ -43,9 +43,7 @@ int main(int argc, char** argv) {
   std::optional<dbf::Table> table;
   int fd = -1;
   if (mode == "moteur") {
-    dbf::Context context;
-    context.SetAutoOpen(false);
-    context.SetExclusive(true);
+    dbf::Context context = dbf::ProgramContext();
     auto opened = context.Open(path);
     if (!opened) return Fail(opened.error().message);
     table.emplace(std::move(*opened));

@@ -9,9 +9,7 @@
 namespace trust {
 
 dbf::Result<dbf::Table> OpenExclusive(const std::filesystem::path& path) {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   return context.Open(path);
 }
 

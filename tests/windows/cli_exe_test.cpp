@@ -18,6 +18,8 @@
 
 namespace {
 
+using dbf::ProgramContext;
+
 using ::testing::HasSubstr;
 using test_support::ScratchDir;
 using wintest::KorvaneCli;
@@ -36,13 +38,6 @@ std::vector<size_t> DifferingOffsets(const std::string& before, const std::strin
   for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
     if (before[i] != after[i]) offsets.push_back(i);
   return offsets;
-}
-
-dbf::Context ProgramContext() {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
-  return context;
 }
 
 class CliExeTest : public ::testing::Test {

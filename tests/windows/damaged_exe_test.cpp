@@ -33,9 +33,7 @@ TEST_P(DamagedExeTest, IsRefusedUntouchedOrRunOnlyWhereItMay) {
   const auto path = dir / "table.dbf";
   test_support::WriteBytes(path, c.bytes);
 
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   {
     auto opened = context.Open(path);
     ASSERT_EQ(opened.has_value(), c.expect != Expect::Refused);

@@ -15,17 +15,12 @@
 
 namespace {
 
+using dbf::ProgramContext;
+
 using dbf::ErrorKind;
 using test_support::ScratchDir;
 
 constexpr const char* kInUse = "La table est déjà ouverte par un autre programme.";
-
-dbf::Context ProgramContext() {
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
-  return context;
-}
 
 // A handle such as another program would take on the file.
 HANDLE OpenElsewhere(const std::filesystem::path& path, DWORD access, DWORD share) {

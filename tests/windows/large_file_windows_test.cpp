@@ -53,9 +53,7 @@ TEST(LargeFileWindowsTest, ARecordPastFourGibibytesIsReadAndRewrittenInPlace) {
   ::CloseHandle(file);
   ASSERT_TRUE(written);
 
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   {
     auto table = context.Open(path);
     ASSERT_TRUE(table) << table.error().message;

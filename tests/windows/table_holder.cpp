@@ -24,9 +24,7 @@ int main() {
   const std::filesystem::path release = arguments[3];
   ::LocalFree(arguments);
 
-  dbf::Context context;
-  context.SetAutoOpen(false);
-  context.SetExclusive(true);
+  dbf::Context context = dbf::ProgramContext();
   auto opened = context.Open(table);
   if (!opened) {
     std::fprintf(stderr, "%s\n", opened.error().message.c_str());
