@@ -1,4 +1,4 @@
-#include "dbf/fault_injection.h"
+#include "dbf/fault_point.h"
 
 #include <array>
 #include <atomic>
@@ -65,6 +65,12 @@ void ClearFaults() {
   RefreshAnyPlanned();
   betweenBlocks = nullptr;
   hookSet.store(false, std::memory_order_relaxed);
+}
+
+bool NextCallFails(FaultOp op, int error) {
+  std::lock_guard lock(planMutex);
+  const PlannedFault& fault = plan[Slot(op)];
+  return fault.countdown == 1 && fault.error == error;
 }
 
 int TakeFault(FaultOp op) {

@@ -22,13 +22,12 @@ void InjectRepeatedFault(FaultOp op, int nth, int error);
 // so that a test can act as another program in the middle of a run.
 // An empty hook removes it.
 void SetBetweenBlocksHook(std::function<void()> hook);
-void RunBetweenBlocksHook();
+
+// Whether the next call of `op` would fail with `error`: a planned failure
+// that a run never reached is still waiting, one that it reached is gone.
+bool NextCallFails(FaultOp op, int error);
 
 // Forgets every planned failure and the hook.
 void ClearFaults();
-
-// Called by the file layer before each attempt of an operation: the errno to
-// fail with, or 0 to go ahead. Costs one relaxed atomic load when nothing is planned.
-int TakeFault(FaultOp op);
 
 }  // namespace dbf

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dbf/code_pages.h"
-#include "dbf/table.h"
+#include "dbf/field_info.h"
 
 // Field names as a person reads them. A header holds names as bytes in the
 // code page of the program that wrote it; what the table says of itself

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "dbf/fault_injection.h"
+#include "dbf/fault_point.h"
 #include "dbf/file.h"
 #include "dbf/file_errors.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dbf/fault_injection.h"
+#include "dbf/fault_point.h"
 #include "dbf/journal_file.h"
 
 namespace dbf {

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "dbf/fault_injection.h"
+#include "dbf/fault_point.h"
 #include "dbf/journal_file.h"
 
 namespace dbf {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dbf/error.h"
-#include "dbf/table.h"
+#include "dbf/field_info.h"
 
 namespace dbf {
 

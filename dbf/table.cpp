@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dbf/ascii_case.h"
-#include "dbf/fault_injection.h"
+#include "dbf/fault_point.h"
 #include "dbf/field_names.h"
 #include "dbf/file.h"
 #include "dbf/layout.h"
@@ -336,9 +336,11 @@ struct Table::State {
     if (dateOnClose) {
       date = *dateOnClose;
     } else {
+      // Today in local time, as dBASE writers date a table. std::localtime
+      // hands back a shared buffer: read at once, on the one thread that
+      // closes the table.
       const std::time_t now = std::time(nullptr);
-      std::tm local{};
-      localtime_r(&now, &local);
+      const std::tm local = *std::localtime(&now);
       date = LastUpdateBytes(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, layout);
     }
     auto put = WriteBack(kDateOffset, std::span(reinterpret_cast<const char*>(date.data()), date.size()));

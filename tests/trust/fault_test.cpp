@@ -128,7 +128,7 @@ TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
         // Only once k is past the run's last such call: the fault is still
         // planned, and its next call takes it. A fault taken by a run that
         // still reported success would leave nothing to take.
-        EXPECT_EQ(dbf::TakeFault(fault.op), fault.error) << "the fault was swallowed: the run reported success";
+        EXPECT_TRUE(dbf::NextCallFails(fault.op, fault.error)) << "the fault was swallowed: the run reported success";
         EXPECT_EQ(after, ExpectedAfterRun(table, table.bytes, after));
         completed = true;
       } else {

@@ -78,7 +78,7 @@ TEST_P(WindowFaults, EveryFaultPointIsReportedAndKeepsTheTable) {
     EXPECT_EQ(FirstUntouchableByteChanged(table, table.bytes, after), -1) << "a byte no run may touch changed";
     EXPECT_TRUE(LockIsFree(path));
     if (window.recorder.messages.isEmpty()) {
-      EXPECT_EQ(dbf::TakeFault(fault.op), fault.error) << "the fault was swallowed: the run looked done";
+      EXPECT_TRUE(dbf::NextCallFails(fault.op, fault.error)) << "the fault was swallowed: the run looked done";
       EXPECT_EQ(after, ExpectedAfterRun(table, table.bytes, after));
       completed = true;
     } else {
