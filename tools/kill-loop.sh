@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${1:-50}"
 build="${2:-$root/build}"
-test="$build/tests/trust/trust_test"
+test="$build/tests/trust/korvane_trust_tests"
 [ -x "$test" ] || { echo "kill-loop : $test introuvable ; construisez d'abord (make build)" >&2; exit 1; }
 
 failed=0
