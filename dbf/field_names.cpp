@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
-#include <system_error>
 
 #include "dbf/ascii_case.h"
+#include "dbf/sibling_files.h"
 #include "dbf/utf8.h"
 
 namespace dbf {
@@ -89,20 +89,13 @@ std::string DecodeName(std::string_view bytes, int codePage) {
 }
 
 std::string CpgTextBeside(const std::filesystem::path& table) {
-  const std::string stem = AsciiLower(table.stem().string());
-  std::filesystem::path folder = table.parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::filesystem::path& name = it->path();
-    if (AsciiLower(name.extension().string()) != ".cpg" || AsciiLower(name.stem().string()) != stem) continue;
-    std::ifstream in(name, std::ios::binary);
-    std::string text(64, '\0');  // a code page's name; anything longer is no such file
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
-    return text;
-  }
-  return {};
+  const std::optional<std::filesystem::path> cpg = SiblingFile(table, {".cpg"});
+  if (!cpg) return {};
+  std::ifstream in(*cpg, std::ios::binary);
+  std::string text(64, '\0');  // a code page's name; anything longer is no such file
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  return text;
 }
 
 void DecodeFieldNames(std::vector<FieldInfo>& fields, uint8_t languageDriver, const std::filesystem::path& table) {
