@@ -66,7 +66,7 @@ Result<FileIdentity> IdentityOf(const std::filesystem::path& path) {
 
 Result<std::filesystem::path> JournalFolder() {
   std::filesystem::path state;
-  // The base directory specification ignores a relative value.
+  // XDG base directories ignore a relative value of the variable.
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
     state = xdg;
   } else if (const std::filesystem::path home = HomeFolder(); !home.empty()) {
