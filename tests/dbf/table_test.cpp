@@ -130,6 +130,36 @@ TEST_F(TableTest, AssignTakesAtMostTheWidthAndBlankFills) {
   }
 }
 
+TEST_F(TableTest, ABlockHoldsTheWholeRecordsThatFitItsSize) {
+  const auto design = DirectoryDesign();
+  const size_t record = dbf_writer::RecordLength(design);
+  const auto path = WriteTable(dir / "t.dbf", design, dbf_test::ManyPeople(40));
+  EXPECT_EQ(ProgramContext().BlockBytes(), dbf::kDefaultBlockBytes);
+  const struct {
+    const char* name;
+    size_t bytes;
+    int64_t records;
+  } cases[] = {
+      {"the default, larger than the table: the whole table", dbf::kDefaultBlockBytes, 40},
+      {"a size between two records: the records that fit", 3 * record + record / 2, 3},
+      {"less than a record: one record", record - 1, 1},
+      {"nothing: one record", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dbf::Context context = ProgramContext();
+    context.SetBlockBytes(c.bytes);
+    auto table = context.Open(path);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->BlockRecords(), c.records);
+    // A walk in such blocks still visits every record.
+    ASSERT_TRUE(table->Top());
+    int64_t visited = 0;
+    for (; !table->Eof(); ++visited) ASSERT_TRUE(table->Skip());
+    EXPECT_EQ(visited, 40);
+  }
+}
+
 TEST_F(TableTest, AChangeTouchesOnlyTheFieldAndTheDateBytes) {
   const auto design = DirectoryDesign();
   const auto path = WriteTable(dir / "t.dbf", design, dbf_test::ManyPeople(2 * kSmallBlock + 3));  // three blocks
