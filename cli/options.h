@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct Options {
   std::string after;       // one byte: the new first digit
   bool simulate = false;   // --simulation: count, write nothing
   std::vector<TableArgument> tables;
+  // Not from the command line: the size of the engine's block of records
+  // (the engine's default unless a test sets a small one).
+  std::optional<size_t> blockBytes{};
 };
 
 // Why the command line makes no sense, as a French sentence.

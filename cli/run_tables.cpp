@@ -28,8 +28,8 @@ bool WalkTable(const Options& options, const TableArgument& table, std::ostream&
     progress.Update(visited);
     return !InterruptRequested();
   };
-  const dbf::PrefixWalkRequest request{table.path, options.fieldName, options.simulate,
-                                       {options.before, options.after}};
+  dbf::PrefixWalkRequest request{table.path, options.fieldName, options.simulate, {options.before, options.after}};
+  request.blockBytes = options.blockBytes;
   const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(request, hooks);
   progress.Clear();
 

@@ -31,6 +31,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   // A simulation writes nothing: reading is all it needs, under a lock that
   // still keeps a writer out while it counts.
   context.SetReadOnly(request.simulate);
+  if (request.blockBytes) context.SetBlockBytes(*request.blockBytes);
   auto opened = context.Open(request.table);
   if (!opened) {
     report.error = opened.error();

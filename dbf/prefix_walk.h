@@ -39,6 +39,10 @@ struct PrefixWalkRequest {
   // Keep the journal that lets the run be undone (the benchmark turns it off
   // to weigh it). A simulation never keeps one.
   bool journal = true;
+  // The size of the block of records held in memory (Context::SetBlockBytes);
+  // unset, the engine's default. Tests set a small one to cross block edges
+  // with a few records.
+  std::optional<size_t> blockBytes{};
 };
 
 enum class WalkEnd {

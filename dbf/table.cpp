@@ -17,17 +17,14 @@
 namespace dbf {
 namespace {
 
-// Records are read and written in blocks of about this size, whole records
-// only: large enough that the system sees few calls (a block per megabyte),
-// small enough that memory stays flat however large the table.
-constexpr size_t kBlockBytes = 1 << 20;
-// The pass over the deletion flags before the first write reads in smaller
-// blocks: it only looks at one byte a record.
-constexpr size_t kFlagCheckBytes = 256 << 10;
-// Above this many bytes the pass is shared among a few threads, each reading
-// its own stretch of the file: it is bound by copying from the cache, which
-// one core does at a fraction of what the memory gives.
-constexpr uint64_t kParallelFlagCheckBytes = 8 << 20;
+// The pass over the deletion flags before the first write reads in blocks
+// a quarter of the record block's size: it only looks at one byte a record.
+constexpr size_t kFlagReadsPerBlock = 4;
+// Above this many record blocks' worth of bytes the pass is shared among a
+// few threads, each reading its own stretch of the file: it is bound by
+// copying from the cache, which one core does at a fraction of what the
+// memory gives.
+constexpr uint64_t kParallelFlagCheckBlocks = 8;
 constexpr unsigned kMostFlagCheckThreads = 8;
 
 // Changes are written back by pages of the file: only the pages that hold
@@ -120,6 +117,7 @@ struct Table::State {
   // assigned bytes that lie in the block's p-th page of the file.
   std::vector<char> block;
   int64_t blockCapacity = 1;  // in records
+  size_t blockBytes = kDefaultBlockBytes;
   int64_t blockFirst = 0;
   int64_t blockCount = 0;
   size_t dirtyBegin = std::numeric_limits<size_t>::max();
@@ -235,11 +233,11 @@ struct Table::State {
   FlagCheck CheckFlagsAfterBlock(bool nul) {
     const int64_t first = blockFirst + blockCount;
     const int64_t end = layout.recordCount;
-    const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(kFlagCheckBytes / recordLength));
+    const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
     const uint64_t bytes = static_cast<uint64_t>(end - first) * recordLength;
     const unsigned threads =
-        bytes < kParallelFlagCheckBytes ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostFlagCheckThreads);
+        bytes < kParallelFlagCheckBlocks * blockBytes ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostFlagCheckThreads);
     FlagCheck found;
     if (threads == 1) {
       found = CheckFlags(file, first, end, perRead, recordLength, nul, offsetOf);
@@ -388,7 +386,8 @@ Result<Table> Context::Open(const std::filesystem::path& path) const {
   state->fileSize = *size;
   if (header.size() >= kDateOffset + kDateSize)
     std::copy_n(header.begin() + kDateOffset, kDateSize, state->openedDate.begin());
-  state->blockCapacity = std::clamp<int64_t>(static_cast<int64_t>(kBlockBytes / state->recordLength), 1,
+  state->blockBytes = blockBytes_;
+  state->blockCapacity = std::clamp<int64_t>(static_cast<int64_t>(blockBytes_ / state->recordLength), 1,
                                              std::max<int64_t>(1, state->layout.recordCount));
   state->block.resize(static_cast<size_t>(state->blockCapacity) * state->recordLength);
   // A block can start anywhere in a page: one page more than it fills.
@@ -434,6 +433,7 @@ std::optional<size_t> Table::FindField(std::string_view name) const {
 }
 
 int64_t Table::RecordCount() const { return state_->layout.recordCount; }
+int64_t Table::BlockRecords() const { return state_->blockCapacity; }
 bool Table::HasProductionIndex() const { return state_->layout.productionIndex; }
 
 Result<void> Table::MoveTo(int64_t index) {

@@ -34,6 +34,11 @@ class WriteObserver {
   virtual void BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) = 0;
 };
 
+// Records are read and written in blocks of about this size, whole records
+// only: large enough that the system sees few calls (a block per megabyte),
+// small enough that memory stays flat however large the table.
+inline constexpr size_t kDefaultBlockBytes = size_t{1} << 20;
+
 // Open settings. A context carries them to every table opened through it;
 // contexts are independent of each other.
 class Context {
@@ -49,10 +54,18 @@ class Context {
   // Exclusive, the table is then held with a shared lock, which keeps
   // writers out and lets other readers in. Assign fails on such a table.
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  // The size of the block of records held in memory (kDefaultBlockBytes
+  // unless set), at least one record whatever is set. The pass over the
+  // deletion flags before the first write reads a quarter of it at a time
+  // and shares the work among threads beyond eight blocks. A test sets a
+  // small block to reach block edges with a few records; a caller may tune
+  // it to its disks.
+  void SetBlockBytes(size_t blockBytes) { blockBytes_ = blockBytes; }
 
   bool AutoOpen() const { return autoOpen_; }
   bool Exclusive() const { return exclusive_; }
   bool ReadOnly() const { return readOnly_; }
+  size_t BlockBytes() const { return blockBytes_; }
 
   // Opens the table at `path` for reading and writing (for reading only
   // with ReadOnly). Fails, without writing a byte, when the file is missing,
@@ -64,6 +77,7 @@ class Context {
   bool autoOpen_ = true;
   bool exclusive_ = false;
   bool readOnly_ = false;
+  size_t blockBytes_ = kDefaultBlockBytes;
 };
 
 // The context this program opens every table with: without index files,
@@ -92,6 +106,9 @@ class Table {
 
   // Records in the file, deleted ones included.
   int64_t RecordCount() const;
+  // Records held in memory at a time: a walk from Top() reads (and writes
+  // back) the records [k * BlockRecords(), (k + 1) * BlockRecords()) together.
+  int64_t BlockRecords() const;
 
   // Whether the header says a production index (.mdx or .cdx) belongs to
   // the table.

@@ -27,7 +27,7 @@ inline std::filesystem::path WriteTable(const std::filesystem::path& path, const
 }
 
 // A table of `count` records whose TEL alternates between "0145..." and
-// "4523...", every tenth record deleted: enough records to span blocks.
+// "4523...", every tenth record deleted.
 inline std::vector<dbf_writer::Record> ManyPeople(int count) {
   std::vector<dbf_writer::Record> records;
   for (int i = 0; i < count; ++i)

@@ -22,10 +22,21 @@ using test_support::ReadBytes;
 using test_support::ScratchDir;
 using test_support::Snapshot;
 
-// A one-field table of width 10 has records of 11 bytes: blocks of 1 MiB
-// hold 95325 of them, and kManyRecords span three blocks.
-constexpr int64_t kBlockRecords = (1 << 20) / 11;
-constexpr int64_t kManyRecords = 200000;
+// A one-field table of width 10 has records of 11 bytes. The walks over
+// kManyRecords are given blocks of kBlockRecords of them, so that a few
+// records span three blocks.
+constexpr int64_t kRecordBytes = 11;
+constexpr int64_t kBlockRecords = 8;
+constexpr int64_t kManyRecords = 2 * kBlockRecords + 4;
+// The pass over the deletion flags reads a quarter of a block at a time.
+constexpr int64_t kFlagReadRecords = kBlockRecords / 4;
+
+// A walk of `path`'s TEL field in blocks of kBlockRecords records.
+dbf::PrefixWalkRequest InSmallBlocks(const std::filesystem::path& path) {
+  dbf::PrefixWalkRequest request{path, "TEL"};
+  request.blockBytes = static_cast<size_t>(kBlockRecords * kRecordBytes);
+  return request;
+}
 
 PrefixWalkHooks Digits(std::string before, std::string after) {
   return {[=] { return PrefixDigits{before, after}; }, {}, {}};
@@ -206,20 +217,22 @@ TEST_F(PrefixWalkTest, StoppingAfterARecordKeepsWhatWasDoneAndRunningAgainFinish
   const auto path = Table(std::vector<std::string>(static_cast<size_t>(kManyRecords), "0145"));
   const auto reference = dir / "reference.dbf";
   std::filesystem::copy_file(path, reference);
-  RunPrefixWalk({reference, "TEL"}, Digits("0", "7"));
+  RunPrefixWalk(InSmallBlocks(reference), Digits("0", "7"));
 
   PrefixWalkHooks hooks = Digits("0", "7");
-  hooks.afterRecord = [](int64_t visited) { return visited < 150000; };
-  const auto stopped = RunPrefixWalk({path, "TEL"}, hooks);
+  // Stopped in the second block.
+  constexpr int64_t kStop = kBlockRecords + kBlockRecords / 2;
+  hooks.afterRecord = [](int64_t visited) { return visited < kStop; };
+  const auto stopped = RunPrefixWalk(InSmallBlocks(path), hooks);
   EXPECT_EQ(stopped.end, WalkEnd::Interrupted);
-  EXPECT_EQ(stopped.visited, 150000);
-  EXPECT_EQ(stopped.changed, 150000);
+  EXPECT_EQ(stopped.visited, kStop);
+  EXPECT_EQ(stopped.changed, kStop);
   const std::string bytes = ReadBytes(path);
-  EXPECT_EQ(bytes[FieldByte(149999)], '7');
-  EXPECT_EQ(bytes[FieldByte(150000)], '0');
+  EXPECT_EQ(bytes[FieldByte(kStop - 1)], '7');
+  EXPECT_EQ(bytes[FieldByte(kStop)], '0');
   // The rest is done by a second run; the result is that of one run.
-  const auto again = RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
-  EXPECT_EQ(again.changed, 50000);
+  const auto again = RunPrefixWalk(InSmallBlocks(path), Digits("0", "7"));
+  EXPECT_EQ(again.changed, kManyRecords - kStop);
   EXPECT_EQ(ReadBytes(path), ReadBytes(reference));
 }
 
@@ -279,7 +292,7 @@ TEST_F(PrefixWalkTest, RefusalsLeaveTheTableUntouchedAndSayWhy) {
 TEST_F(PrefixWalkTest, ABadDeletionFlagAnywhereAheadRefusesTheRunBeforeItsFirstWrite) {
   // In the first record, further in the first block, in a later block, in
   // the last record.
-  for (int64_t bad : {int64_t{0}, int64_t{5}, int64_t{150000}, kManyRecords - 1}) {
+  for (int64_t bad : {int64_t{0}, int64_t{5}, 2 * kBlockRecords + 1, kManyRecords - 1}) {
     SCOPED_TRACE(bad);
     const auto path = Table(std::vector<std::string>(static_cast<size_t>(kManyRecords), "0145"));
     std::string bytes = ReadBytes(path);
@@ -287,7 +300,7 @@ TEST_F(PrefixWalkTest, ABadDeletionFlagAnywhereAheadRefusesTheRunBeforeItsFirstW
     test_support::WriteBytes(path, bytes);
     test_support::AgeModificationTime(path);
     const auto before = Snapshot(path);
-    const auto report = RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
+    const auto report = RunPrefixWalk(InSmallBlocks(path), Digits("0", "7"));
     EXPECT_EQ(report.end, WalkEnd::Refused);
     ASSERT_TRUE(report.error);
     EXPECT_EQ(report.error->kind, dbf::ErrorKind::Damaged);
@@ -308,11 +321,12 @@ TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {
     const char* message;
     int64_t visited;  // records visited when the walk stopped
   } cases[] = {
-      // Reads: the header in two, the first block, the flag check in five
-      // reads before the first write, then the second block.
+      // Reads: the header in two, the first block, the flag check over the
+      // rest before the first write, then the second block.
       {"reading the first block", dbf::FaultOp::Read, 3, EIO,
        "La lecture du fichier a échoué : erreur d'entrée-sortie sur le support.", 0},
-      {"reading the second block", dbf::FaultOp::Read, 9, EIO,
+      {"reading the second block", dbf::FaultOp::Read,
+       3 + static_cast<int>((kManyRecords - kBlockRecords + kFlagReadRecords - 1) / kFlagReadRecords) + 1, EIO,
        "La lecture du fichier a échoué : erreur d'entrée-sortie sur le support.", kBlockRecords - 1},
       // A failed write or sync may leave changes in the cache only: said.
       {"writing the first block", dbf::FaultOp::Write, 1, ENOSPC,
@@ -329,7 +343,7 @@ TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {
     SCOPED_TRACE(c.name);
     const auto path = Table(std::vector<std::string>(static_cast<size_t>(kManyRecords), "0145"));
     dbf::InjectFault(c.op, c.nth, c.error);
-    const auto report = RunPrefixWalk({path, "TEL"}, Digits("0", "7"));
+    const auto report = RunPrefixWalk(InSmallBlocks(path), Digits("0", "7"));
     dbf::ClearFaults();
     EXPECT_EQ(report.end, WalkEnd::Failed);
     ASSERT_TRUE(report.error);

@@ -27,6 +27,18 @@ using test_support::Snapshot;
 constexpr size_t kTelOffset = 1 + 25 + 20;  // in a directory record
 constexpr size_t kDirectoryRecord = 91;
 
+// Records a block holds in the tables opened through SmallBlocks.
+constexpr int64_t kSmallBlock = 5;
+
+// The program's context with blocks of kSmallBlock records of `design`: a
+// few records reach the block edges that the default block puts thousands
+// of records away.
+dbf::Context SmallBlocks(const dbf_writer::TableDesign& design) {
+  dbf::Context context = dbf::ProgramContext();
+  context.SetBlockBytes(static_cast<size_t>(kSmallBlock) * dbf_writer::RecordLength(design));
+  return context;
+}
+
 size_t TelByte(const dbf_writer::TableDesign& design, int64_t record) {
   return dbf_writer::HeaderLength(design) + static_cast<size_t>(record) * kDirectoryRecord + kTelOffset;
 }
@@ -118,15 +130,47 @@ TEST_F(TableTest, AssignTakesAtMostTheWidthAndBlankFills) {
   }
 }
 
-TEST_F(TableTest, AChangeTouchesOnlyTheFieldAndTheDateBytes) {
-  auto records = dbf_test::ManyPeople(30000);  // more than two blocks
+TEST_F(TableTest, ABlockHoldsTheWholeRecordsThatFitItsSize) {
   const auto design = DirectoryDesign();
-  const auto path = WriteTable(dir / "t.dbf", design, records);
+  const size_t record = dbf_writer::RecordLength(design);
+  const auto path = WriteTable(dir / "t.dbf", design, dbf_test::ManyPeople(40));
+  EXPECT_EQ(ProgramContext().BlockBytes(), dbf::kDefaultBlockBytes);
+  const struct {
+    const char* name;
+    size_t bytes;
+    int64_t records;
+  } cases[] = {
+      {"the default, larger than the table: the whole table", dbf::kDefaultBlockBytes, 40},
+      {"a size between two records: the records that fit", 3 * record + record / 2, 3},
+      {"less than a record: one record", record - 1, 1},
+      {"nothing: one record", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dbf::Context context = ProgramContext();
+    context.SetBlockBytes(c.bytes);
+    auto table = context.Open(path);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->BlockRecords(), c.records);
+    // A walk in such blocks still visits every record.
+    ASSERT_TRUE(table->Top());
+    int64_t visited = 0;
+    for (; !table->Eof(); ++visited) ASSERT_TRUE(table->Skip());
+    EXPECT_EQ(visited, 40);
+  }
+}
+
+TEST_F(TableTest, AChangeTouchesOnlyTheFieldAndTheDateBytes) {
+  const auto design = DirectoryDesign();
+  const auto path = WriteTable(dir / "t.dbf", design, dbf_test::ManyPeople(2 * kSmallBlock + 3));  // three blocks
   std::string expected = ReadBytes(path);
   {
-    auto table = ProgramContext().Open(path);
+    auto table = SmallBlocks(design).Open(path);
     ASSERT_TRUE(table && table->Top());
-    for (int64_t record : {int64_t{0}, int64_t{11521}, int64_t{11522}, int64_t{29999}}) {
+    const int64_t block = table->BlockRecords();
+    ASSERT_EQ(block, kSmallBlock);
+    // The first record, both sides of the first block's end, the last.
+    for (int64_t record : {int64_t{0}, block - 1, block, table->RecordCount() - 1}) {
       ASSERT_TRUE(table->Go(record + 1));
       ASSERT_TRUE(table->Assign(2, "9999"));
       expected.replace(TelByte(design, record), 10, "9999      ");
@@ -147,11 +191,11 @@ TEST_F(TableTest, AChangeTouchesOnlyTheFieldAndTheDateBytes) {
 }
 
 TEST_F(TableTest, ATableOnlyReadIsClosedWithoutAWrite) {
-  const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), dbf_test::ManyPeople(30000));
+  const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), dbf_test::ManyPeople(2 * kSmallBlock + 3));
   test_support::AgeModificationTime(path);
   const auto before = Snapshot(path);
   {
-    auto table = ProgramContext().Open(path);
+    auto table = SmallBlocks(DirectoryDesign()).Open(path);
     ASSERT_TRUE(table && table->Top());
     while (!table->Eof()) ASSERT_TRUE(table->Skip());
     EXPECT_FALSE(table->Changed());
@@ -166,13 +210,14 @@ TEST_F(TableTest, ATableOnlyReadIsClosedWithoutAWrite) {
 #ifndef _WIN32
 TEST_F(TableTest, ChangesReachTheFileWhenTheWalkLeavesTheirBlock) {
   const auto design = DirectoryDesign();
-  const auto path = WriteTable(dir / "t.dbf", design, dbf_test::ManyPeople(30000));
-  auto table = ProgramContext().Open(path);
+  const auto path = WriteTable(dir / "t.dbf", design, dbf_test::ManyPeople(2 * kSmallBlock + 3));
+  auto table = SmallBlocks(design).Open(path);
   ASSERT_TRUE(table && table->Top());
+  const int64_t block = table->BlockRecords();
   ASSERT_TRUE(table->Assign(2, "X"));
   ASSERT_TRUE(table->Skip());
   EXPECT_EQ(ReadBytes(path)[TelByte(design, 0)], '0') << "held while the block is current";
-  while (!table->Eof() && table->RecordNumber() <= 11522) ASSERT_TRUE(table->Skip());
+  while (!table->Eof() && table->RecordNumber() <= block) ASSERT_TRUE(table->Skip());
   EXPECT_EQ(ReadBytes(path)[TelByte(design, 0)], 'X') << "written once the walk left the block";
   ASSERT_TRUE(table->Close());
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "cli/options.h"
@@ -39,18 +40,25 @@ const FaultCase kFaults[] = {
 struct TableCase {
   const char* name;
   DamagedCase table;
+  std::optional<size_t> blockBytes;  // the engine's block size; unset, its default
 };
 
-// One block, and several blocks (with the pass over the deletion flags).
+// One block, and several blocks (with the pass over the deletion flags):
+// blocks of five records, the last one short.
 std::vector<TableCase> Tables() {
-  return {{"sample", HandledCase("sample", SampleTable(), kSampleTelField, 4)},
-          {"three_blocks", HandledCase("three blocks", DirectoryTable(30000), kDirectoryTelField, 30000)}};
+  constexpr int64_t kBlockRecords = 5, kRecords = 2 * kBlockRecords + 3;
+  const BuiltTable directory = DirectoryTable(kRecords);
+  return {{"sample", HandledCase("sample", SampleTable(), kSampleTelField, 4), std::nullopt},
+          {"three_blocks", HandledCase("three blocks", directory, kDirectoryTelField, kRecords),
+           static_cast<size_t>(kBlockRecords) * directory.recordLength}};
 }
 
-dbf::PrefixWalkReport EngineRun(const fs::path& path) {
+dbf::PrefixWalkReport EngineRun(const fs::path& path, std::optional<size_t> blockBytes) {
   dbf::PrefixWalkHooks hooks;
   hooks.digits = [] { return dbf::PrefixDigits{"0", "7"}; };
-  return dbf::RunPrefixWalk({path, "TEL", false}, hooks);
+  dbf::PrefixWalkRequest request{path, "TEL", false};
+  request.blockBytes = blockBytes;
+  return dbf::RunPrefixWalk(request, hooks);
 }
 
 struct CliOutcome {
@@ -58,8 +66,9 @@ struct CliOutcome {
   std::string out, err;
 };
 
-CliOutcome CliRun(const fs::path& path) {
+CliOutcome CliRun(const fs::path& path, std::optional<size_t> blockBytes) {
   cli::Options options;
+  options.blockBytes = blockBytes;
   options.command = cli::Command::Run;
   options.fieldShown = options.fieldName = "TEL";
   options.before = "0";
@@ -93,7 +102,7 @@ TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
       dbf::InjectFault(fault.op, k, fault.error);
       dbf::WalkEnd end = dbf::WalkEnd::Completed;
       if (throughCli) {
-        const CliOutcome cli = CliRun(path);
+        const CliOutcome cli = CliRun(path, tableCase.blockBytes);
         if (cli.status == 0) {
           EXPECT_NE(cli.out, "");
           end = dbf::WalkEnd::Completed;
@@ -108,7 +117,7 @@ TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
           end = dbf::WalkEnd::Failed;
         }
       } else {
-        const dbf::PrefixWalkReport report = EngineRun(path);
+        const dbf::PrefixWalkReport report = EngineRun(path, tableCase.blockBytes);
         end = report.end;
         EXPECT_NE(report.end, dbf::WalkEnd::Interrupted);
         if (report.end != dbf::WalkEnd::Completed) {

@@ -37,8 +37,21 @@ struct CliOutcome {
   std::string out, err;
 };
 
+// Four blocks, the last one short, of kBlockRecords records: the tables of
+// the runs that this file holds between blocks.
+constexpr int64_t kBlockRecords = 8;
+constexpr int64_t kRecords = 3 * kBlockRecords + kBlockRecords / 2;
+
+// The bytes of kBlockRecords records of the directory table.
+size_t SmallBlockBytes() {
+  static const size_t bytes = static_cast<size_t>(kBlockRecords) * DirectoryTable(1).recordLength;
+  return bytes;
+}
+
+// A run of korvane-cli's on the directory table at `path`, in small blocks.
 CliOutcome CliRun(const fs::path& path) {
   cli::Options options;
+  options.blockBytes = SmallBlockBytes();
   options.command = cli::Command::Run;
   options.fieldShown = options.fieldName = "TEL";
   options.before = "0";
@@ -49,9 +62,16 @@ CliOutcome CliRun(const fs::path& path) {
   return {status, out.str(), err.str()};
 }
 
-dbf::PrefixWalkReport EngineRun(const fs::path& path) {
-  return dbf::RunPrefixWalk({path, "TEL", false, {"0", "7"}}, {});
+// The engine's run on the table at `path`, in blocks of `blockBytes` (the
+// engine's default unless set).
+dbf::PrefixWalkReport EngineRun(const fs::path& path, std::optional<size_t> blockBytes = {}) {
+  dbf::PrefixWalkRequest request{path, "TEL", false, {"0", "7"}};
+  request.blockBytes = blockBytes;
+  return dbf::RunPrefixWalk(request, {});
 }
+
+// The engine's run on the directory table at `path`, in small blocks.
+dbf::PrefixWalkReport SmallBlockRun(const fs::path& path) { return EngineRun(path, SmallBlockBytes()); }
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
@@ -72,9 +92,6 @@ uint64_t AllocatedBytes(const fs::path& path) {
   return static_cast<uint64_t>(info.st_blocks) * 512;
 }
 
-// Four blocks of about 11,500 records.
-constexpr int64_t kRecords = 40000;
-
 class OtherProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,7 +110,7 @@ class OtherProgram : public ::testing::Test {
 
 TEST_F(OtherProgram, ATableCutShortIsNeverGrownBack) {
   // Cut inside the second block, once the run holds it.
-  const uint64_t cut = table_.headerLength + 15000ull * table_.recordLength + 7;
+  const uint64_t cut = table_.headerLength + static_cast<uint64_t>(kBlockRecords + kBlockRecords / 2) * table_.recordLength + 7;
   for (const bool throughCli : {false, true}) {
     SCOPED_TRACE(throughCli ? "korvane-cli" : "engine");
     WriteBytes(path_, table_.bytes);
@@ -106,7 +123,7 @@ TEST_F(OtherProgram, ATableCutShortIsNeverGrownBack) {
       message = outcome.err;
       EXPECT_NE(message.find("n'est pas terminée"), std::string::npos) << message;
     } else {
-      const dbf::PrefixWalkReport report = EngineRun(path_);
+      const dbf::PrefixWalkReport report = SmallBlockRun(path_);
       EXPECT_EQ(report.end, dbf::WalkEnd::Failed);
       ASSERT_TRUE(report.error);
       message = report.error->message;
@@ -116,7 +133,7 @@ TEST_F(OtherProgram, ATableCutShortIsNeverGrownBack) {
     // What is left is the first block changed, the rest as it was.
     const std::string after = ReadBytes(path_);
     const std::string expected = ExpectedAfterRun(table_, table_.bytes, after);
-    const size_t firstBlockEnd = table_.headerLength + 11522ull * table_.recordLength;
+    const size_t firstBlockEnd = table_.headerLength + static_cast<size_t>(kBlockRecords) * table_.recordLength;
     EXPECT_EQ(after.substr(0, firstBlockEnd), expected.substr(0, firstBlockEnd));
     EXPECT_EQ(after.substr(firstBlockEnd), table_.bytes.substr(firstBlockEnd, cut - firstBlockEnd));
   }
@@ -147,7 +164,7 @@ TEST_F(OtherProgram, ATableReplacedOrRemovedIsNeverReportedAsDone) {
         EXPECT_EQ(outcome.out, "") << "a success line for a table that was not changed";
         message = outcome.err;
       } else {
-        const dbf::PrefixWalkReport report = EngineRun(path_);
+        const dbf::PrefixWalkReport report = SmallBlockRun(path_);
         EXPECT_EQ(report.end, dbf::WalkEnd::Failed);
         ASSERT_TRUE(report.error);
         message = report.error->message;
@@ -263,15 +280,15 @@ TEST_F(OtherProgram, AReadTheSystemKeepsInterruptingEndsTheRun) {
     dbf::SetBetweenBlocksHook([calls] {
       if (++*calls == 2) dbf::InjectRepeatedFault(dbf::FaultOp::Read, 1, EINTR);
     });
-    const dbf::PrefixWalkReport report = EngineRun(path_);
+    const dbf::PrefixWalkReport report = SmallBlockRun(path_);
     dbf::ClearFaults();
     dbf::SetStopProbe(nullptr);
     const std::string after = ReadBytes(path_);
     if (stopAsked) {
       EXPECT_EQ(report.end, dbf::WalkEnd::Interrupted) << (report.error ? report.error->message : "");
-      EXPECT_EQ(report.visited, 2 * 11522);
+      EXPECT_EQ(report.visited, 2 * kBlockRecords);
       // Running again finishes the job.
-      const dbf::PrefixWalkReport again = EngineRun(path_);
+      const dbf::PrefixWalkReport again = SmallBlockRun(path_);
       EXPECT_EQ(again.end, dbf::WalkEnd::Completed);
       const std::string finished = ReadBytes(path_);
       EXPECT_EQ(finished, ExpectedAfterRun(table_, table_.bytes, finished));
@@ -286,14 +303,16 @@ TEST_F(OtherProgram, AReadTheSystemKeepsInterruptingEndsTheRun) {
 // The pass over the flags, shared among threads on a large table, still
 // refuses a bad flag anywhere before the first write, and names the first.
 TEST_F(OtherProgram, ABadFlagAnywhereInALargeTableRefusesItBeforeAnyWrite) {
-  const int64_t records = 150000;  // about 13 MiB: the pass is shared
+  // Twenty blocks: past the eight blocks above which the pass is shared.
+  const int64_t records = 20 * kBlockRecords;
   const DamagedCase large = HandledCase("large", DirectoryTable(records), kDirectoryTelField, records);
-  for (const std::vector<int64_t>& bad : {std::vector<int64_t>{records - 1}, std::vector<int64_t>{60000, 140000},
-                                         std::vector<int64_t>{140000, 20000}}) {
+  const int64_t early = 2 * kBlockRecords + 4, middle = 8 * kBlockRecords, late = 19 * kBlockRecords - 2;
+  for (const std::vector<int64_t>& bad : {std::vector<int64_t>{records - 1}, std::vector<int64_t>{middle, late},
+                                         std::vector<int64_t>{late, early}}) {
     std::string bytes = large.bytes;
     for (const int64_t r : bad) bytes[large.headerLength + static_cast<size_t>(r) * large.recordLength] = 'X';
     WriteBytes(path_, bytes);
-    const dbf::PrefixWalkReport report = EngineRun(path_);
+    const dbf::PrefixWalkReport report = SmallBlockRun(path_);
     EXPECT_EQ(report.end, dbf::WalkEnd::Refused);
     ASSERT_TRUE(report.error);
     const int64_t first = *std::min_element(bad.begin(), bad.end());
