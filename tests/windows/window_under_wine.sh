@@ -10,6 +10,7 @@
 # offscreen tests, started without one, cannot show windows. Exits 77
 # (skipped) without Xvfb, xdotool or ImageMagick.
 set -u
+. "$(dirname "$0")/../support/xvfb.sh"
 wine=$1
 wineserver="$(dirname "$wine")/wineserver"
 korvane=$(realpath "$2")
@@ -43,22 +44,8 @@ keep() {
 }
 shoot() { import -window root "$work/shot.png" 2>/dev/null; }
 
-# A display of the Windows tests' own range (:190 to :199), the first free.
-for n in $(seq 190 199); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
-  done
-  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    export DISPLAY=":$n"
-    break
-  fi
-  xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || { echo "skipped: no X server could start on :190 to :199"; exit 77; }
+# An X server of its own, on a display it picks itself.
+start_xvfb "$work"
 
 # A server of the prefix left by an interrupted run would keep a display
 # that is gone.
