@@ -28,12 +28,6 @@ finish() {
 }
 trap finish EXIT
 
-fail() {
-  echo "FAILED: $*"
-  cat "$work/korvane.log" 2>/dev/null
-  exit 1
-}
-
 # A display of its own: Xvfb picks a free number and writes it.
 start_xvfb "$work"
 

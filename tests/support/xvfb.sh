@@ -22,3 +22,11 @@ require_tools() {
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
   done
 }
+
+# fail MESSAGE: the test fails, saying why, and shows what the program wrote
+# (the scripts keep its output in $work/korvane.log).
+fail() {
+  echo "FAILED: $*"
+  cat "$work/korvane.log" 2>/dev/null
+  exit 1
+}

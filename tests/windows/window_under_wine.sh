@@ -32,11 +32,6 @@ finish() {
 }
 trap finish EXIT
 
-fail() {
-  echo "FAILED: $*"
-  cat "$work/korvane.log" 2>/dev/null
-  exit 1
-}
 keep() {
   [ -n "$shots" ] && mkdir -p "$shots" && cp "$work/shot.png" "$shots/$1"
   return 0
