@@ -2,7 +2,9 @@
 
 #include <QRect>
 #include <QWidget>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/scaling.h"
@@ -70,6 +72,13 @@ class TPrincipal : public QWidget {
   // Whether a transformation is under way (events run nested inside it).
   bool Running() const { return FRunning; }
 
+  // The size of the block of records a run holds in memory
+  // (dbf::Context::SetBlockBytes). Unset, as the program leaves it, the
+  // engine's default; tests set a small one so that a table of a few records
+  // crosses block edges.
+  std::optional<size_t> RunBlockBytes() const { return FRunBlockBytes; }
+  void SetRunBlockBytes(std::optional<size_t> blockBytes) { FRunBlockBytes = blockBytes; }
+
   // The resolution the layout was scaled to.
   int PixelsPerInch() const { return FPixelsPerInch; }
   // A stored rectangle (120 pixels per inch) at the window's resolution.
@@ -117,6 +126,7 @@ class TPrincipal : public QWidget {
   bool FCentred = false;
   bool FRunning = false;
   bool FCloseAsked = false;
+  std::optional<size_t> FRunBlockBytes;
   std::filesystem::path FLastRunTable;  // the table of the last run, for Ctrl+Z
   QString FRunResult;
 };

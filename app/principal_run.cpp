@@ -60,6 +60,7 @@ void TPrincipal::TransfererClick() {
     dbf::PrefixWalkRequest request{table, FieldNameBytes(*ListeChamps, ListeChamps->currentIndex())};
     // Read once: the lists are frozen, so they serve every record.
     request.digits = {DigitBytes(oldDigitText), DigitBytes(PrefixeApres->currentText())};
+    request.blockBytes = FRunBlockBytes;
     dbf::PrefixWalkHooks hooks;
     EventSlice slice;
     hooks.started = [this, &started](int64_t recordCount) {

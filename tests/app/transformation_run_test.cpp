@@ -47,6 +47,9 @@ namespace {
 
 constexpr size_t kTelField = 1;
 constexpr uint32_t kTelWidth = 10;
+// The records of the directory table that a block holds in the runs that
+// set small blocks (RunTest::InSmallBlocks).
+constexpr int kBlockRecords = 5;
 
 // NOM, TEL, VILLE: the numbers sit between two fields that must not move.
 dbf_writer::TableDesign DirectoryDesign(uint32_t telWidth = kTelWidth, char telType = 'C') {
@@ -92,6 +95,12 @@ class RunTest : public ::testing::Test {
     window.show();
   }
   ~RunTest() override { dbf::ClearFaults(); }
+
+  // The window's runs go in blocks of kBlockRecords records of the
+  // directory table, so that a table of a few records crosses block edges.
+  void InSmallBlocks() {
+    window.SetRunBlockBytes(static_cast<size_t>(kBlockRecords) * dbf_writer::RecordLength(DirectoryDesign()));
+  }
 
   fs::path WriteTable(const std::string& name, const dbf_writer::TableDesign& design,
                       const std::vector<dbf_writer::Record>& records) {
@@ -331,9 +340,10 @@ TEST_F(RunTest, ADigitChangeAndATableClickDuringARunAreRefusedAndTheRunIsTheOneC
 }
 
 // On a table of many records the window's events run at each percentage
-// the meter shows, not after every record.
+// the meter shows, not after every record: twenty records a percent, so
+// that events after every record would be ten times too many.
 TEST_F(RunTest, ALongRunLetsEventsRunAtEachPercentNotAfterEveryRecord) {
-  const int n = 20000;
+  const int n = 2000;
   const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
   Choose("annuaire.dbf", "TEL");
   std::vector<int> percents;
@@ -542,7 +552,8 @@ TEST_F(RefusedRunTest, AMemoField) {
 TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
   // Two blocks of records: the first block is handed to the file when the
   // walk moves into the second, and that write fails.
-  const int n = 60000;
+  InSmallBlocks();
+  const int n = kBlockRecords + 3;
   const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
   Choose("annuaire.dbf", "TEL");
   dbf::InjectFault(dbf::FaultOp::Write, 1, ENOSPC);
@@ -695,7 +706,9 @@ TEST_F(PanelLineTest, AFailureKeepsItsMessageBoxAndThePanelSaysTheTableWasNotDon
 }
 
 TEST_F(PanelLineTest, ARunStoppedMidwaySaysWhereItStopped) {
-  const int n = 60000;
+  // The first block's write fails as the walk moves into the second.
+  InSmallBlocks();
+  const int n = kBlockRecords + 3;
   WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
   Choose("annuaire.dbf", "TEL");
   dbf::InjectFault(dbf::FaultOp::Write, 1, ENOSPC);

@@ -7,8 +7,8 @@
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonhint.h"
 #include "balloon/tballoonhintwindow.h"
-#include "capability_tables.h"
 #include "platform/hint_manager.h"
+#include "tests/support/capability_tables.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "balloon/tballoonhint.h"
 #include "balloon/tballoonhintwindow.h"
 #include "platform/tooltip_colors.h"
-#include "capability_tables.h"
 #include "feedback/tneatometer.h"
 #include "platform/hint_manager.h"
+#include "tests/support/capability_tables.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonbase.h"
 #include "balloon/tballoonwindow.h"
-#include "capability_tables.h"
+#include "tests/support/capability_tables.h"
 
 namespace {
 

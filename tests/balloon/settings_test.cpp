@@ -3,8 +3,8 @@
 #include "balloon/balloon_globals.h"
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonbase.h"
-#include "capability_tables.h"
 #include "platform/hint_manager.h"
+#include "tests/support/capability_tables.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "balloon/shadow_pattern.h"
 #include "balloon/system_hint_settings.h"
 #include "platform/tooltip_colors.h"
-#include "capability_tables.h"
+#include "tests/support/capability_tables.h"
 
 namespace {
 

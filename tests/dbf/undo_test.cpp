@@ -29,9 +29,20 @@ using test_support::ReadBytes;
 using test_support::ScratchDir;
 using test_support::WriteBytes;
 
+// The runs here go in blocks of kBlockRecords records, so that a table of a
+// few records spans several blocks.
+constexpr int kBlockRecords = 5;
+
+// `request` in blocks of kBlockRecords records of a table of `design`.
+dbf::PrefixWalkRequest InSmallBlocks(dbf::PrefixWalkRequest request,
+                                     const TableDesign& design = dbf_test::DirectoryDesign()) {
+  request.blockBytes = static_cast<size_t>(kBlockRecords) * dbf_writer::RecordLength(design);
+  return request;
+}
+
 dbf::PrefixWalkReport Walk(const fs::path& table, std::string before = "0", std::string after = "7",
                           bool simulate = false) {
-  return RunPrefixWalk({table, "TEL", simulate, {std::move(before), std::move(after)}}, {});
+  return RunPrefixWalk(InSmallBlocks({table, "TEL", simulate, {std::move(before), std::move(after)}}), {});
 }
 
 std::string Why(const std::optional<dbf::Error>& error) { return error ? error->message : ""; }
@@ -43,9 +54,9 @@ std::string Why(const std::optional<dbf::Error>& error) { return error ? error->
                                        << test_support::DescribeDifferences(expected, actual).substr(0, 300);
 }
 
-// Records of the directory table: 91 bytes each, so that 15000 of them span
-// two blocks of records.
-constexpr int kPeople = 15'000;
+// People of the directory table: three blocks of records, the last one short;
+// an even count, so that half of them (those of TEL 0...) change.
+constexpr int kPeople = 2 * kBlockRecords + 4;
 
 class UndoTest : public ::testing::Test {
  protected:
@@ -84,13 +95,13 @@ TEST_P(UndoLayoutTest, RunThenUndoGivesTheOriginalBytes) {
   design.version = c.version;
   design.fields = {{"NOM", 'C', 12}, {"TEL", 'C', c.telWidth}, {"NOTE", 'C', 40}};
   std::vector<Record> records;
-  for (int i = 0; i < 20'000; ++i)
+  for (int i = 0; i < 4 * kBlockRecords + 2; ++i)
     records.push_back({{"N" + std::to_string(i), (i % 3 ? "0" : "4") + std::string(c.telWidth - 1, '5'), "x"},
                        i % 4 == 1});
   const fs::path path = dbf_test::WriteTable(dir / "t.dbf", design, records);
   const std::string original = ReadBytes(path);
 
-  const auto run = Walk(path);
+  const auto run = RunPrefixWalk(InSmallBlocks({path, "TEL", false, {"0", "7"}}, design), {});
   ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
   ASSERT_FALSE(ReadBytes(path) == original);
 
@@ -190,6 +201,8 @@ TEST_F(UndoTest, TwoTablesOfOneNameInTwoFoldersKeepTheirOwnJournals) {
 // Each change made after the run refuses the undo, says which check failed,
 // and leaves the table as it found it; the journal stays.
 TEST_F(UndoTest, ATableChangedSinceTheRunIsNotUndone) {
+  // In the last block; its number is odd, so its TEL began with 0.
+  constexpr int64_t kChangedRecord = 2 * kBlockRecords + 1;
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> change;
@@ -198,10 +211,10 @@ TEST_F(UndoTest, ATableChangedSinceTheRunIsNotUndone) {
       {"a journaled byte",
        [](const fs::path& path) {
          std::string bytes = ReadBytes(path);
-         bytes[TelByte(4999)] = '3';
+         bytes[TelByte(kChangedRecord)] = '3';
          WriteBytes(path, bytes);
        },
-       "L'enregistrement n° 4999 a été modifié depuis la dernière transformation : le premier caractère du champ "
+       "L'enregistrement n° " + std::to_string(kChangedRecord) + " a été modifié depuis la dernière transformation : le premier caractère du champ "
        "« TEL » est « 3 » au lieu de « 7 »."},
       {"the size",
        [](const fs::path& path) { WriteBytes(path, ReadBytes(path) + "x"); },
@@ -275,13 +288,16 @@ TEST_F(UndoTest, AnInterruptedRunIsUndoneExactly) {
   const fs::path path = People(dir / "T.DBF");
   const std::string original = ReadBytes(path);
   dbf::PrefixWalkHooks hooks;
-  hooks.afterRecord = [](int64_t visited) { return visited < 3001; };
-  const auto run = RunPrefixWalk({path, "TEL", false, {"0", "7"}}, hooks);
+  // Stopped inside the second block: the first block was written, part of
+  // the second is written at the stop. Every other person's TEL begins with 0.
+  constexpr int64_t kStop = kBlockRecords + 2;
+  hooks.afterRecord = [](int64_t visited) { return visited < kStop; };
+  const auto run = RunPrefixWalk(InSmallBlocks({path, "TEL", false, {"0", "7"}}), hooks);
   ASSERT_EQ(run.end, WalkEnd::Interrupted);
-  ASSERT_EQ(run.visited, 3001);
+  ASSERT_EQ(run.visited, kStop);
   const auto undo = UndoLastRun(path);
   ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
-  EXPECT_EQ(undo.restored, 1501);
+  EXPECT_EQ(undo.restored, (kStop + 1) / 2);
   EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
 }
 
@@ -299,7 +315,7 @@ TEST_F(UndoTest, ARunStoppedByAnIoErrorIsUndoneExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path path = People(dir / "T.DBF", 20'000);
+    const fs::path path = People(dir / "T.DBF");
     const std::string original = ReadBytes(path);
     dbf::InjectFault(c.op, c.nth, EIO);
     const auto run = Walk(path);
@@ -351,7 +367,12 @@ TEST_F(UndoTest, AnUnfinishedJournalIsSaidAndNothingIsUndone) {
   const fs::path journal = *dbf::JournalPathFor(path);
   std::string bytes = ReadBytes(journal);
   bytes[dbf::journal::kStateOffset] = dbf::journal::kRunning;
-  WriteBytes(journal, bytes.substr(0, bytes.size() - 100));
+  // The changes follow the run's description; the kill cut them in the middle.
+  size_t changes = dbf::journal::kDescriptionOffset;
+  for (size_t i = 0; i < 4; ++i)
+    changes += static_cast<size_t>(static_cast<uint8_t>(bytes[dbf::journal::kHeadLengthOffset + i])) << (8 * i);
+  ASSERT_LT(changes, bytes.size());
+  WriteBytes(journal, bytes.substr(0, changes + (bytes.size() - changes) / 2));
   const std::string table = ReadBytes(path);
 
   auto last = dbf::FindLastRun(path);

@@ -15,3 +15,18 @@ start_xvfb() {
   DISPLAY=:$(head -n 1 "$1/display")
   export DISPLAY
 }
+
+# require_tools TOOL...: exits 77 (skipped), naming it, when a tool is missing.
+require_tools() {
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+  done
+}
+
+# fail MESSAGE: the test fails, saying why, and shows what the program wrote
+# (the scripts keep its output in $work/korvane.log).
+fail() {
+  echo "FAILED: $*"
+  cat "$work/korvane.log" 2>/dev/null
+  exit 1
+}

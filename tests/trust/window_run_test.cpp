@@ -58,11 +58,15 @@ class WindowFaults : public ::testing::TestWithParam<FaultCase> {
 
 TEST_P(WindowFaults, EveryFaultPointIsReportedAndKeepsTheTable) {
   const FaultCase& fault = GetParam();
-  const DamagedCase table = HandledCase("three blocks", DirectoryTable(30000), kDirectoryTelField, 30000);
+  // Three blocks of five records, the last one short.
+  constexpr int64_t kBlockRecords = 5, kRecords = 2 * kBlockRecords + 3;
+  const BuiltTable directory = DirectoryTable(kRecords);
+  const DamagedCase table = HandledCase("three blocks", directory, kDirectoryTelField, kRecords);
   ScratchDir dir;
   const fs::path path = dir.Path() / "ANNUAIRE.DBF";
   WriteBytes(path, table.bytes);
   ReadyWindow window(path);
+  window.principal.SetRunBlockBytes(static_cast<size_t>(kBlockRecords) * directory.recordLength);
   int injected = 0;
   bool completed = false;
   for (int k = 1; !completed && k < 200; ++k) {

@@ -11,15 +11,14 @@
 # (skipped) without Xvfb, xdotool or ImageMagick.
 set -u
 . "$(dirname "$0")/../support/xvfb.sh"
+. "$(dirname "$0")/../support/balloon_on_screen.sh"
 wine=$1
 wineserver="$(dirname "$wine")/wineserver"
 korvane=$(realpath "$2")
 exemple=$(realpath "$3")
 shots=${4:-}
 
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
+require_tools Xvfb xdotool import convert
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -33,11 +32,6 @@ finish() {
 }
 trap finish EXIT
 
-fail() {
-  echo "FAILED: $*"
-  cat "$work/korvane.log" 2>/dev/null
-  exit 1
-}
 keep() {
   [ -n "$shots" ] && mkdir -p "$shots" && cp "$work/shot.png" "$shots/$1"
   return 0
@@ -137,25 +131,9 @@ if untouched != before:
 print(f"ANNUAIRE.DBF byte for byte: {changed} of {count} records rewritten, header date set")
 EOF
 
-# A balloon: the mouse rests on the middle of the file list. Its light
-# yellow (8454143) fills a band above-right of the mouse.
-mouse_x=$((X + 12 + 68))
-mouse_y=$((Y + 24 + 76))
-balloon_pixels() {
-  shoot
-  convert "$work/shot.png" -crop "150x20+$((mouse_x + 20))+$((mouse_y - 45))" +repage txt:- | grep -ci '#FFFF80'
-}
-xdotool mousemove $((mouse_x - 5)) $((mouse_y - 5))
-sleep 0.3
-xdotool mousemove "$mouse_x" "$mouse_y"
+# A balloon: the mouse rests on the middle of the file list.
 shown=0
-for _ in $(seq 30); do
-  sleep 0.3
-  if [ "$(balloon_pixels)" -gt 1000 ]; then
-    shown=1
-    break
-  fi
-done
+rest_mouse_for_balloon "$work/shot.png" $((X + 12 + 68)) $((Y + 24 + 76)) 1 1000 30 0.3 && shown=1
 keep balloon-under-wine.png
 [ "$shown" = 1 ] || fail "no balloon after the mouse rested on the file list"
 echo "balloon shown over the file list"

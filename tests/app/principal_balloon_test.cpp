@@ -1,3 +1,6 @@
+// The window's balloon hints, offscreen: BalloonHint1 as the stored layout
+// makes it, the controls' hints shown as balloons, and the standard hint
+// window given back when the window goes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +14,6 @@
 #include "balloon/system_hint_settings.h"
 #include "balloon/tballoonhint.h"
 #include "balloon/tballoonhintwindow.h"
-#include "capability_tables.h"
 #include "feedback/tneatometer.h"
 #include "platform/focus_frame.h"
 #include "platform/hint_manager.h"
@@ -19,6 +21,7 @@
 #include "platform/tbutton.h"
 #include "platform/tdrive_combo_box.h"
 #include "platform/tfile_list_box.h"
+#include "tests/support/capability_tables.h"
 
 namespace {
 

@@ -10,14 +10,13 @@
 # Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
 set -u
 . "$(dirname "$0")/../support/xvfb.sh"
+. "$(dirname "$0")/../support/balloon_on_screen.sh"
 korvane=$(realpath "$1")
 exemple=$(realpath "$2")
 shots=${3:-}
 scale=${4:-1}
 
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
+require_tools Xvfb xdotool import convert
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -28,12 +27,6 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
-
-fail() {
-  echo "FAILED: $*"
-  cat "$work/korvane.log" 2>/dev/null
-  exit 1
-}
 
 # A display of its own: Xvfb picks a free number and writes it.
 start_xvfb "$work"
@@ -59,41 +52,27 @@ mouse_y=$((Y + (24 + 76) * scale))
 shown_least=$((1000 * scale * scale))
 gone_most=$((50 * scale * scale))
 
-# Pixels of the balloon's light yellow (8454143) in a band inside its body,
-# which lies above-right of the mouse.
-balloon_pixels() {
-  import -window root "$work/shot.png" 2>/dev/null
-  convert "$work/shot.png" -crop "$((150 * scale))x$((20 * scale))+$((mouse_x + 20 * scale))+$((mouse_y - 45 * scale))" \
-    +repage txt:- | grep -ci '#FFFF80'
-}
+# The pixels of the balloon's yellow on the screen now.
+yellow() { balloon_pixels "$work/shot.png" "$mouse_x" "$mouse_y" "$scale"; }
 keep() {
   [ -n "$shots" ] && mkdir -p "$shots" && cp "$work/shot.png" "$shots/x$scale-$1"
   return 0
 }
 
-xdotool mousemove $((mouse_x - 5)) $((mouse_y - 5))
-sleep 0.2
-xdotool mousemove "$mouse_x" "$mouse_y"
 shown=0
-for _ in $(seq 25); do
-  sleep 0.2
-  if [ "$(balloon_pixels)" -gt "$shown_least" ]; then
-    shown=1
-    break
-  fi
-done
+rest_mouse_for_balloon "$work/shot.png" "$mouse_x" "$mouse_y" "$scale" "$shown_least" 25 0.2 && shown=1
 keep balloon-hint.png
 [ "$shown" = 1 ] || fail "no balloon after the mouse rested on the file list"
 
 # The first move after the showing passes.
 xdotool mousemove $((mouse_x + 2)) $((mouse_y + 2))
 sleep 0.2
-[ "$(balloon_pixels)" -gt "$shown_least" ] || fail "the first move took the balloon down"
+[ "$(yellow)" -gt "$shown_least" ] || fail "the first move took the balloon down"
 # The second takes it down; it would only come back once the mouse has
 # rested the full hint delay again.
 xdotool mousemove $((mouse_x + 4)) $((mouse_y + 4))
 sleep 0.15
-gone=$(balloon_pixels)
+gone=$(yellow)
 keep balloon-hint-gone.png
 [ "$gone" -lt "$gone_most" ] || fail "the second move left the balloon up ($gone yellow pixels)"
 
