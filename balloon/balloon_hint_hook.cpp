@@ -23,12 +23,12 @@ bool IsMousePress(QEvent::Type type) {
 }  // namespace
 
 BalloonHintHook::BalloonHintHook(QWidget* balloon, std::function<void()> cancel)
-    : FBalloon(balloon), FCancel(std::move(cancel)) {
+    : balloon_(balloon), cancel_(std::move(cancel)) {
   if (installedHook != nullptr) installedHook->Remove();
   QCoreApplication* application = QCoreApplication::instance();
   if (application == nullptr) return;
   application->installEventFilter(this);
-  FInstalled = true;
+  installed_ = true;
   installedHook = this;
 }
 
@@ -37,18 +37,18 @@ BalloonHintHook::~BalloonHintHook() { Remove(); }
 BalloonHintHook* BalloonHintHook::Installed() { return installedHook; }
 
 void BalloonHintHook::Remove() {
-  if (!FInstalled) return;
-  FInstalled = false;
+  if (!installed_) return;
+  installed_ = false;
   // Qt allows a filter to be removed while the filters run.
   if (QCoreApplication* application = QCoreApplication::instance()) application->removeEventFilter(this);
   if (installedHook == this) installedHook = nullptr;
 }
 
 bool BalloonHintHook::eventFilter(QObject* watched, QEvent* event) {
-  if (!FInstalled || FBalloon == nullptr) return false;
-  ++FFilterDepth;
-  if (Cancels(watched, event) && FCancel) FCancel();
-  --FFilterDepth;
+  if (!installed_ || balloon_ == nullptr) return false;
+  ++filterDepth_;
+  if (Cancels(watched, event) && cancel_) cancel_();
+  --filterDepth_;
   return false;
 }
 
@@ -57,8 +57,8 @@ bool BalloonHintHook::Cancels(QObject* watched, QEvent* event) {
   if (IsMousePress(type)) return true;
   if (type == QEvent::MouseMove) {
     if (!watched->isWindowType()) return false;
-    if (FFirstMoveSeen) return true;
-    FFirstMoveSeen = true;
+    if (firstMoveSeen_) return true;
+    firstMoveSeen_ = true;
     return false;
   }
   if (type == QEvent::Paint) return PaintMeetsBalloon(watched, event);
@@ -68,9 +68,9 @@ bool BalloonHintHook::Cancels(QObject* watched, QEvent* event) {
 bool BalloonHintHook::PaintMeetsBalloon(QObject* watched, QEvent* event) const {
   if (!watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
-  if (widget->window() == FBalloon) return false;
+  if (widget->window() == balloon_) return false;
   const QRect update = static_cast<QPaintEvent*>(event)->rect();
   if (update.isEmpty()) return false;
   const QRect onScreen(widget->mapToGlobal(update.topLeft()), update.size());
-  return onScreen.intersects(FBalloon->frameGeometry());
+  return onScreen.intersects(balloon_->frameGeometry());
 }

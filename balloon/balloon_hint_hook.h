@@ -37,9 +37,9 @@ class BalloonHintHook : public QObject {
 
   // Takes the filter off the application; the hook then watches nothing.
   void Remove();
-  bool IsInstalled() const { return FInstalled; }
+  bool IsInstalled() const { return installed_; }
   // Whether the filter is running now, so that the hook may not be deleted.
-  bool IsFiltering() const { return FFilterDepth > 0; }
+  bool IsFiltering() const { return filterDepth_ > 0; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,9 +48,9 @@ class BalloonHintHook : public QObject {
   bool Cancels(QObject* watched, QEvent* event);
   bool PaintMeetsBalloon(QObject* watched, QEvent* event) const;
 
-  QPointer<QWidget> FBalloon;
-  std::function<void()> FCancel;
-  bool FInstalled = false;
-  bool FFirstMoveSeen = false;
-  int FFilterDepth = 0;
+  QPointer<QWidget> balloon_;
+  std::function<void()> cancel_;
+  bool installed_ = false;
+  bool firstMoveSeen_ = false;
+  int filterDepth_ = 0;
 };

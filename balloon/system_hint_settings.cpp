@@ -17,18 +17,18 @@ bool GetSystemHintSettings(QFont& font, int16_t pixelsPerInch, TColor& backColor
   bool made = false;
   if (RegQueryValueExProc) {
     if (const std::optional<StoredHintFont> stored = RegQueryValueExProc()) {
-      font = stored->Face;
+      font = stored->face;
       // A positive height is the cell height, a negative one the character
       // height; Qt sizes by one pixel height, so both become its magnitude.
       // A zero height keeps the face's own size.
-      const int height = std::abs(int{SystemHintFontHeight(stored->Height, pixelsPerInch)});
+      const int height = std::abs(int{SystemHintFontHeight(stored->height, pixelsPerInch)});
       if (height > 0) font.setPixelSize(height);
       made = true;
     }
   }
   const TooltipColors colors = SystemTooltipColors();
-  textColor = QColorToColor(colors.Text);
-  backColor = QColorToColor(colors.Back);
+  textColor = QColorToColor(colors.text);
+  backColor = QColorToColor(colors.back);
   return made;
 }
 
@@ -43,9 +43,9 @@ TBalloonFont MakeDefaultHintFont() {
 SystemHintSettingsStartup::SystemHintSettingsStartup(const CapabilityTable& capabilities)
     : font_(std::make_unique<TBalloonFont>(MakeDefaultHintFont())) {
   assert(DefaultHintFont == nullptr && "one system hint start-up at a time");
-  RegQueryValueExProc = capabilities.ReadHintFont;
-  SetWindowRgnProc = capabilities.SetWindowShape;
-  ScreenGrabAvailable = capabilities.ScreenGrab;
+  RegQueryValueExProc = capabilities.readHintFont;
+  SetWindowRgnProc = capabilities.setWindowShape;
+  ScreenGrabAvailable = capabilities.screenGrab;
   DefaultHintFont = font_.get();
 }
 

@@ -7,10 +7,9 @@
 #   bench/cli.sh [FOLDER [RUNS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/build_bench.sh
 folder=${1:-/tmp}
 runs=${2:-9}
-build=build-bench-cli
 
-cmake -S bench/cli -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" >/dev/null
+build=$(build_bench cli)
 "$build/cli_bench" "$folder" 1000000 "$runs"

@@ -4,11 +4,6 @@
 // writes and the table stays as it is between runs.
 //
 //   cli_bench [FOLDER [RECORDS [RUNS]]]   (defaults: /tmp, 1000000, 7)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,46 +17,18 @@
 
 #include "cli/options.h"
 #include "cli/run_tables.h"
-#include "dbf/prefix_walk.h"
 #include "dbf/table.h"
 #include "bench/directory_table.h"
+#include "bench/idle_walk.h"
+#include "bench/spawn.h"
 #include "bench/timing.h"
-
-extern char** environ;
 
 namespace {
 
-using bench::Clock;
 using bench::Median;
+using bench::ProcessRun;
+using bench::Spawn;
 using bench::TimeOf;
-
-struct ProcessRun {
-  double seconds = 0;
-  long peakKiB = 0;
-  int status = -1;
-};
-
-ProcessRun Spawn(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  ProcessRun run;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return run;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.seconds = bench::SecondsSince(start);
-  run.peakKiB = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
 
 // The engine benchmark's job, written against the table API.
 bool EngineJob(const std::filesystem::path& path) {
@@ -81,16 +48,6 @@ bool EngineJob(const std::filesystem::path& path) {
     if (!table->Skip()) return false;
   }
   return table->Close().has_value();
-}
-
-// The walk the command line runs, with hooks like its own, in this process.
-bool WalkInProcess(const std::filesystem::path& path) {
-  const dbf::PrefixDigits digits{"0", "0"};
-  dbf::PrefixWalkHooks hooks;
-  hooks.digits = [&digits] { return digits; };
-  hooks.started = [](int64_t) {};
-  hooks.afterRecord = [](int64_t) { return true; };
-  return dbf::RunPrefixWalk({path, "TEL", false}, hooks).end == dbf::WalkEnd::Completed;
 }
 
 // The command line's own run loop, hooks and all, without the process.
@@ -120,7 +77,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     cat.push_back(Spawn({"/bin/cat", table.string()}).seconds);
     engine.push_back(TimeOf([&] { return EngineJob(table); }));
-    walk.push_back(TimeOf([&] { return WalkInProcess(table); }));
+    walk.push_back(TimeOf([&] { return bench::IdleWalk(table); }));
     loop.push_back(TimeOf([&] { return RunLoopInProcess(table); }));
     const ProcessRun run =
         Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", "0", "--apres", "0", table.string()});

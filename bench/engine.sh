@@ -10,13 +10,12 @@
 #   bench/engine.sh [FOLDER [RUNS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/build_bench.sh
 folder=${1:-/tmp}
 runs=${2:-5}
-build=build-bench-engine
 export XDG_STATE_HOME="$folder/korvane-bench-state"
 
-cmake -S bench/engine -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" >/dev/null
+build=$(build_bench engine)
 bench="$build/engine_bench"
 
 for records in 1000000 5000000; do

@@ -8,12 +8,11 @@
 #   bench/window.sh [FOLDER [RUNS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/build_bench.sh
 folder=${1:-/tmp}
 runs=${2:-7}
-build=build-bench-window
 
-cmake -S bench/window -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" >/dev/null
+build=$(build_bench window)
 for records in 1000000 2000000; do
   QT_QPA_PLATFORM=offscreen "$build/window_bench" "$folder" "$records" "$runs"
 done

@@ -7,10 +7,6 @@
 // is between runs.
 //
 //   QT_QPA_PLATFORM=offscreen window_bench [FOLDER [RECORDS [RUNS]]]   (defaults: /tmp, 1000000, 7)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <algorithm>
@@ -23,47 +19,23 @@
 #include <vector>
 
 #include "app/principal.h"
-#include "dbf/prefix_walk.h"
 #include "feedback/tneatometer.h"
 #include "platform/application.h"
 #include "platform/tbutton.h"
 #include "platform/tdirectory_list_box.h"
 #include "platform/tfile_list_box.h"
 #include "bench/directory_table.h"
+#include "bench/idle_walk.h"
+#include "bench/spawn.h"
 #include "bench/timing.h"
-
-extern char** environ;
 
 namespace {
 
-using bench::Clock;
 using bench::Median;
 using bench::TimeOf;
 
-bool Spawn(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const bool spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (!spawned || waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The walk with hooks that do nothing: what the engine costs in this process.
-bool BareWalk(const std::filesystem::path& path) {
-  dbf::PrefixWalkHooks hooks;
-  hooks.digits = [] { return dbf::PrefixDigits{"0", "0"}; };
-  hooks.started = [](int64_t) {};
-  hooks.afterRecord = [](int64_t) { return true; };
-  return dbf::RunPrefixWalk({path, "TEL", false}, hooks).end == dbf::WalkEnd::Completed;
-}
+// The child ran and exited with 0.
+bool Succeeds(std::vector<std::string> argv) { return bench::Spawn(std::move(argv)).status == 0; }
 
 }  // namespace
 
@@ -91,12 +63,12 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &TPrincipal::Progressed, [&](qint64) { ++eventPasses; });
 
   std::vector<double> cli, bare, run;
-  Spawn({"/bin/cat", table.string()});  // warms the cache
+  bench::Spawn({"/bin/cat", table.string()});  // warms the cache
   for (int i = 0; i < runs; ++i) {
     cli.push_back(TimeOf([&] {
-      return Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", "0", "--apres", "0", table.string()});
+      return Succeeds({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", "0", "--apres", "0", table.string()});
     }));
-    bare.push_back(TimeOf([&] { return BareWalk(table); }));
+    bare.push_back(TimeOf([&] { return bench::IdleWalk(table); }));
     const int paintsBefore = window.Progression->PaintCount();
     eventPasses = 0;
     run.push_back(TimeOf([&] {

@@ -51,7 +51,7 @@ void Print(const char* what, const std::vector<double>& ms) {
 // Watches the window's events while a run is under way.
 class Probe : public QObject {
  public:
-  explicit Probe(TPrincipal& window) : FWindow(window) {}
+  explicit Probe(TPrincipal& window) : window_(window) {}
   std::vector<double> mouse;
   std::vector<double> repaint;
   int64_t paintAsked = -1;
@@ -59,7 +59,7 @@ class Probe : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!FWindow.Running()) return false;
+    if (!window_.Running()) return false;
     if (event->type() == QEvent::MouseMove && event->spontaneous()) {
       const auto* move = static_cast<QMouseEvent*>(event);
       // Once per move: at the window, before it reaches a widget.
@@ -67,7 +67,7 @@ class Probe : public QObject {
         mouse.push_back(static_cast<double>(MonotonicMs() - static_cast<int64_t>(move->timestamp())));
       }
     }
-    if (event->type() == QEvent::Paint && watched == &FWindow && paintAsked >= 0) {
+    if (event->type() == QEvent::Paint && watched == &window_ && paintAsked >= 0) {
       repaint.push_back(static_cast<double>(asked.nsecsElapsed()) / 1e6);
       paintAsked = -1;
     }
@@ -75,7 +75,7 @@ class Probe : public QObject {
   }
 
  private:
-  TPrincipal& FWindow;
+  TPrincipal& window_;
 };
 
 }  // namespace

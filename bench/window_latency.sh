@@ -8,13 +8,12 @@
 #   bench/window_latency.sh [FOLDER [RECORDS [DISPLAY]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/build_bench.sh
 folder=${1:-/tmp}
 records=${2:-2000000}
 display=${3:-:99}
-build=build-bench-window
 
-cmake -S bench/window -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" >/dev/null
+build=$(build_bench window)
 
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!

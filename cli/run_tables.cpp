@@ -1,6 +1,6 @@
 #include "cli/run_tables.h"
 
-#include "cli/exit_status.h"
+#include "cli/each_table.h"
 #include "cli/progress_line.h"
 #include "cli/system.h"
 #include "cli/table_report.h"
@@ -19,8 +19,7 @@ std::string ProgressLabel(const TableArgument& table) {
   return table.shown.substr(slash + 1);
 }
 
-bool WalkTable(const Options& options, const TableArgument& table, std::ostream& out,
-               std::ostream& err, bool showProgress) {
+TableOutcome WalkTable(const Options& options, const TableArgument& table, std::ostream& err, bool showProgress) {
   ProgressLine progress(err, ProgressLabel(table), showProgress);
   dbf::PrefixWalkHooks hooks;
   hooks.started = [&progress](int64_t recordCount) { progress.Start(recordCount); };
@@ -32,11 +31,7 @@ bool WalkTable(const Options& options, const TableArgument& table, std::ostream&
   request.blockBytes = options.blockBytes;
   const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(request, hooks);
   progress.Clear();
-
-  const TableOutcome outcome = DescribeWalk(table.shown, report, options.simulate);
-  out << outcome.out << std::flush;
-  err << outcome.err << std::flush;
-  return outcome.done;
+  return DescribeWalk(table.shown, report, options.simulate);
 }
 
 }  // namespace
@@ -44,17 +39,9 @@ bool WalkTable(const Options& options, const TableArgument& table, std::ostream&
 int RunTables(const Options& options, std::ostream& out, std::ostream& err, bool showProgress) {
   // A file system that keeps interrupting a read hears the interrupt too.
   dbf::SetStopProbe([] { return InterruptRequested(); });
-  bool allDone = true;
-  for (const TableArgument& table : options.tables) {
-    if (InterruptRequested()) {
-      err << DescribeNotStarted(table.shown);
-      allDone = false;
-      continue;
-    }
-    allDone = WalkTable(options, table, out, err, showProgress) && allDone;
-  }
-  err << std::flush;
-  return allDone ? kExitDone : kExitTableFailed;
+  return ForEachTable(options.tables, out, err, [&](const TableArgument& table) {
+    return WalkTable(options, table, err, showProgress);
+  });
 }
 
 }  // namespace cli

@@ -3,18 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "cli/each_table.h"
 #include "dbf/prefix_walk.h"
 
 // What the user is told about one table after its walk.
 namespace cli {
 
-struct TableOutcome {
-  std::string out;    // the result line, for the output stream (empty if none)
-  std::string err;    // what went wrong and warnings, for the error stream
-  bool done = false;  // every record was visited and the table closed
-};
-
-// The lines for the walk of the table the user named `table`.
+// The lines for the walk of the table the user named `table`; done when
+// every record was visited and the table closed.
 TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& report,
                           bool simulate);
 

@@ -1,10 +1,7 @@
 #include "cli/undo_tables.h"
 
 #include "cli/code_page.h"
-#include "cli/exit_status.h"
 #include "cli/french_count.h"
-#include "cli/system.h"
-#include "cli/table_report.h"
 
 namespace cli {
 
@@ -22,9 +19,9 @@ bool NamesAFile(const dbf::UndoReport& report) {
 
 }  // namespace
 
-UndoOutcome DescribeUndo(std::string_view table, const dbf::UndoReport& report) {
+TableOutcome DescribeUndo(std::string_view table, const dbf::UndoReport& report) {
   const std::string name(table);
-  UndoOutcome outcome;
+  TableOutcome outcome;
   switch (report.end) {
     case dbf::UndoEnd::Done:
       outcome.done = true;
@@ -49,19 +46,9 @@ UndoOutcome DescribeUndo(std::string_view table, const dbf::UndoReport& report) 
 }
 
 int UndoTables(const Options& options, std::ostream& out, std::ostream& err) {
-  bool allDone = true;
-  for (const TableArgument& table : options.tables) {
-    if (InterruptRequested()) {
-      err << DescribeNotStarted(table.shown);
-      allDone = false;
-      continue;
-    }
-    const UndoOutcome outcome = DescribeUndo(table.shown, dbf::UndoLastRun(table.path));
-    out << outcome.out << std::flush;
-    err << outcome.err << std::flush;
-    allDone = outcome.done && allDone;
-  }
-  return allDone ? kExitDone : kExitTableFailed;
+  return ForEachTable(options.tables, out, err, [](const TableArgument& table) {
+    return DescribeUndo(table.shown, dbf::UndoLastRun(table.path));
+  });
 }
 
 }  // namespace cli

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <ostream>
-#include <string>
 #include <string_view>
 
+#include "cli/each_table.h"
 #include "cli/options.h"
 #include "dbf/undo.h"
 
@@ -12,12 +12,7 @@ namespace cli {
 
 // The lines for the undo of the table the user named `table`: `out` when it
 // was undone, `err` otherwise and for warnings.
-struct UndoOutcome {
-  std::string out;
-  std::string err;
-  bool done = false;
-};
-UndoOutcome DescribeUndo(std::string_view table, const dbf::UndoReport& report);
+TableOutcome DescribeUndo(std::string_view table, const dbf::UndoReport& report);
 
 // Undoes the last run of each table in turn; one that cannot be undone does
 // not stop the others. An interrupt is held until the table under way is

@@ -21,14 +21,14 @@ void SetWidgetShape(QWidget& window, const QRegion* shape) {
 // The theme's tooltip font is what Qt gives the tooltip label class.
 [[maybe_unused]] std::optional<StoredHintFont> ReadThemeTooltipFont() {
   StoredHintFont stored{QApplication::font("QTipLabel"), 0};
-  qreal points = stored.Face.pointSizeF();
-  if (points <= 0 && stored.Face.pixelSize() > 0) {
+  qreal points = stored.face.pointSizeF();
+  if (points <= 0 && stored.face.pixelSize() > 0) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    points = stored.Face.pixelSize() * 72.0 / dpi;
+    points = stored.face.pixelSize() * 72.0 / dpi;
   }
   if (points <= 0) return std::nullopt;
-  stored.Height = static_cast<int16_t>(-std::lround(points));
+  stored.height = static_cast<int16_t>(-std::lround(points));
   return stored;
 }
 
@@ -48,14 +48,14 @@ CapabilityTable LookUpCapabilities() {
   const QString platform = QGuiApplication::platformName();
   CapabilityTable table;
   if (IsDesktop(platform)) {
-    table.SetWindowShape = &SetWidgetShape;
+    table.setWindowShape = &SetWidgetShape;
 #ifdef _WIN32
     // The registry's value itself, as the system's own hints use it.
-    table.ReadHintFont = &ReadStatusFont;
+    table.readHintFont = &ReadStatusFont;
 #else
-    table.ReadHintFont = &ReadThemeTooltipFont;
+    table.readHintFont = &ReadThemeTooltipFont;
 #endif
   }
-  table.ScreenGrab = CanGrabScreen(platform);
+  table.screenGrab = CanGrabScreen(platform);
   return table;
 }

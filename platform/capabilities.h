@@ -11,8 +11,8 @@ class QWidget;
 // The desktop's hint font as the system keeps it: the face with its other
 // attributes, and its height written as a negative size in points.
 struct StoredHintFont {
-  QFont Face;
-  int16_t Height = 0;
+  QFont face;
+  int16_t height = 0;
 };
 
 // The optional facilities of the running platform, which the program uses
@@ -26,10 +26,10 @@ struct CapabilityTable {
   // "StatusFont"); nothing when it gives none ("system hint settings").
   using HintFontFn = std::optional<StoredHintFont> (*)();
 
-  WindowShapeFn SetWindowShape = nullptr;
-  HintFontFn ReadHintFont = nullptr;
+  WindowShapeFn setWindowShape = nullptr;
+  HintFontFn readHintFont = nullptr;
   // What the screen shows can be read back, so a window can draw over it.
-  bool ScreenGrab = false;
+  bool screenGrab = false;
 };
 
 // The capabilities of the running platform (QGuiApplication must exist).

@@ -24,13 +24,13 @@ StoredHintFont DecodeStatusFont(QByteArrayView value) {
   const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
 
   StoredHintFont stored;
-  stored.Height = static_cast<int16_t>(qFromLittleEndian<qint32>(data + kHeightOffset));
+  stored.height = static_cast<int16_t>(qFromLittleEndian<qint32>(data + kHeightOffset));
   // Both scales run from 100 (thin) to 900 (black); 0 is the default weight.
   const qint32 weight = qFromLittleEndian<qint32>(data + kWeightOffset);
-  if (weight > 0) stored.Face.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
-  stored.Face.setItalic(data[kItalicOffset] != 0);
-  stored.Face.setUnderline(data[kUnderlineOffset] != 0);
-  stored.Face.setStrikeOut(data[kStrikeOutOffset] != 0);
+  if (weight > 0) stored.face.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+  stored.face.setItalic(data[kItalicOffset] != 0);
+  stored.face.setUnderline(data[kUnderlineOffset] != 0);
+  stored.face.setStrikeOut(data[kStrikeOutOffset] != 0);
 
   QString face;
   for (qsizetype i = 0; i < kFaceUnits; ++i) {
@@ -38,6 +38,6 @@ StoredHintFont DecodeStatusFont(QByteArrayView value) {
     if (unit == 0) break;
     face.append(QChar(unit));
   }
-  if (!face.isEmpty()) stored.Face.setFamily(face);
+  if (!face.isEmpty()) stored.face.setFamily(face);
   return stored;
 }

@@ -34,8 +34,8 @@ std::optional<StoredHintFont> SystemFontWhenReadable() {
 // unreadable.
 CapabilityTable ShapingDesktop() {
   CapabilityTable table = test_capabilities::Full();
-  table.SetWindowShape = &ShapeTheWindow;
-  table.ReadHintFont = &SystemFontWhenReadable;
+  table.setWindowShape = &ShapeTheWindow;
+  table.readHintFont = &SystemFontWhenReadable;
   return table;
 }
 
@@ -282,10 +282,10 @@ TEST_F(BalloonHintWindowTest, TheStyleChoosesTheFontAndTheColours) {
   component.SetColor(0x0000FF);
   component.SetBorderColor(0x00FF00);
   hints.SetHintColor(0x123456);
-  const TColor tipBase = QColorToColor(SystemTooltipColors().Back);
-  const TColor tipText = QColorToColor(SystemTooltipColors().Text);
+  const TColor tipBase = QColorToColor(SystemTooltipColors().back);
+  const TColor tipText = QColorToColor(SystemTooltipColors().text);
   TBalloonFont systemFont = *DefaultHintFont;
-  systemFont.face = test_capabilities::ElevenPointFont()->Face;
+  systemFont.face = test_capabilities::ElevenPointFont()->face;
   systemFont.color = tipText;
   TBalloonFont defaultOnTip = *DefaultHintFont;
   defaultOnTip.color = tipText;

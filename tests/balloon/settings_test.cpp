@@ -140,8 +140,8 @@ class WriteRuleTest : public ::testing::TestWithParam<WriteRuleCase> {};
 TEST_P(WriteRuleTest, FallsBackWhereTheCapabilityIsMissing) {
   const WriteRuleCase& c = GetParam();
   CapabilityTable table = test_capabilities::Full();
-  if (!c.windowShape) table.SetWindowShape = nullptr;
-  if (!c.hintFont) table.ReadHintFont = nullptr;
+  if (!c.windowShape) table.setWindowShape = nullptr;
+  if (!c.hintFont) table.readHintFont = nullptr;
   SystemHintSettingsStartup startup(table);
   TBalloonBase balloon(nullptr, ScreenOf(1024));
   balloon.SetOperation(c.operationWritten);

@@ -47,7 +47,7 @@ TEST(GetSystemHintSettings, KeepsTheCallersFontWithoutOne) {
   const CapabilityTable tables[] = {test_capabilities::Empty(),
                                     [] {
                                       CapabilityTable unreadable = test_capabilities::Full();
-                                      unreadable.ReadHintFont = &test_capabilities::UnreadableFont;
+                                      unreadable.readHintFont = &test_capabilities::UnreadableFont;
                                       return unreadable;
                                     }()};
   const TooltipColors system = SystemTooltipColors();
@@ -60,8 +60,8 @@ TEST(GetSystemHintSettings, KeepsTheCallersFontWithoutOne) {
     EXPECT_EQ(font.family(), QStringLiteral("Caller"));
     EXPECT_EQ(font.pointSize(), 13);
     // The colours are given whether a font was made or not.
-    EXPECT_EQ(back, QColorToColor(system.Back));
-    EXPECT_EQ(text, QColorToColor(system.Text));
+    EXPECT_EQ(back, QColorToColor(system.back));
+    EXPECT_EQ(text, QColorToColor(system.text));
   }
 }
 
@@ -118,9 +118,9 @@ TEST(StartUp, TakesOnlyTheCapabilitiesTheTableHolds) {
 TEST(Capabilities, HeadlessPlatformShapesNothingAndGivesNoFont) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
   const CapabilityTable table = LookUpCapabilities();
-  EXPECT_EQ(table.SetWindowShape, nullptr);
-  EXPECT_EQ(table.ReadHintFont, nullptr);
-  EXPECT_TRUE(table.ScreenGrab);
+  EXPECT_EQ(table.setWindowShape, nullptr);
+  EXPECT_EQ(table.readHintFont, nullptr);
+  EXPECT_TRUE(table.screenGrab);
 }
 
 TEST(ShadowPattern, IsAOnePixelCheckerboard) {

@@ -356,17 +356,29 @@ std::filesystem::path WriteLongTable(const std::filesystem::path& path,
   return path;
 }
 
+// A long table beside a copy of it, and the run that did the copy whole.
+struct LongTableAndCopy {
+  dbf_writer::TableDesign design;
+  std::filesystem::path path;
+  std::filesystem::path reference;
+  clitest::CliResult referenceRun;
+};
+
+LongTableAndCopy MakeLongTableAndDoneCopy(const std::filesystem::path& folder) {
+  LongTableAndCopy tables{clitest::DirectoryDesign(), folder / "LONGUE.DBF", folder / "REFERENCE.DBF", {}};
+  tables.design.fields.push_back({"ADRESSE", 'C', 100, 0});
+  WriteLongTable(tables.path, tables.design);
+  std::filesystem::copy_file(tables.path, tables.reference);
+  tables.referenceRun = RunCli(Args(kZeroToSeven, {tables.reference.string()}));
+  return tables;
+}
+
 class CliInterrupt : public CliRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
-  dbf_writer::TableDesign design = clitest::DirectoryDesign();
-  design.fields.push_back({"ADRESSE", 'C', 100, 0});
-  const auto path = WriteLongTable(folder_ / "LONGUE.DBF", design);
-  const auto reference = folder_ / "REFERENCE.DBF";
-  std::filesystem::copy_file(path, reference);
+  const LongTableAndCopy tables = MakeLongTableAndDoneCopy(folder_.Path());
+  const auto& [design, path, reference, uninterrupted] = tables;
   const std::string original = ReadBytes(path);
-
-  const clitest::CliResult uninterrupted = RunCli(Args(kZeroToSeven, {reference.string()}));
   ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err;
   const std::string done = clitest::WithoutDate(ReadBytes(reference));
 
@@ -410,12 +422,10 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
 // A run killed outright leaves a journal without its end: the undo says so
 // and writes nothing, and running again still finishes the job.
 TEST_F(CliRun, AKilledRunIsNotUndoneInPartAndRunningAgainFinishes) {
-  dbf_writer::TableDesign design = clitest::DirectoryDesign();
-  design.fields.push_back({"ADRESSE", 'C', 100, 0});
-  const auto path = WriteLongTable(folder_ / "LONGUE.DBF", design);
-  const auto reference = folder_ / "REFERENCE.DBF";
-  std::filesystem::copy_file(path, reference);
-  ASSERT_EQ(RunCli(Args(kZeroToSeven, {reference.string()})).exitCode, 0);
+  const LongTableAndCopy tables = MakeLongTableAndDoneCopy(folder_.Path());
+  const std::filesystem::path& path = tables.path;
+  const std::filesystem::path& reference = tables.reference;
+  ASSERT_EQ(tables.referenceRun.exitCode, 0);
   const auto journal = dbf::JournalPathFor(path);
   ASSERT_TRUE(journal) << journal.error().message;
 

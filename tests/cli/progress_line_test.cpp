@@ -57,30 +57,34 @@ TEST(ProgressLine, DrawsOnNewPercentsAtMostTenTimesASecond) {
   EXPECT_EQ(out.str(), "");
 }
 
-TEST(ProgressLine, ADisabledLineWritesNothing) {
-  std::ostringstream out;
-  FakeClock clock;
-  {
-    cli::ProgressLine line(out, "T.DBF", false, clock.Function());
-    line.Start(10);
-    for (int64_t visited = 1; visited <= 10; ++visited) {
-      clock.now += 1s;
-      line.Update(visited);
+// A line shown once a second: what it leaves on the stream by the time it
+// goes away.
+TEST(ProgressLine, WhatItLeavesOnceItGoesAway) {
+  struct Case {
+    const char* name;
+    bool shown;
+    std::string label;
+    int64_t total;
+    int64_t updates;
+    std::string written;
+  } cases[] = {
+      {"a disabled line writes nothing", false, "T.DBF", 10, 10, ""},
+      {"a line is wiped when it goes away", true, "T", 2, 1, "\rT : 50 % (1/2)\r" + std::string(14, ' ') + "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out;
+    FakeClock clock;
+    {
+      cli::ProgressLine line(out, c.label, c.shown, clock.Function());
+      line.Start(c.total);
+      for (int64_t visited = 1; visited <= c.updates; ++visited) {
+        clock.now += 1s;
+        line.Update(visited);
+      }
     }
+    EXPECT_EQ(out.str(), c.written);
   }
-  EXPECT_EQ(out.str(), "");
-}
-
-TEST(ProgressLine, IsWipedWhenItGoesAway) {
-  std::ostringstream out;
-  FakeClock clock;
-  {
-    cli::ProgressLine line(out, "T", true, clock.Function());
-    line.Start(2);
-    clock.now += 1s;
-    line.Update(1);
-  }
-  EXPECT_EQ(out.str(), "\rT : 50 % (1/2)\r" + std::string(14, ' ') + "\r");
 }
 
 }  // namespace

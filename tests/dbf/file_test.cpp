@@ -33,11 +33,15 @@ class FileTest : public ::testing::Test {
   ScratchDir dir;
 };
 
-#ifndef _WIN32  // FIFOs and /dev/null; tests/windows has Windows' own
+// Opening for writing would block on a FIFO: what is no regular file is
+// refused before.
 TEST_F(FileTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
+  constexpr const char* kNotRegular = "Ce n'est pas un fichier ordinaire (tube, périphérique ou prise réseau).";
   std::filesystem::create_directory(dir / "dossier.dbf");
-  ASSERT_EQ(::mkfifo((dir / "tube.dbf").c_str(), 0600), 0);  // opening it for writing would block
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo((dir / "tube.dbf").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir / "tube.dbf", dir / "lien.dbf");
+#endif
   struct Case {
     const char* name;
     std::filesystem::path path;
@@ -47,12 +51,14 @@ TEST_F(FileTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
       {"missing", dir / "absent.dbf", ErrorKind::NotFound, "Le fichier est introuvable."},
       {"under a missing folder", dir / "absent" / "t.dbf", ErrorKind::NotFound, "Le fichier est introuvable."},
       {"a directory", dir / "dossier.dbf", ErrorKind::NotARegularFile, "C'est un dossier, pas une table dBASE."},
-      {"a FIFO", dir / "tube.dbf", ErrorKind::NotARegularFile,
-       "Ce n'est pas un fichier ordinaire (tube, périphérique ou prise réseau)."},
-      {"a link to a FIFO", dir / "lien.dbf", ErrorKind::NotARegularFile,
-       "Ce n'est pas un fichier ordinaire (tube, périphérique ou prise réseau)."},
-      {"a device", "/dev/null", ErrorKind::NotARegularFile,
-       "Ce n'est pas un fichier ordinaire (tube, périphérique ou prise réseau)."},
+#ifdef _WIN32
+      {"on a drive that does not exist", "B:\\absent\\t.dbf", ErrorKind::NotFound, "Le fichier est introuvable."},
+      {"the null device", "NUL", ErrorKind::NotARegularFile, kNotRegular},
+#else
+      {"a FIFO", dir / "tube.dbf", ErrorKind::NotARegularFile, kNotRegular},
+      {"a link to a FIFO", dir / "lien.dbf", ErrorKind::NotARegularFile, kNotRegular},
+      {"a device", "/dev/null", ErrorKind::NotARegularFile, kNotRegular},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,7 +68,6 @@ TEST_F(FileTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
     EXPECT_EQ(table.error().message, c.message);
   }
 }
-#endif
 
 TEST_F(FileTest, SystemRefusalsBecomeFrenchMessages) {
   const auto path = GoodTable();

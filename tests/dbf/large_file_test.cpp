@@ -1,10 +1,11 @@
 // A table larger than 4 GiB, made sparse so that it costs no disk: offsets
 // past 4 GiB are read and written where they are.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <fstream>
 
 #include "dbf/table.h"
+#include "tests/dbf/sparse_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/dbf_writer.h"
 
@@ -22,20 +23,14 @@ TEST(LargeFileTest, ARecordPastFourGibibytesIsReadAndRewrittenInPlace) {
 
   test_support::ScratchDir dir;
   const auto path = dir / "grande.dbf";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    ::close(fd);
-    GTEST_SKIP() << "this file system refuses a file of " << size << " bytes";
-  }
-  std::string tail = dbf_writer::EncodeHeader(design, kRecords);
-  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), 0), static_cast<ssize_t>(tail.size()));
-  tail.clear();
+  std::string tail;
   for (uint32_t i = 0; i < kWritten; ++i) dbf_writer::AppendRecord(design, {{"0145" + std::to_string(i)}, false}, tail);
   tail.push_back(0x1A);
   const uint64_t tailAt = header + uint64_t{kRecords - kWritten} * 1024;
-  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(tailAt)), static_cast<ssize_t>(tail.size()));
-  ::close(fd);
+  const dbf_test::SparseFileMade made =
+      dbf_test::MakeSparseFile(path, size, {{0, dbf_writer::EncodeHeader(design, kRecords)}, {tailAt, tail}});
+  if (made == dbf_test::SparseFileMade::TooLarge) GTEST_SKIP() << "this file system refuses a file of " << size << " bytes";
+  ASSERT_EQ(made, dbf_test::SparseFileMade::Made);
 
   dbf::Context context = dbf::ProgramContext();
   {
@@ -44,22 +39,25 @@ TEST(LargeFileTest, ARecordPastFourGibibytesIsReadAndRewrittenInPlace) {
     EXPECT_EQ(table->RecordCount(), kRecords);
     ASSERT_TRUE(table->Go(kRecords - kWritten + 1));
     int64_t seen = 0;
-    while (!table->Eof()) {
+    for (; !table->Eof(); ++seen) {
       EXPECT_EQ(table->FieldBytes(0).substr(0, 4), "0145");
-      ASSERT_TRUE(table->Assign(0, "7145"));
+      ASSERT_TRUE(table->Assign(0, seen % 2 == 0 ? "7145" : "7"));
       ASSERT_TRUE(table->Skip());
-      ++seen;
     }
     EXPECT_EQ(seen, kWritten);
     ASSERT_TRUE(table->Close());
   }
-  const int check = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(check, 0);
-  std::string last(10, '\0');
-  ASSERT_EQ(::pread(check, last.data(), last.size(), static_cast<off_t>(size - 1 - 1024 + 1)), 10);
-  ::close(check);
-  EXPECT_EQ(last, "7145      ");
   EXPECT_EQ(std::filesystem::file_size(path), size);
+  // The field of the last two records (past their deletion flags); a short
+  // value is padded with spaces to the field's width.
+  std::ifstream check(path, std::ios::binary);
+  std::string field(10, '\0');
+  check.seekg(static_cast<std::streamoff>(size - 2 * 1024));
+  check.read(field.data(), 10);
+  EXPECT_EQ(field, "7145      ");
+  check.seekg(static_cast<std::streamoff>(size - 1024));
+  check.read(field.data(), 10);
+  EXPECT_EQ(field, "7         ");
 }
 
 }  // namespace

@@ -21,28 +21,28 @@ QByteArray LogFont(qint32 height, qint32 weight, bool italic, bool underline, co
 
 TEST(StatusFontTest, TheStoredStructureGivesFaceHeightAndStyle) {
   const StoredHintFont font = DecodeStatusFont(LogFont(-11, 700, true, false, QStringLiteral("Ségoe UI")));
-  EXPECT_EQ(font.Height, -11);
-  EXPECT_EQ(font.Face.family(), QStringLiteral("Ségoe UI"));
-  EXPECT_EQ(font.Face.weight(), QFont::Bold);
-  EXPECT_TRUE(font.Face.italic());
-  EXPECT_FALSE(font.Face.underline());
+  EXPECT_EQ(font.height, -11);
+  EXPECT_EQ(font.face.family(), QStringLiteral("Ségoe UI"));
+  EXPECT_EQ(font.face.weight(), QFont::Bold);
+  EXPECT_TRUE(font.face.italic());
+  EXPECT_FALSE(font.face.underline());
 }
 
 TEST(StatusFontTest, AShortValueReadsAsPaddedWithZerosAndALongOneIsCut) {
   // Height and weight only: no face, no style, the default weight.
   const StoredHintFont shortFont = DecodeStatusFont(LogFont(-9, 0, true, true, QStringLiteral("X")).left(20));
-  EXPECT_EQ(shortFont.Height, -9);
-  EXPECT_EQ(shortFont.Face.family(), QFont().family());
-  EXPECT_EQ(shortFont.Face.weight(), QFont::Normal);
-  EXPECT_FALSE(shortFont.Face.italic());
+  EXPECT_EQ(shortFont.height, -9);
+  EXPECT_EQ(shortFont.face.family(), QFont().family());
+  EXPECT_EQ(shortFont.face.weight(), QFont::Normal);
+  EXPECT_FALSE(shortFont.face.italic());
 
-  EXPECT_EQ(DecodeStatusFont(QByteArray()).Height, 0);
+  EXPECT_EQ(DecodeStatusFont(QByteArray()).height, 0);
 
   // A face of 32 units without a terminator stops at the structure's end.
   QByteArray longValue = LogFont(-12, 400, false, false, QString(31, QChar(u'a'))) + QByteArray(8, 'b');
   longValue[kStatusFontSize - 2] = 'z';
   const StoredHintFont longFont = DecodeStatusFont(longValue);
-  EXPECT_EQ(longFont.Face.family(), QString(31, QChar(u'a')) + QChar(u'z'));
+  EXPECT_EQ(longFont.face.family(), QString(31, QChar(u'a')) + QChar(u'z'));
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ inline CapabilityTable Empty() { return CapabilityTable{}; }
 
 inline CapabilityTable Full() {
   CapabilityTable table;
-  table.SetWindowShape = &IgnoreShape;
-  table.ReadHintFont = &ElevenPointFont;
-  table.ScreenGrab = true;
+  table.setWindowShape = &IgnoreShape;
+  table.readHintFont = &ElevenPointFont;
+  table.screenGrab = true;
   return table;
 }
 

@@ -1,6 +1,7 @@
 // The file layer as Windows sees it: a share mode of 0 against every other
-// open, the kinds of file that are no table, the read-only attribute, UTF-16
-// and long names, and planned faults turned into Windows' errors.
+// open, the read-only attribute, UTF-16 and long names, and planned faults
+// turned into Windows' errors. The kinds of file that are no table are in
+// the engine's own file tests, which run here too.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -85,30 +86,6 @@ TEST_F(FileWindowsTest, ATableAnotherProgramHasOpenIsRefusedAsInUseAndLeftAlone)
   ::CloseHandle(other);
   EXPECT_EQ(report.end, dbf::WalkEnd::Refused);
   EXPECT_EQ(test_support::Snapshot(path), before);
-}
-
-TEST_F(FileWindowsTest, WhatIsNoRegularFileIsRefusedBeforeItIsOpenedForWriting) {
-  std::filesystem::create_directory(dir / "dossier.dbf");
-  struct Case {
-    const char* name;
-    std::filesystem::path path;
-    ErrorKind kind;
-    const char* message;
-  } cases[] = {
-      {"missing", dir / "absent.dbf", ErrorKind::NotFound, "Le fichier est introuvable."},
-      {"under a missing folder", dir / "absent" / "t.dbf", ErrorKind::NotFound, "Le fichier est introuvable."},
-      {"on a drive that does not exist", "B:\\absent\\t.dbf", ErrorKind::NotFound, "Le fichier est introuvable."},
-      {"a directory", dir / "dossier.dbf", ErrorKind::NotARegularFile, "C'est un dossier, pas une table dBASE."},
-      {"the null device", "NUL", ErrorKind::NotARegularFile,
-       "Ce n'est pas un fichier ordinaire (tube, périphérique ou prise réseau)."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto table = ProgramContext().Open(c.path);
-    ASSERT_FALSE(table);
-    EXPECT_EQ(table.error().kind, c.kind);
-    EXPECT_EQ(table.error().message, c.message);
-  }
 }
 
 TEST_F(FileWindowsTest, AReadOnlyFileIsRefusedForWantOfTheRightToChangeIt) {

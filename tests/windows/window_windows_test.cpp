@@ -213,8 +213,8 @@ TEST_F(StatusFontRegistryTest, TheValueIsReadBackAsTheHintFont) {
   EXPECT_EQ(font.family(), QStringLiteral("Tahoma"));
   EXPECT_EQ(font.pixelSize(), 14) << "-11 at 96 pixels per inch";
   EXPECT_EQ(font.weight(), QFont::Bold);
-  EXPECT_EQ(back, QColorToColor(SystemTooltipColors().Back));
-  EXPECT_EQ(text, QColorToColor(SystemTooltipColors().Text));
+  EXPECT_EQ(back, QColorToColor(SystemTooltipColors().back));
+  EXPECT_EQ(text, QColorToColor(SystemTooltipColors().text));
 }
 
 TEST_F(StatusFontRegistryTest, AValueWrittenWithRegExeIsReadBack) {
