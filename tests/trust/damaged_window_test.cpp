@@ -64,14 +64,14 @@ class DamagedWindow : public TrustCaseTest {};
 TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
   if (RanInChild()) return;
   const TrustCase& c = GetParam();
-  ScratchDir dir;
+  SharedScratchDir dir;
   Window window;
   const fs::path path = window.SelectCase(c, dir.Path());
   const FileSnapshot before = Snapshot(path);
   const QStringList fieldsBefore = Items(*window.principal.ListeChamps);
 
   ASSERT_TRUE(window.principal.FileListBox1->SelectFile("ANNUAIRE.DBF"));
-  EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a listing touched the file";
+  EXPECT_TRUE(before == Snapshot(path)) << "a listing touched the file";
   if (c.kind == dbf::ErrorKind::NotFound) {
     // No file at that path: the listing does nothing at all.
     EXPECT_TRUE(window.recorder.messages.isEmpty());
@@ -102,7 +102,7 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
 TEST_P(DamagedWindow, RunRefusesOrRunsWithoutHarm) {
   if (RanInChild()) return;
   const TrustCase& c = GetParam();
-  ScratchDir dir;
+  SharedScratchDir dir;
   Window window;
   const fs::path path = window.SelectCase(c, dir.Path());
   const FileSnapshot before = Snapshot(path);
@@ -118,11 +118,11 @@ TEST_P(DamagedWindow, RunRefusesOrRunsWithoutHarm) {
   EXPECT_FALSE(window.principal.Progression->isVisible());
   if (c.kind == dbf::ErrorKind::NotFound) {
     EXPECT_TRUE(window.recorder.messages.isEmpty());
-    EXPECT_TRUE(SameFile(before, Snapshot(path)));
+    EXPECT_TRUE(before == Snapshot(path));
   } else if (c.expect != Expect::Handled) {
     ASSERT_EQ(window.recorder.messages.size(), 1) << window.recorder.messages.join("\n").toStdString();
     ExpectNamesTableAndReason(window.recorder.messages.front(), path, c);
-    EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused run touched the file";
+    EXPECT_TRUE(before == Snapshot(path)) << "a refused run touched the file";
   } else {
     EXPECT_TRUE(window.recorder.messages.isEmpty()) << window.recorder.messages.join("\n").toStdString();
     const std::string after = ReadBytes(path);

@@ -174,7 +174,7 @@ TEST(InterruptedAmongTables, TheTablesAfterAreLeftAlone) {
     EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
     EXPECT_NE(stopped.err.find(first.string() + " : interrompu après"), std::string::npos) << stopped.err;
     EXPECT_NE(stopped.err.find(second.string() + " : pas commencée"), std::string::npos) << stopped.err;
-    EXPECT_TRUE(SameFile(secondBefore, Snapshot(second))) << "a table after the interrupt was touched";
+    EXPECT_TRUE(secondBefore == Snapshot(second)) << "a table after the interrupt was touched";
   }
   ASSERT_TRUE(landed) << "the interrupt never came during the first table";
   const ProcessResult again = RunProcess({arguments, {}, std::chrono::seconds(60)});

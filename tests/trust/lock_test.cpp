@@ -77,7 +77,7 @@ TEST_P(HeldTable, IsRefusedInUseUntilTheHolderEnds) {
       EXPECT_NE(cli.err.find(opened.error().message), std::string::npos) << cli.err;
     }
   }
-  EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused open touched the file";
+  EXPECT_TRUE(before == Snapshot(path)) << "a refused open touched the file";
 
   switch (c.ending) {
     case Ending::InputClosed: holder.CloseInput(); break;
@@ -143,7 +143,7 @@ TEST(TwoRuns, TheSecondIsRefusedInUseAndWritesNothing) {
     EXPECT_EQ(second.exitCode, 1) << second.out << second.err;
     EXPECT_EQ(second.out, "");
     EXPECT_NE(second.err.find("déjà ouverte"), std::string::npos) << second.err;
-    EXPECT_TRUE(SameFile(during, Snapshot(path))) << "the refused run touched the table";
+    EXPECT_TRUE(during == Snapshot(path)) << "the refused run touched the table";
   });
   EXPECT_TRUE(caught) << "the first run was never caught part-way";
 }

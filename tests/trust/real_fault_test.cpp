@@ -256,7 +256,7 @@ TEST(RealFaults, ATableOnAReadOnlyFileSystemIsListedAndSimulatedButNotRun) {
   const ProcessResult run = CliRun(path);
   EXPECT_EQ(run.exitCode, 1) << run.out;
   EXPECT_NE(run.err.find("le support est en lecture seule"), std::string::npos) << run.err;
-  EXPECT_TRUE(SameFile(before, Snapshot(path)));
+  EXPECT_TRUE(before == Snapshot(path));
   umount2(mountPoint.c_str(), MNT_DETACH);
 }
 

@@ -58,7 +58,7 @@ TEST_P(WindowMeetsHolder, ListingIsRefusedInUseUntilTheHolderEnds) {
     EXPECT_EQ(principal.ListeChamps->count(), 0);
     EXPECT_FALSE(principal.Transferer->isEnabled());
   }
-  EXPECT_TRUE(SameFile(before, Snapshot(path)));
+  EXPECT_TRUE(before == Snapshot(path));
 
   holder.Signal(SIGKILL);
   holder.Finish();
@@ -85,7 +85,7 @@ TEST(WindowMeetsCli, ListingDuringACommandLineRunIsRefusedInUse) {
     const FileSnapshot during = Snapshot(path);
     TPrincipal principal(120);
     ExpectRefusedInUse(List(principal, path), path);
-    EXPECT_TRUE(SameFile(during, Snapshot(path)));
+    EXPECT_TRUE(during == Snapshot(path));
   });
   EXPECT_TRUE(caught) << "the run was never caught part-way";
 }
