@@ -33,17 +33,54 @@ struct Record {
   bool deleted = false;
 };
 
+// Where the fixed header keeps what it says.
+inline constexpr size_t kRecordCountAt = 4;    // 32 bits
+inline constexpr size_t kHeaderLengthAt = 8;   // 16 bits
+inline constexpr size_t kRecordLengthAt = 10;  // 16 bits
+inline constexpr size_t kTransactionAt = 14;
+inline constexpr size_t kEncryptedAt = 15;
+inline constexpr size_t kTableFlagsAt = 28;
+// Where a 32-byte field descriptor (all but dBASE 7) keeps what it says.
+inline constexpr size_t kFieldNameBytes = 11;
+inline constexpr size_t kFieldTypeAt = 11;
+inline constexpr size_t kFieldOffsetAt = 12;  // 32 bits, Visual FoxPro: the field's place in the record
+inline constexpr size_t kFieldWidthAt = 16;
+inline constexpr size_t kFieldDecimalsAt = 17;
+
+// What a header may say that its table does not hold, for tables a reader
+// must refuse; unset, the header says what the table holds.
+struct Announced {
+  std::optional<uint32_t> recordCount;
+  std::optional<uint16_t> headerLength;
+  std::optional<uint16_t> recordLength;
+};
+
 struct TableDesign {
   Variant variant = Variant::DBase3;
   uint8_t version = 0x03;
   std::vector<Field> fields;
   std::array<uint8_t, 3> date = {95, 7, 26};  // year byte, month, day
   uint8_t tableFlags = 0;                     // byte 28: 0x01 = production index
+  uint8_t transaction = 0;                    // byte 14: a transaction left open
+  uint8_t encrypted = 0;                      // byte 15
   bool endOfFileMarker = true;                // a 0x1A after the last record
+  uint32_t paddingAfterTerminator = 0;        // bytes (NUL) between the header's end and record 1
+  uint32_t extraRecordBytes = 0;              // blanks after a record's last field
+  Announced announced;
 };
 
+// Where the records start and how long each is, as the table holds them
+// (what the header announces may differ).
 uint32_t HeaderLength(const TableDesign& design);
 uint32_t RecordLength(const TableDesign& design);
+// Where field `field` starts in a record (the deletion flag is byte 0).
+uint32_t FieldOffset(const TableDesign& design, size_t field);
+// Where field `field`'s descriptor starts in the header.
+size_t DescriptorAt(const TableDesign& design, size_t field);
+
+// Little-endian integers written into `out` at `at`, which must have room.
+void PutLe16(std::string& out, size_t at, uint32_t value);
+void PutLe32(std::string& out, size_t at, uint32_t value);
 
 std::string EncodeHeader(const TableDesign& design, uint32_t recordCount);
 

@@ -182,10 +182,9 @@ TEST_F(OtherProgram, ATableReplacedOrRemovedIsNeverReportedAsDone) {
 TEST_F(OtherProgram, BytesWrittenMeanwhileInAnUnchangedPageStay) {
   // A table where only the last record's number begins with 0: the block's
   // other pages hold no change.
-  TableDesign design;
-  design.fields = {{"NOM", 'C', 200}, {"TEL", 'C', 10}};
-  for (int i = 0; i < 100; ++i) design.records.push_back({"Abonne", i == 99 ? "0145" : "2145"});
-  const BuiltTable built = BuildTable(design);
+  std::vector<dbf_writer::Record> records;
+  for (int i = 0; i < 100; ++i) records.push_back({{"Abonne", i == 99 ? "0145" : "2145"}});
+  const BuiltTable built = BuildTable(Design({{"NOM", 'C', 200}, {"TEL", 'C', 10}}), records);
   WriteBytes(path_, built.bytes);
   const uint64_t other = built.headerLength + 3ull * built.recordLength + 1 + 5;  // record 4's NOM
   OtherProgramAtBlock(1, "printf X | dd of=" + Quoted(path_) + " bs=1 seek=" + std::to_string(other) +
@@ -204,11 +203,9 @@ constexpr int kSparseFields = 120;  // records of 30,011 bytes
 constexpr int kSparseRecords = 200;
 
 BuiltTable SparseDesignTable() {
-  TableDesign design;
-  design.fields = {{"TEL", 'C', 10}};
+  dbf_writer::TableDesign design = Design({{"TEL", 'C', 10}});
   for (int i = 0; i < kSparseFields; ++i) design.fields.push_back({"VIDE" + std::to_string(i), 'C', 250});
-  for (int i = 0; i < kSparseRecords; ++i) design.records.push_back({"0145"});
-  BuiltTable built = BuildTable(design);
+  BuiltTable built = BuildTable(design, std::vector<dbf_writer::Record>(kSparseRecords, {{"0145"}}));
   for (int r = 0; r < kSparseRecords; ++r) {
     const size_t first = built.headerLength + static_cast<size_t>(r) * built.recordLength + built.fieldOffsets[1];
     std::fill_n(built.bytes.begin() + static_cast<ptrdiff_t>(first), kSparseFields * 250, '\0');
