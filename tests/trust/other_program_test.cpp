@@ -18,24 +18,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
-#include "cli/options.h"
-#include "cli/run_tables.h"
 #include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/stop_request.h"
 #include "tests/trust/corpus.h"
+#include "tests/trust/in_process_runs.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
 namespace {
 namespace fs = std::filesystem;
-
-struct CliOutcome {
-  int status;
-  std::string out, err;
-};
 
 // Four blocks, the last one short, of kBlockRecords records: the tables of
 // the runs that this file holds between blocks.
@@ -48,27 +41,8 @@ size_t SmallBlockBytes() {
   return bytes;
 }
 
-// A run of korvane-cli's on the directory table at `path`, in small blocks.
-CliOutcome CliRun(const fs::path& path) {
-  cli::Options options;
-  options.blockBytes = SmallBlockBytes();
-  options.command = cli::Command::Run;
-  options.fieldShown = options.fieldName = "TEL";
-  options.before = "0";
-  options.after = "7";
-  options.tables = {{path.string(), path}};
-  std::ostringstream out, err;
-  const int status = cli::RunTables(options, out, err, false);
-  return {status, out.str(), err.str()};
-}
-
-// The engine's run on the table at `path`, in blocks of `blockBytes` (the
-// engine's default unless set).
-dbf::PrefixWalkReport EngineRun(const fs::path& path, std::optional<size_t> blockBytes = {}) {
-  dbf::PrefixWalkRequest request{path, "TEL", false, {"0", "7"}};
-  request.blockBytes = blockBytes;
-  return dbf::RunPrefixWalk(request, {});
-}
+// A run of korvane-cli's loop on the directory table at `path`, in small blocks.
+CliOutcome CliRun(const fs::path& path) { return InProcessCliRun(path, SmallBlockBytes()); }
 
 // The engine's run on the directory table at `path`, in small blocks.
 dbf::PrefixWalkReport SmallBlockRun(const fs::path& path) { return EngineRun(path, SmallBlockBytes()); }
