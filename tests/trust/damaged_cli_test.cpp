@@ -43,8 +43,7 @@ class DamagedCli : public TrustCaseTest {};
 TEST_P(DamagedCli, ListsAndRunsOrRefusesWithoutHarm) {
   if (RanInChild()) return;
   const TrustCase& c = GetParam();
-  SharedScratchDir dir;
-  const fs::path path = c.make(dir.Path());
+  const fs::path path = MakeCase();
   const FileSnapshot before = Snapshot(path);
 
   const ProcessResult listing = Cli({"--liste-champs", path.string()});
@@ -85,8 +84,7 @@ TEST_P(DamagedCli, ListsAndRunsOrRefusesWithoutHarm) {
   EXPECT_EQ(after, ExpectedAfterRun(*c.table, before.bytes, after));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedCli, ::testing::ValuesIn(TrustCases()),
-                         [](const auto& row) { return TestName(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedCli, ::testing::ValuesIn(TrustCases()), CaseTestName);
 
 }  // namespace
 }  // namespace trust

@@ -25,8 +25,7 @@ class DamagedEngine : public TrustCaseTest {};
 TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
   if (RanInChild()) return;
   const TrustCase& c = GetParam();
-  SharedScratchDir dir;
-  const fs::path path = c.make(dir.Path());
+  const fs::path path = MakeCase();
   const bool wasLink = fs::is_symlink(path);
   const FileSnapshot before = Snapshot(path);
 
@@ -94,8 +93,7 @@ TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
   EXPECT_EQ(fs::is_symlink(path), wasLink);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedEngine, ::testing::ValuesIn(TrustCases()),
-                         [](const auto& row) { return TestName(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedEngine, ::testing::ValuesIn(TrustCases()), CaseTestName);
 
 }  // namespace
 }  // namespace trust
