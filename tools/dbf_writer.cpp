@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "dbf/little_endian.h"
+
 namespace dbf_writer {
 namespace {
 
@@ -16,14 +18,9 @@ bool RightAligned(char type) { return type == 'N' || type == 'F'; }
 
 }  // namespace
 
-void PutLe16(std::string& out, size_t at, uint32_t value) {
-  out[at] = static_cast<char>(value & 0xFF);
-  out[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
+void PutLe16(std::string& out, size_t at, uint32_t value) { dbf::WriteLittleEndian(out, at, 2, value); }
 
-void PutLe32(std::string& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
+void PutLe32(std::string& out, size_t at, uint32_t value) { dbf::WriteLittleEndian(out, at, 4, value); }
 
 uint32_t HeaderLength(const TableDesign& design) {
   const auto fields = static_cast<uint32_t>(design.fields.size());
