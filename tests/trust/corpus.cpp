@@ -146,6 +146,13 @@ std::vector<DamagedCase> DamagedCases() {
   using dbf::ErrorKind;
   std::vector<DamagedCase> cases;
   auto add = [&cases](DamagedCase c) { cases.push_back(std::move(c)); };
+  // The sample with a header that announces another header or record length.
+  auto headerLength = [](uint32_t length) {
+    return Builder::Written([length](TableDesign& d) { d.announced.headerLength = static_cast<uint16_t>(length); });
+  };
+  auto recordLength = [](uint32_t length) {
+    return Builder::Written([length](TableDesign& d) { d.announced.recordLength = static_cast<uint16_t>(length); });
+  };
 
   // The version byte: the layout is judged by structure, not by this byte.
   for (const uint8_t version : {0x00, 0x02, 0x30, 0x7F, 0xFF}) {
@@ -176,26 +183,21 @@ std::vector<DamagedCase> DamagedCases() {
   }
 
   // The header length.
-  for (const uint16_t length : {0, 1, 31, 32, 33, 64, 65, 97}) {
-    add(b.Refused("header length " + std::to_string(length) + " (too small for the fields)",
-                  Builder::Written([length](TableDesign& d) { d.announced.headerLength = length; }), ErrorKind::Damaged,
+  for (const uint32_t length : {0u, 1u, 31u, 32u, 33u, 64u, 65u, 97u}) {
+    add(b.Refused("header length " + std::to_string(length) + " (too small for the fields)", headerLength(length),
+                  ErrorKind::Damaged,
                   {length < 65 ? "longueur d'en-tête" : "0x0D"}));
   }
   add(b.Refused("header length one short: records start on the terminator",
-                Builder::Written([&](TableDesign& d) { d.announced.headerLength = static_cast<uint16_t>(b.base.headerLength - 1); }),
-                ErrorKind::Damaged,
-                {"0x0D"}));
+                headerLength(b.base.headerLength - 1), ErrorKind::Damaged, {"0x0D"}));
   // The file still holds four whole records after a header one byte longer:
   // record 1 now starts on its first name, which is no deletion flag.
   add(b.WalkRefused("header length one long: records shifted by a byte",
-                    Builder::Written([&](TableDesign& d) { d.announced.headerLength = static_cast<uint16_t>(b.base.headerLength + 1); }),
-                    {"1", "0x44"}));
+                    headerLength(b.base.headerLength + 1), {"1", "0x44"}));
   add(b.Refused("header length past the end of the file",
-                Builder::Written([](TableDesign& d) { d.announced.headerLength = 0xFFFF; }), ErrorKind::Damaged,
-                {"242", "65535"}));
+                headerLength(0xFFFF), ErrorKind::Damaged, {"242", "65535"}));
   add(b.Refused("header length equal to the file size",
-                Builder::Written([&](TableDesign& d) { d.announced.headerLength = static_cast<uint16_t>(b.base.bytes.size()); }),
-                ErrorKind::Damaged, {"4", "0"}));
+                headerLength(static_cast<uint32_t>(b.base.bytes.size())), ErrorKind::Damaged, {"4", "0"}));
   {
     TableDesign padded = SampleDesign();
     padded.paddingAfterTerminator = 7;
@@ -203,14 +205,14 @@ std::vector<DamagedCase> DamagedCases() {
   }
 
   // The record length.
-  for (const uint16_t length : {0, 1, 27}) {
-    add(b.Refused("record length " + std::to_string(length) + " (smaller than the fields)",
-                  Builder::Written([length](TableDesign& d) { d.announced.recordLength = length; }), ErrorKind::Damaged,
+  for (const uint32_t length : {0u, 1u, 27u}) {
+    add(b.Refused("record length " + std::to_string(length) + " (smaller than the fields)", recordLength(length),
+                  ErrorKind::Damaged,
                   {"longueur d'enregistrement"}));
   }
-  for (const uint16_t length : {29, 56, 0xFFFF}) {
+  for (const uint32_t length : {29u, 56u, 0xFFFFu}) {
     add(b.Refused("record length " + std::to_string(length) + " (the file no longer holds 4 records)",
-                  Builder::Written([length](TableDesign& d) { d.announced.recordLength = length; }), ErrorKind::Damaged,
+                  recordLength(length), ErrorKind::Damaged,
                   {"annonce 4"}));
   }
   {
@@ -221,7 +223,8 @@ std::vector<DamagedCase> DamagedCases() {
 
   // The field descriptors.
   add(b.Refused("TEL width 255, record length unchanged",
-                [&](std::string& t) { t[tel + dbf_writer::kFieldWidthAt] = static_cast<char>(255); }, ErrorKind::Damaged,
+                [&](std::string& t) { t[tel + dbf_writer::kFieldWidthAt] = static_cast<char>(255); },
+                ErrorKind::Damaged,
                 {"largeurs", "28", "273"}));
   add(b.Refused("NOM width 200, record length unchanged",
                 [&](std::string& t) { t[descriptor(0) + dbf_writer::kFieldWidthAt] = static_cast<char>(200); },
