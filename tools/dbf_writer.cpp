@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <fstream>
 
+#include "dbf/layout.h"
 #include "dbf/little_endian.h"
 
 namespace dbf_writer {
 namespace {
-
-constexpr uint32_t kHeaderSize = 32;
-constexpr uint32_t kDescriptorSize = 32;
-constexpr uint32_t kDbase7HeaderSize = 68;
-constexpr uint32_t kDbase7DescriptorSize = 48;
-constexpr uint32_t kBacklinkSize = 263;
 
 bool RightAligned(char type) { return type == 'N' || type == 'F'; }
 
@@ -22,15 +17,15 @@ void PutLe16(std::string& out, size_t at, uint32_t value) { dbf::WriteLittleEndi
 
 void PutLe32(std::string& out, size_t at, uint32_t value) { dbf::WriteLittleEndian(out, at, 4, value); }
 
+size_t DescriptorAt(const TableDesign& design, size_t field) {
+  if (design.variant == Variant::DBase7) return dbf::kDbase7HeaderSize + field * dbf::kDbase7DescriptorSize;
+  return dbf::kHeaderSize + field * dbf::kDescriptorSize;
+}
+
 uint32_t HeaderLength(const TableDesign& design) {
-  const auto fields = static_cast<uint32_t>(design.fields.size());
-  uint32_t length = 0;
-  switch (design.variant) {
-    case Variant::DBase3: length = kHeaderSize + kDescriptorSize * fields + 1; break;
-    case Variant::VisualFoxPro: length = kHeaderSize + kDescriptorSize * fields + 1 + kBacklinkSize; break;
-    case Variant::DBase7: length = kDbase7HeaderSize + kDbase7DescriptorSize * fields + 1; break;
-  }
-  return length + design.paddingAfterTerminator;
+  size_t length = DescriptorAt(design, design.fields.size()) + 1;  // the terminator
+  if (design.variant == Variant::VisualFoxPro) length += dbf::kFoxBacklinkSize;
+  return static_cast<uint32_t>(length) + design.paddingAfterTerminator;
 }
 
 uint32_t FieldOffset(const TableDesign& design, size_t field) {
@@ -39,32 +34,26 @@ uint32_t FieldOffset(const TableDesign& design, size_t field) {
   return offset;
 }
 
-size_t DescriptorAt(const TableDesign& design, size_t field) {
-  if (design.variant == Variant::DBase7) return kDbase7HeaderSize + field * kDbase7DescriptorSize;
-  return kHeaderSize + field * kDescriptorSize;
-}
-
 uint32_t RecordLength(const TableDesign& design) {
   return FieldOffset(design, design.fields.size()) + design.extraRecordBytes;
 }
 
 std::string EncodeHeader(const TableDesign& design, uint32_t recordCount) {
   std::string header(HeaderLength(design), '\0');
-  header[0] = static_cast<char>(design.version);
-  for (size_t i = 0; i < 3; ++i) header[1 + i] = static_cast<char>(design.date[i]);
-  PutLe32(header, kRecordCountAt, design.announced.recordCount.value_or(recordCount));
-  PutLe16(header, kHeaderLengthAt, design.announced.headerLength.value_or(HeaderLength(design)));
-  PutLe16(header, kRecordLengthAt, design.announced.recordLength.value_or(RecordLength(design)));
+  header[dbf::kVersionOffset] = static_cast<char>(design.version);
+  for (size_t i = 0; i < dbf::kDateSize; ++i) header[dbf::kDateOffset + i] = static_cast<char>(design.date[i]);
+  PutLe32(header, dbf::kRecordCountOffset, design.announced.recordCount.value_or(recordCount));
+  PutLe16(header, dbf::kHeaderLengthOffset, design.announced.headerLength.value_or(HeaderLength(design)));
+  PutLe16(header, dbf::kRecordLengthOffset, design.announced.recordLength.value_or(RecordLength(design)));
   header[kTransactionAt] = static_cast<char>(design.transaction);
-  header[kEncryptedAt] = static_cast<char>(design.encrypted);
-  header[kTableFlagsAt] = static_cast<char>(design.tableFlags);
+  header[dbf::kEncryptionOffset] = static_cast<char>(design.encrypted);
+  header[dbf::kTableFlagsOffset] = static_cast<char>(design.tableFlags);
 
-  // dBASE 7's descriptors: a 32-byte name, then the type, width and decimals.
   const bool dbase7 = design.variant == Variant::DBase7;
-  const size_t nameBytes = dbase7 ? 32 : kFieldNameBytes;
-  const size_t typeAt = dbase7 ? 32 : kFieldTypeAt;
-  const size_t widthAt = dbase7 ? 33 : kFieldWidthAt;
-  const size_t decimalsAt = dbase7 ? 34 : kFieldDecimalsAt;
+  const size_t nameBytes = dbase7 ? dbf::kDbase7FieldNameSize : dbf::kFieldNameSize;
+  const size_t typeAt = dbase7 ? dbf::kDbase7FieldTypeOffset : dbf::kFieldTypeOffset;
+  const size_t widthAt = dbase7 ? dbf::kDbase7FieldLengthOffset : dbf::kFieldLengthOffset;
+  const size_t decimalsAt = dbase7 ? dbf::kDbase7FieldDecimalsOffset : dbf::kFieldDecimalsOffset;
   for (size_t i = 0; i < design.fields.size(); ++i) {
     const Field& field = design.fields[i];
     const size_t at = DescriptorAt(design, i);
@@ -76,7 +65,7 @@ std::string EncodeHeader(const TableDesign& design, uint32_t recordCount) {
     if (design.variant == Variant::VisualFoxPro) PutLe32(header, at + kFieldOffsetAt, FieldOffset(design, i));
   }
   const size_t at = DescriptorAt(design, design.fields.size());
-  header[at] = 0x0D;
+  header[at] = static_cast<char>(dbf::kHeaderTerminator);
   return header;
 }
 

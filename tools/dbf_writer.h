@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-// A small, independent dBASE table writer for test fixtures, benchmarks and
-// the sample table. It writes what it is told, byte for byte, so that tests
+// A small dBASE table writer for test fixtures, benchmarks and the sample
+// table, apart from the engine but for the layout's names. It writes what it is told, byte for byte, so that tests
 // can also build tables that a reader must refuse.
 namespace dbf_writer {
 
@@ -33,19 +33,10 @@ struct Record {
   bool deleted = false;
 };
 
-// Where the fixed header keeps what it says.
-inline constexpr size_t kRecordCountAt = 4;    // 32 bits
-inline constexpr size_t kHeaderLengthAt = 8;   // 16 bits
-inline constexpr size_t kRecordLengthAt = 10;  // 16 bits
-inline constexpr size_t kTransactionAt = 14;
-inline constexpr size_t kEncryptedAt = 15;
-inline constexpr size_t kTableFlagsAt = 28;
-// Where a 32-byte field descriptor (all but dBASE 7) keeps what it says.
-inline constexpr size_t kFieldNameBytes = 11;
-inline constexpr size_t kFieldTypeAt = 11;
-inline constexpr size_t kFieldOffsetAt = 12;  // 32 bits, Visual FoxPro: the field's place in the record
-inline constexpr size_t kFieldWidthAt = 16;
-inline constexpr size_t kFieldDecimalsAt = 17;
+// Two bytes the engine does not read, which the writer can set; the rest of
+// the layout is named in dbf/layout.h.
+inline constexpr size_t kTransactionAt = 14;  // dBASE IV: a transaction left open
+inline constexpr size_t kFieldOffsetAt = 12;  // in a 32-byte descriptor, Visual FoxPro: the field's place, 32 bits
 
 // What a header may say that its table does not hold, for tables a reader
 // must refuse; unset, the header says what the table holds.

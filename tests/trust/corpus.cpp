@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "dbf/layout.h"
+
 namespace trust {
 namespace {
 
@@ -223,11 +225,11 @@ std::vector<DamagedCase> DamagedCases() {
 
   // The field descriptors.
   add(b.Refused("TEL width 255, record length unchanged",
-                [&](std::string& t) { t[tel + dbf_writer::kFieldWidthAt] = static_cast<char>(255); },
+                [&](std::string& t) { t[tel + dbf::kFieldLengthOffset] = static_cast<char>(255); },
                 ErrorKind::Damaged,
                 {"largeurs", "28", "273"}));
   add(b.Refused("NOM width 200, record length unchanged",
-                [&](std::string& t) { t[descriptor(0) + dbf_writer::kFieldWidthAt] = static_cast<char>(200); },
+                [&](std::string& t) { t[descriptor(0) + dbf::kFieldLengthOffset] = static_cast<char>(200); },
                 ErrorKind::Damaged,
                 {"largeurs", "28", "216"}));
   {
@@ -246,7 +248,7 @@ std::vector<DamagedCase> DamagedCases() {
     for (size_t f = 0; f < 3; ++f) PutLe32(t, descriptor(f) + dbf_writer::kFieldOffsetAt, 0xFFFFFFFFu);
   }));
   add(b.HandledDamage("field name of 11 bytes without a terminator",
-                      [&](std::string& t) { t.replace(descriptor(0), dbf_writer::kFieldNameBytes, "NOMCOMPLETX"); }));
+                      [&](std::string& t) { t.replace(descriptor(0), dbf::kFieldNameSize, "NOMCOMPLETX"); }));
   add(b.Refused("terminator missing, replaced by a blank",
                 [&](std::string& t) { t[b.base.headerLength - 1] = ' '; }, ErrorKind::Damaged, {"0x0D"}));
   add(b.Refused("terminator missing, replaced by a field name's first byte",
@@ -337,7 +339,7 @@ std::vector<DamagedCase> DamagedCases() {
                 [](std::string& t) {
                   t.assign(33, '\0');
                   t[32] = 0x0D;
-                  PutLe16(t, dbf_writer::kHeaderLengthAt, 33);
+                  PutLe16(t, dbf::kHeaderLengthOffset, 33);
                 },
                 std::nullopt));
   return cases;

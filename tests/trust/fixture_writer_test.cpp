@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/layout.h"
 #include "dbf/table.h"
 #include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
@@ -88,11 +89,11 @@ TEST(FixtureWriter, WhatTheHeaderAnnouncesChangesItsOwnBytesAlone) {
   const std::string written = dbf_writer::EncodeTable(told, kPeople);
   ASSERT_EQ(written.size(), expected.size());
   const std::vector<std::pair<size_t, char>> announced = {
-      {dbf_writer::kRecordCountAt, 0x04}, {dbf_writer::kRecordCountAt + 1, 0x03},
-      {dbf_writer::kRecordCountAt + 2, 0x02}, {dbf_writer::kRecordCountAt + 3, 0x01},
-      {dbf_writer::kHeaderLengthAt, 0x06}, {dbf_writer::kHeaderLengthAt + 1, 0x05},
-      {dbf_writer::kRecordLengthAt, 0x08}, {dbf_writer::kRecordLengthAt + 1, 0x07},
-      {dbf_writer::kTransactionAt, 1}, {dbf_writer::kEncryptedAt, 2}};
+      {dbf::kRecordCountOffset, 0x04}, {dbf::kRecordCountOffset + 1, 0x03},
+      {dbf::kRecordCountOffset + 2, 0x02}, {dbf::kRecordCountOffset + 3, 0x01},
+      {dbf::kHeaderLengthOffset, 0x06}, {dbf::kHeaderLengthOffset + 1, 0x05},
+      {dbf::kRecordLengthOffset, 0x08}, {dbf::kRecordLengthOffset + 1, 0x07},
+      {dbf_writer::kTransactionAt, 1}, {dbf::kEncryptionOffset, 2}};
   std::string changed = expected;
   for (const auto& [at, byte] : announced) changed[at] = byte;
   EXPECT_EQ(written, changed) << test_support::DescribeDifferences(changed, written);
