@@ -2,12 +2,12 @@
 
 #include <variant>
 
+#include "dbf/little_endian.h"
+
 namespace dbf::journal {
 namespace {
 
-void PutInt(std::string& out, uint64_t value, size_t bytes) {
-  for (size_t i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
+void PutInt(std::string& out, uint64_t value, size_t bytes) { AppendLittleEndian(out, bytes, value); }
 
 void PutVarint(std::string& out, uint64_t value) {
   while (value >= 0x80) {
@@ -21,8 +21,7 @@ void PutVarint(std::string& out, uint64_t value) {
 // bytes run out or do not make a number.
 bool TakeInt(std::string_view& rest, size_t bytes, uint64_t& value) {
   if (rest.size() < bytes) return false;
-  value = 0;
-  for (size_t i = 0; i < bytes; ++i) value |= uint64_t{static_cast<uint8_t>(rest[i])} << (8 * i);
+  value = ReadLittleEndian(rest, 0, bytes);
   rest.remove_prefix(bytes);
   return true;
 }

@@ -6,17 +6,17 @@
 
 #include "dbf/ascii_case.h"
 #include "dbf/field_names.h"
+#include "dbf/little_endian.h"
 
 namespace dbf {
 namespace {
 
 uint16_t Le16(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  return static_cast<uint16_t>(ReadLittleEndian(bytes, at, 2));
 }
 
 uint32_t Le32(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
-         (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+  return static_cast<uint32_t>(ReadLittleEndian(bytes, at, 4));
 }
 
 // Where the descriptors of one family of variants sit and how they read.

@@ -3,69 +3,69 @@
 #include <algorithm>
 #include <fstream>
 
+#include "dbf/layout.h"
+#include "dbf/little_endian.h"
+
 namespace dbf_writer {
 namespace {
-
-constexpr uint32_t kHeaderSize = 32;
-constexpr uint32_t kDescriptorSize = 32;
-constexpr uint32_t kDbase7HeaderSize = 68;
-constexpr uint32_t kDbase7DescriptorSize = 48;
-constexpr uint32_t kBacklinkSize = 263;
-
-void PutLe16(std::string& out, size_t at, uint32_t value) {
-  out[at] = static_cast<char>(value & 0xFF);
-  out[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void PutLe32(std::string& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 bool RightAligned(char type) { return type == 'N' || type == 'F'; }
 
 }  // namespace
 
+void PutLe16(std::string& out, size_t at, uint32_t value) { dbf::WriteLittleEndian(out, at, 2, value); }
+
+void PutLe32(std::string& out, size_t at, uint32_t value) { dbf::WriteLittleEndian(out, at, 4, value); }
+
+size_t DescriptorAt(const TableDesign& design, size_t field) {
+  if (design.variant == Variant::DBase7) return dbf::kDbase7HeaderSize + field * dbf::kDbase7DescriptorSize;
+  return dbf::kHeaderSize + field * dbf::kDescriptorSize;
+}
+
 uint32_t HeaderLength(const TableDesign& design) {
-  const auto fields = static_cast<uint32_t>(design.fields.size());
-  switch (design.variant) {
-    case Variant::DBase3: return kHeaderSize + kDescriptorSize * fields + 1;
-    case Variant::VisualFoxPro: return kHeaderSize + kDescriptorSize * fields + 1 + kBacklinkSize;
-    case Variant::DBase7: return kDbase7HeaderSize + kDbase7DescriptorSize * fields + 1;
-  }
-  return 0;
+  size_t length = DescriptorAt(design, design.fields.size()) + 1;  // the terminator
+  if (design.variant == Variant::VisualFoxPro) length += dbf::kFoxBacklinkSize;
+  return static_cast<uint32_t>(length) + design.paddingAfterTerminator;
+}
+
+uint32_t FieldOffset(const TableDesign& design, size_t field) {
+  uint32_t offset = 1;
+  for (size_t i = 0; i < field && i < design.fields.size(); ++i) offset += design.fields[i].width;
+  return offset;
 }
 
 uint32_t RecordLength(const TableDesign& design) {
-  uint32_t length = 1;
-  for (const Field& field : design.fields) length += field.width;
-  return length;
+  return FieldOffset(design, design.fields.size()) + design.extraRecordBytes;
 }
 
 std::string EncodeHeader(const TableDesign& design, uint32_t recordCount) {
   std::string header(HeaderLength(design), '\0');
-  header[0] = static_cast<char>(design.version);
-  for (size_t i = 0; i < 3; ++i) header[1 + i] = static_cast<char>(design.date[i]);
-  PutLe32(header, 4, recordCount);
-  PutLe16(header, 8, HeaderLength(design));
-  PutLe16(header, 10, RecordLength(design));
-  header[28] = static_cast<char>(design.tableFlags);
+  header[dbf::kVersionOffset] = static_cast<char>(design.version);
+  for (size_t i = 0; i < dbf::kDateSize; ++i) header[dbf::kDateOffset + i] = static_cast<char>(design.date[i]);
+  PutLe32(header, dbf::kRecordCountOffset, design.announced.recordCount.value_or(recordCount));
+  PutLe16(header, dbf::kHeaderLengthOffset, design.announced.headerLength.value_or(HeaderLength(design)));
+  PutLe16(header, dbf::kRecordLengthOffset, design.announced.recordLength.value_or(RecordLength(design)));
+  header[kTransactionAt] = static_cast<char>(design.transaction);
+  header[dbf::kEncryptionOffset] = static_cast<char>(design.encrypted);
+  header[dbf::kTableFlagsOffset] = static_cast<char>(design.tableFlags);
 
   const bool dbase7 = design.variant == Variant::DBase7;
-  size_t at = dbase7 ? kDbase7HeaderSize : kHeaderSize;
-  uint32_t offset = 1;
-  for (const Field& field : design.fields) {
-    const size_t nameSize = dbase7 ? 32 : 11;
-    std::copy_n(field.name.begin(), std::min(field.name.size(), nameSize - 1), header.begin() + static_cast<long>(at));
-    const size_t typeAt = dbase7 ? 32 : 11;
+  const size_t nameBytes = dbase7 ? dbf::kDbase7FieldNameSize : dbf::kFieldNameSize;
+  const size_t typeAt = dbase7 ? dbf::kDbase7FieldTypeOffset : dbf::kFieldTypeOffset;
+  const size_t widthAt = dbase7 ? dbf::kDbase7FieldLengthOffset : dbf::kFieldLengthOffset;
+  const size_t decimalsAt = dbase7 ? dbf::kDbase7FieldDecimalsOffset : dbf::kFieldDecimalsOffset;
+  for (size_t i = 0; i < design.fields.size(); ++i) {
+    const Field& field = design.fields[i];
+    const size_t at = DescriptorAt(design, i);
+    std::copy_n(field.name.begin(), std::min(field.name.size(), nameBytes - 1), header.begin() + static_cast<long>(at));
     header[at + typeAt] = field.type;
     const bool wide = field.type == 'C' && field.width > 255;
-    header[at + typeAt + (dbase7 ? 1 : 5)] = static_cast<char>(field.width & 0xFF);
-    header[at + typeAt + (dbase7 ? 2 : 6)] = static_cast<char>(wide ? field.width >> 8 : field.decimals);
-    if (design.variant == Variant::VisualFoxPro) PutLe32(header, at + 12, offset);  // field's place in the record
-    offset += field.width;
-    at += dbase7 ? kDbase7DescriptorSize : kDescriptorSize;
+    header[at + widthAt] = static_cast<char>(field.width & 0xFF);
+    header[at + decimalsAt] = static_cast<char>(wide ? field.width >> 8 : field.decimals);
+    if (design.variant == Variant::VisualFoxPro) PutLe32(header, at + kFieldOffsetAt, FieldOffset(design, i));
   }
-  header[at] = 0x0D;
+  const size_t at = DescriptorAt(design, design.fields.size());
+  header[at] = static_cast<char>(dbf::kHeaderTerminator);
   return header;
 }
 
@@ -80,6 +80,7 @@ void AppendRecord(const TableDesign& design, const Record& record, std::string& 
     out.append(value.substr(0, kept));
     if (!RightAligned(field.type)) out.append(blanks, ' ');
   }
+  out.append(design.extraRecordBytes, ' ');
 }
 
 std::string EncodeRecord(const TableDesign& design, const Record& record) {

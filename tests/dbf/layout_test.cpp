@@ -15,21 +15,14 @@ namespace {
 using dbf::ProgramContext;
 
 using dbf_writer::Field;
+using dbf_writer::PutLe16;
+using dbf_writer::PutLe32;
 using dbf_writer::Record;
 using dbf_writer::TableDesign;
 using dbf_writer::Variant;
 using test_support::ReadBytes;
 using test_support::ScratchDir;
 using test_support::Snapshot;
-
-void PutLe16(std::string& bytes, size_t at, uint32_t value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
-void PutLe32(std::string& bytes, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 TEST(DamagedHeaderTest, EachDamageIsRefusedWithItsOwnMessageAndTheFileIsLeftAlone) {
   // A good three-record directory table: header 193 bytes, records 91.

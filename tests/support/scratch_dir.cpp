@@ -51,8 +51,15 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
 
 FileSnapshot Snapshot(const std::filesystem::path& path) {
   FileSnapshot snapshot;
-  snapshot.bytes = ReadBytes(path);
   std::error_code failed;
+  const std::filesystem::file_status status = std::filesystem::status(path, failed);
+  if (failed || !std::filesystem::exists(status)) return snapshot;
+  snapshot.type = status.type();
+  snapshot.permissions = status.permissions();
+  // Read as the owner would: a table its owner may not read shows no bytes,
+  // even to root.
+  const bool ownerReads = (status.permissions() & std::filesystem::perms::owner_read) != std::filesystem::perms::none;
+  if (snapshot.type == std::filesystem::file_type::regular && ownerReads) snapshot.bytes = ReadBytes(path);
   const auto mtime = std::filesystem::last_write_time(path, failed);
   if (!failed) {
     const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(mtime.time_since_epoch());

@@ -27,8 +27,12 @@ std::string ReadBytes(const std::filesystem::path& path);
 // Replaces the file's content; fails the test when it cannot.
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
-// A file's bytes and modification time, to show that nothing touched it.
+// What a file looks like, to show that nothing touched it: its type,
+// permissions, modification time and, for a regular file its owner may read,
+// its bytes. A FIFO is never opened; a link is followed.
 struct FileSnapshot {
+  std::filesystem::file_type type = std::filesystem::file_type::not_found;
+  std::filesystem::perms permissions = std::filesystem::perms::none;
   std::string bytes;
   long long mtimeSeconds = 0;
   long long mtimeNanoseconds = 0;

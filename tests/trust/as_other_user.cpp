@@ -40,4 +40,6 @@ void TrustCaseTest::SetUp() {
   if (where_ == OtherUser::Impossible) GTEST_SKIP() << "root, and setpriv is missing: cannot drop the permissions";
 }
 
+std::string CaseTestName(const ::testing::TestParamInfo<TrustCase>& row) { return TestName(row.param.name); }
+
 }  // namespace trust

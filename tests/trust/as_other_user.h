@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "tests/trust/trust_cases.h"
 
 // Permission bits do not bind root. A test that needs them, run as root, runs
@@ -24,9 +27,17 @@ class TrustCaseTest : public ::testing::TestWithParam<TrustCase> {
  protected:
   void SetUp() override;
   bool RanInChild() const { return where_ == OtherUser::RanInChild; }
+  // The test's own folder, where the case is made.
+  const std::filesystem::path& Dir() const { return dir_.Path(); }
+  // Makes the case in Dir() and gives the path the program is handed.
+  std::filesystem::path MakeCase() const { return GetParam().make(Dir()); }
 
  private:
   OtherUser where_ = OtherUser::RunHere;
+  SharedScratchDir dir_;
 };
+
+// gtest's name for a row of the trust cases.
+std::string CaseTestName(const ::testing::TestParamInfo<TrustCase>& row);
 
 }  // namespace trust

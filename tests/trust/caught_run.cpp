@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/trust/cli_command.h"
 #include "tests/trust/process.h"
+#include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
@@ -19,7 +21,9 @@ bool WithRunCaughtPartWay(const DamagedCase& table, const std::filesystem::path&
     Child child({run, {}, {}});
     const bool seen = WaitForByte(path.string(), watched, kNewDigit, child, std::chrono::seconds(30));
     child.Signal(SIGSTOP);
-    if (!seen || child.Ended()) {
+    // A run may write its last block and let go of the table before the
+    // stop lands: caught too late, it holds nothing.
+    if (!seen || child.Ended() || LockIsFree(path)) {
       child.Signal(SIGCONT);
       child.Finish();
       continue;
@@ -33,6 +37,12 @@ bool WithRunCaughtPartWay(const DamagedCase& table, const std::filesystem::path&
     return true;
   }
   return false;
+}
+
+bool WithCliRunCaughtPartWay(const std::filesystem::path& path, const std::function<void()>& whileHeld) {
+  constexpr int64_t kRecords = 100000;
+  static const DamagedCase table = HandledCase("directory", DirectoryTable(kRecords), kDirectoryTelField, kRecords);
+  return WithRunCaughtPartWay(table, path, CliRunCommand(path), whileHeld);
 }
 
 }  // namespace trust

@@ -2,123 +2,54 @@
 
 #include <functional>
 
+#include "dbf/layout.h"
+
 namespace trust {
 namespace {
 
-constexpr uint32_t kHeader = 32;
-constexpr uint32_t kDescriptor = 32;
-constexpr size_t kCountAt = 4;
-constexpr size_t kHeaderLengthAt = 8;
-constexpr size_t kRecordLengthAt = 10;
-constexpr size_t kTransactionAt = 14;
-constexpr size_t kEncryptedAt = 15;
-constexpr size_t kNameSize = 11;
-constexpr size_t kTypeAt = 11;
-constexpr size_t kStoredOffsetAt = 12;
-constexpr size_t kWidthAt = 16;
-constexpr size_t kDecimalsAt = 17;
-constexpr uint32_t kBacklink = 263;
-constexpr uint32_t kDbase7Header = 68;
-constexpr uint32_t kDbase7Descriptor = 48;
-constexpr size_t kDbase7NameSize = 32;
-constexpr size_t kDbase7TypeAt = 32;
-
-void Put16(std::string& bytes, size_t at, uint32_t value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void Put32(std::string& bytes, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::string Fit(const std::string& text, uint32_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-size_t DescriptorAt(size_t field) { return kHeader + field * kDescriptor; }
+using dbf_writer::PutLe16;
+using dbf_writer::PutLe32;
+using dbf_writer::Record;
+using dbf_writer::TableDesign;
 
 }  // namespace
 
-BuiltTable BuildTable(const TableDesign& design) {
-  BuiltTable built;
-  uint32_t recordLength = 1;
-  for (const FieldDesign& field : design.fields) {
-    built.fieldOffsets.push_back(recordLength);
-    recordLength += field.width + (field.type == 'C' ? 256u * field.decimals : 0u);
-  }
-  recordLength += design.extraRecordBytes;
-  const bool dbase7 = design.shape == Shape::Dbase7;
-  const uint32_t fixed = dbase7 ? kDbase7Header : kHeader;
-  const uint32_t descriptor = dbase7 ? kDbase7Descriptor : kDescriptor;
-  const uint32_t backlink = design.shape == Shape::VisualFoxPro ? kBacklink : 0;
-  const auto descriptors = static_cast<uint32_t>(design.fields.size());
-  const uint32_t terminatorAt = fixed + descriptors * descriptor;
-  built.headerLength = terminatorAt + 1 + backlink + design.paddingAfterTerminator;
-  built.recordLength = recordLength;
-
-  std::string& bytes = built.bytes;
-  bytes.assign(built.headerLength, '\0');
-  bytes[0] = static_cast<char>(design.version);
-  bytes[1] = 120;  // 2020-01-02: any date a run can be told apart from
-  bytes[2] = 1;
-  bytes[3] = 2;
-  Put32(bytes, kCountAt, static_cast<uint32_t>(design.records.size()));
-  Put16(bytes, kHeaderLengthAt, built.headerLength);
-  Put16(bytes, kRecordLengthAt, recordLength);
-  for (size_t i = 0; i < design.fields.size(); ++i) {
-    const FieldDesign& field = design.fields[i];
-    const size_t at = fixed + i * descriptor;
-    const size_t nameSize = dbase7 ? kDbase7NameSize : kNameSize;
-    bytes.replace(at, std::min(field.name.size(), nameSize), field.name.substr(0, nameSize));
-    const size_t typeAt = dbase7 ? kDbase7TypeAt : kTypeAt;
-    bytes[at + typeAt] = field.type;
-    bytes[at + typeAt + (dbase7 ? 1 : kWidthAt - kTypeAt)] = static_cast<char>(field.width);
-    bytes[at + typeAt + (dbase7 ? 2 : kDecimalsAt - kTypeAt)] = static_cast<char>(field.decimals);
-    if (design.shape == Shape::VisualFoxPro) Put32(bytes, at + kStoredOffsetAt, built.fieldOffsets[i]);
-  }
-  bytes[terminatorAt] = 0x0D;
-
-  bytes.reserve(bytes.size() + design.records.size() * recordLength + 1);
-  for (size_t r = 0; r < design.records.size(); ++r) {
-    const bool deleted = r < design.deleted.size() && design.deleted[r];
-    bytes += deleted ? '*' : ' ';
-    for (size_t f = 0; f < design.fields.size(); ++f) {
-      const FieldDesign& field = design.fields[f];
-      const uint32_t width = field.width + (field.type == 'C' ? 256u * field.decimals : 0u);
-      bytes += Fit(f < design.records[r].size() ? design.records[r][f] : "", width);
-    }
-    bytes.append(design.extraRecordBytes, ' ');
-  }
-  if (design.endOfFileMarker) bytes += '\x1A';
-  return built;
-}
-
-TableDesign SampleDesign() {
-  TableDesign design;
-  design.fields = {{"NOM", 'C', 12}, {"TEL", 'C', 10}, {"CP", 'N', 5}};
-  design.records = {
-      {"DUPONT", "0145678901", "75001"},
-      {"MARTIN", "0612345678", "69001"},
-      {"DURAND", "1234567890", "13001"},
-      {"PETIT", "0298765432", "29200"},
-  };
-  design.deleted = {false, true, false, false};
+dbf_writer::TableDesign Design(std::vector<dbf_writer::Field> fields) {
+  dbf_writer::TableDesign design;
+  design.fields = std::move(fields);
+  design.date = kCorpusDate;
   return design;
 }
 
-BuiltTable SampleTable() { return BuildTable(SampleDesign()); }
+BuiltTable BuildTable(const dbf_writer::TableDesign& design, const std::vector<Record>& records) {
+  BuiltTable built;
+  built.bytes = dbf_writer::EncodeTable(design, records);
+  built.headerLength = dbf_writer::HeaderLength(design);
+  built.recordLength = dbf_writer::RecordLength(design);
+  for (size_t f = 0; f < design.fields.size(); ++f) built.fieldOffsets.push_back(dbf_writer::FieldOffset(design, f));
+  return built;
+}
+
+dbf_writer::TableDesign SampleDesign() { return Design({{"NOM", 'C', 12}, {"TEL", 'C', 10}, {"CP", 'N', 5}}); }
+
+std::vector<Record> SampleRecords() {
+  return {
+      {{"DUPONT", "0145678901", "75001"}},
+      {{"MARTIN", "0612345678", "69001"}, true},
+      {{"DURAND", "1234567890", "13001"}},
+      {{"PETIT", "0298765432", "29200"}},
+  };
+}
+
+BuiltTable SampleTable() { return BuildTable(SampleDesign(), SampleRecords()); }
 
 BuiltTable DirectoryTable(int64_t records) {
-  // The header from the general builder, the records written straight into
-  // the bytes: tables of 200,000 records are made in every test process.
-  TableDesign design;
-  design.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
-  design.endOfFileMarker = false;
-  BuiltTable built = BuildTable(design);
-  Put32(built.bytes, kCountAt, static_cast<uint32_t>(records));
+  // The header from the writer, the records written straight into the
+  // bytes: tables of 200,000 records are made in every test process.
+  const dbf_writer::TableDesign design =
+      Design({{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}});
+  BuiltTable built = BuildTable(design, {});
+  built.bytes = dbf_writer::EncodeHeader(design, static_cast<uint32_t>(records));
   std::string& bytes = built.bytes;
   const size_t first = bytes.size();
   bytes.resize(first + static_cast<size_t>(records) * built.recordLength, ' ');
@@ -149,6 +80,15 @@ namespace {
 struct Builder {
   BuiltTable base = SampleTable();
 
+  // A damage that replaces the sample by the sample as the writer makes it
+  // once `change` is made to its design.
+  static std::function<void(std::string&)> Written(const std::function<void(TableDesign&)>& change) {
+    TableDesign design = SampleDesign();
+    change(design);
+    const std::string bytes = dbf_writer::EncodeTable(design, SampleRecords());
+    return [bytes](std::string& t) { t = bytes; };
+  }
+
   DamagedCase WalkRefused(std::string name, std::function<void(std::string&)> damage,
                           std::vector<std::string> messageHas) const {
     DamagedCase out = Refused(std::move(name), std::move(damage), dbf::ErrorKind::Damaged, std::move(messageHas));
@@ -176,7 +116,9 @@ struct Builder {
   }
 
   static DamagedCase HandledDesign(std::string name, const TableDesign& design) {
-    return HandledCase(std::move(name), BuildTable(design), kSampleTelField, static_cast<int64_t>(design.records.size()));
+    const std::vector<Record> records = SampleRecords();
+    return HandledCase(std::move(name), BuildTable(design, records), kSampleTelField,
+                       static_cast<int64_t>(records.size()));
   }
 
   uint32_t RecordAt(size_t record) const { return base.headerLength + static_cast<uint32_t>(record) * base.recordLength; }
@@ -199,26 +141,35 @@ DamagedCase HandledCase(std::string name, const BuiltTable& table, size_t telFie
 
 std::vector<DamagedCase> DamagedCases() {
   const Builder b;
-  const uint32_t tel = DescriptorAt(kSampleTelField);
+  const TableDesign sample = SampleDesign();
+  auto descriptor = [&sample](size_t field) { return dbf_writer::DescriptorAt(sample, field); };
+  const size_t tel = descriptor(kSampleTelField);
   const uint32_t last = b.RecordAt(3);
   using dbf::ErrorKind;
   std::vector<DamagedCase> cases;
   auto add = [&cases](DamagedCase c) { cases.push_back(std::move(c)); };
+  // The sample with a header that announces another header or record length.
+  auto headerLength = [](uint32_t length) {
+    return Builder::Written([length](TableDesign& d) { d.announced.headerLength = static_cast<uint16_t>(length); });
+  };
+  auto recordLength = [](uint32_t length) {
+    return Builder::Written([length](TableDesign& d) { d.announced.recordLength = static_cast<uint16_t>(length); });
+  };
 
   // The version byte: the layout is judged by structure, not by this byte.
   for (const uint8_t version : {0x00, 0x02, 0x30, 0x7F, 0xFF}) {
     add(b.HandledDamage("version byte " + std::to_string(version),
-                        [version](std::string& t) { t[0] = static_cast<char>(version); }));
+                        Builder::Written([version](TableDesign& d) { d.version = version; })));
   }
 
   // Foreign but sound: the other header shapes and versions.
   {
     TableDesign fox = SampleDesign();
-    fox.shape = Shape::VisualFoxPro;
+    fox.variant = dbf_writer::Variant::VisualFoxPro;
     fox.version = 0x30;
     add(Builder::HandledDesign("a Visual FoxPro table", fox));
     TableDesign dbase7 = SampleDesign();
-    dbase7.shape = Shape::Dbase7;
+    dbase7.variant = dbf_writer::Variant::DBase7;
     dbase7.version = 0x04;
     add(Builder::HandledDesign("a dBASE 7 table", dbase7));
     TableDesign foxPro = SampleDesign();
@@ -229,28 +180,26 @@ std::vector<DamagedCase> DamagedCases() {
   // The record count, against the four whole records the file holds.
   for (const uint32_t count : {0u, 3u, 5u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
     add(b.Refused("record count " + std::to_string(count) + " for 4 records",
-                  [count](std::string& t) { Put32(t, kCountAt, count); }, ErrorKind::Damaged,
+                  Builder::Written([count](TableDesign& d) { d.announced.recordCount = count; }), ErrorKind::Damaged,
                   {std::to_string(count), "4"}));
   }
 
   // The header length.
   for (const uint32_t length : {0u, 1u, 31u, 32u, 33u, 64u, 65u, 97u}) {
-    add(b.Refused("header length " + std::to_string(length) + " (too small for the fields)",
-                  [length](std::string& t) { Put16(t, kHeaderLengthAt, length); }, ErrorKind::Damaged,
+    add(b.Refused("header length " + std::to_string(length) + " (too small for the fields)", headerLength(length),
+                  ErrorKind::Damaged,
                   {length < 65 ? "longueur d'en-tête" : "0x0D"}));
   }
   add(b.Refused("header length one short: records start on the terminator",
-                [&](std::string& t) { Put16(t, kHeaderLengthAt, b.base.headerLength - 1); }, ErrorKind::Damaged,
-                {"0x0D"}));
+                headerLength(b.base.headerLength - 1), ErrorKind::Damaged, {"0x0D"}));
   // The file still holds four whole records after a header one byte longer:
   // record 1 now starts on its first name, which is no deletion flag.
   add(b.WalkRefused("header length one long: records shifted by a byte",
-                    [&](std::string& t) { Put16(t, kHeaderLengthAt, b.base.headerLength + 1); }, {"1", "0x44"}));
+                    headerLength(b.base.headerLength + 1), {"1", "0x44"}));
   add(b.Refused("header length past the end of the file",
-                [](std::string& t) { Put16(t, kHeaderLengthAt, 0xFFFF); }, ErrorKind::Damaged, {"242", "65535"}));
+                headerLength(0xFFFF), ErrorKind::Damaged, {"242", "65535"}));
   add(b.Refused("header length equal to the file size",
-                [](std::string& t) { Put16(t, kHeaderLengthAt, static_cast<uint32_t>(t.size())); },
-                ErrorKind::Damaged, {"4", "0"}));
+                headerLength(static_cast<uint32_t>(b.base.bytes.size())), ErrorKind::Damaged, {"4", "0"}));
   {
     TableDesign padded = SampleDesign();
     padded.paddingAfterTerminator = 7;
@@ -259,13 +208,13 @@ std::vector<DamagedCase> DamagedCases() {
 
   // The record length.
   for (const uint32_t length : {0u, 1u, 27u}) {
-    add(b.Refused("record length " + std::to_string(length) + " (smaller than the fields)",
-                  [length](std::string& t) { Put16(t, kRecordLengthAt, length); }, ErrorKind::Damaged,
+    add(b.Refused("record length " + std::to_string(length) + " (smaller than the fields)", recordLength(length),
+                  ErrorKind::Damaged,
                   {"longueur d'enregistrement"}));
   }
   for (const uint32_t length : {29u, 56u, 0xFFFFu}) {
     add(b.Refused("record length " + std::to_string(length) + " (the file no longer holds 4 records)",
-                  [length](std::string& t) { Put16(t, kRecordLengthAt, length); }, ErrorKind::Damaged,
+                  recordLength(length), ErrorKind::Damaged,
                   {"annonce 4"}));
   }
   {
@@ -276,10 +225,12 @@ std::vector<DamagedCase> DamagedCases() {
 
   // The field descriptors.
   add(b.Refused("TEL width 255, record length unchanged",
-                [&](std::string& t) { t[tel + kWidthAt] = static_cast<char>(255); }, ErrorKind::Damaged,
+                [&](std::string& t) { t[tel + dbf::kFieldLengthOffset] = static_cast<char>(255); },
+                ErrorKind::Damaged,
                 {"largeurs", "28", "273"}));
   add(b.Refused("NOM width 200, record length unchanged",
-                [](std::string& t) { t[DescriptorAt(0) + kWidthAt] = static_cast<char>(200); }, ErrorKind::Damaged,
+                [&](std::string& t) { t[descriptor(0) + dbf::kFieldLengthOffset] = static_cast<char>(200); },
+                ErrorKind::Damaged,
                 {"largeurs", "28", "216"}));
   {
     TableDesign wide = SampleDesign();
@@ -288,17 +239,16 @@ std::vector<DamagedCase> DamagedCases() {
   }
   {
     TableDesign longField = SampleDesign();
-    longField.fields[kSampleTelField].width = 44;
-    longField.fields[kSampleTelField].decimals = 1;  // 300 bytes: the FoxPro long character field
+    longField.fields[kSampleTelField].width = 300;  // the FoxPro long character field
     add(Builder::HandledDesign("TEL 300 bytes through its decimals byte", longField));
   }
   add(b.HandledDamage("C field with a decimals byte the record length does not take",
-                      [&](std::string& t) { t[tel + kDecimalsAt] = 1; }));
-  add(b.HandledDamage("stored field offsets are garbage", [](std::string& t) {
-    for (size_t f = 0; f < 3; ++f) Put32(t, DescriptorAt(f) + kStoredOffsetAt, 0xFFFFFFFFu);
+                      Builder::Written([](TableDesign& d) { d.fields[kSampleTelField].decimals = 1; })));
+  add(b.HandledDamage("stored field offsets are garbage", [&](std::string& t) {
+    for (size_t f = 0; f < 3; ++f) PutLe32(t, descriptor(f) + dbf_writer::kFieldOffsetAt, 0xFFFFFFFFu);
   }));
   add(b.HandledDamage("field name of 11 bytes without a terminator",
-                      [](std::string& t) { t.replace(DescriptorAt(0), kNameSize, "NOMCOMPLETX"); }));
+                      [&](std::string& t) { t.replace(descriptor(0), dbf::kFieldNameSize, "NOMCOMPLETX"); }));
   add(b.Refused("terminator missing, replaced by a blank",
                 [&](std::string& t) { t[b.base.headerLength - 1] = ' '; }, ErrorKind::Damaged, {"0x0D"}));
   add(b.Refused("terminator missing, replaced by a field name's first byte",
@@ -347,7 +297,7 @@ std::vector<DamagedCase> DamagedCases() {
                                        [](std::string&) {}, {"4", "0x00"});
     TableDesign design = SampleDesign();
     design.paddingAfterTerminator = 1;
-    const BuiltTable built = BuildTable(design);
+    const BuiltTable built = BuildTable(design, SampleRecords());
     padded.bytes = built.bytes;
     padded.bytes[built.headerLength + 3 * built.recordLength] = '\0';
     add(padded);
@@ -375,9 +325,9 @@ std::vector<DamagedCase> DamagedCases() {
   }
 
   // Header flags.
-  add(b.Refused("encrypted flag set", [](std::string& t) { t[kEncryptedAt] = 1; }, ErrorKind::Encrypted,
+  add(b.Refused("encrypted flag set", Builder::Written([](TableDesign& d) { d.encrypted = 1; }), ErrorKind::Encrypted,
                 {"chiffrée"}));
-  add(b.HandledDamage("transaction flag set", [](std::string& t) { t[kTransactionAt] = 1; }));
+  add(b.HandledDamage("transaction flag set", Builder::Written([](TableDesign& d) { d.transaction = 1; })));
 
   // Foreign files.
   add(b.Refused("zero-length file", [](std::string& t) { t.clear(); }, std::nullopt));
@@ -386,7 +336,11 @@ std::vector<DamagedCase> DamagedCases() {
                 std::nullopt));
   add(b.Refused("32 zero bytes", [](std::string& t) { t.assign(32, '\0'); }, std::nullopt));
   add(b.Refused("a header that ends at its own terminator",
-                [](std::string& t) { t.assign(33, '\0'); t[32] = 0x0D; Put16(t, kHeaderLengthAt, 33); },
+                [](std::string& t) {
+                  t.assign(33, '\0');
+                  t[32] = 0x0D;
+                  PutLe16(t, dbf::kHeaderLengthOffset, 33);
+                },
                 std::nullopt));
   return cases;
 }

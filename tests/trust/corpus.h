@@ -1,41 +1,26 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dbf/error.h"
+#include "tools/dbf_writer.h"
 
-// Damaged and foreign tables, made byte by byte from one small good table, so
-// that every damage reaches exactly the byte it names. Standard C++ only: the
-// fuzz build compiles this file too, to write its seeds.
+// Damaged and foreign tables: one small good table made by the fixture
+// writer, told to announce what the table does not hold or damaged byte by
+// byte, so that every damage reaches exactly the byte it names. Standard C++
+// only: the fuzz build compiles this file too, to write its seeds.
 namespace trust {
 
-struct FieldDesign {
-  std::string name;  // up to 11 bytes; 11 leaves no terminator in the descriptor
-  char type = 'C';
-  uint8_t width = 0;
-  uint8_t decimals = 0;
-};
+// The date every corpus table carries, 2020-01-02: any date a run can be
+// told apart from.
+inline constexpr std::array<uint8_t, 3> kCorpusDate = {120, 1, 2};
 
-// The three header shapes: 32-byte descriptors after a 32-byte header
-// (dBASE III to FoxPro), the same with the 263-byte backlink after the
-// terminator (Visual FoxPro), and 48-byte descriptors after a 68-byte header
-// (dBASE 7).
-enum class Shape { Dbase3, VisualFoxPro, Dbase7 };
-
-struct TableDesign {
-  Shape shape = Shape::Dbase3;
-  uint8_t version = 0x03;
-  std::vector<FieldDesign> fields;
-  // One string per field and record, padded or cut to the field's width.
-  std::vector<std::vector<std::string>> records;
-  std::vector<bool> deleted;  // by record; missing entries are live
-  uint32_t paddingAfterTerminator = 0;  // bytes between 0x0D and record 1
-  uint32_t extraRecordBytes = 0;        // bytes after the last field of a record
-  bool endOfFileMarker = true;
-};
+// A dBASE III design of these fields, with the corpus's date.
+dbf_writer::TableDesign Design(std::vector<dbf_writer::Field> fields);
 
 // Where things are in a table that BuildTable made: the layout a reader must
 // find, so that a test can name the bytes a run may change.
@@ -46,11 +31,12 @@ struct BuiltTable {
   std::vector<uint32_t> fieldOffsets;  // from the start of a record
 };
 
-BuiltTable BuildTable(const TableDesign& design);
+BuiltTable BuildTable(const dbf_writer::TableDesign& design, const std::vector<dbf_writer::Record>& records);
 
 // The table every damage starts from: NOM C12, TEL C10, CP N5; four records,
 // the second deleted, TEL starting with 0 in records 1, 2 and 4.
-TableDesign SampleDesign();
+dbf_writer::TableDesign SampleDesign();
+std::vector<dbf_writer::Record> SampleRecords();
 BuiltTable SampleTable();
 
 // The sample's TEL field: its index and the digits the runs use.

@@ -43,13 +43,12 @@ class DamagedCli : public TrustCaseTest {};
 TEST_P(DamagedCli, ListsAndRunsOrRefusesWithoutHarm) {
   if (RanInChild()) return;
   const TrustCase& c = GetParam();
-  ScratchDir dir;
-  const fs::path path = c.make(dir.Path());
+  const fs::path path = MakeCase();
   const FileSnapshot before = Snapshot(path);
 
   const ProcessResult listing = Cli({"--liste-champs", path.string()});
   ExpectEndedByItself(listing);
-  EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a listing touched the file";
+  EXPECT_TRUE(before == Snapshot(path)) << "a listing touched the file";
   if (c.readOnly) {
     // Listing and simulating only read: the right to read is enough.
     EXPECT_EQ(listing.exitCode, 0) << listing.err;
@@ -59,7 +58,7 @@ TEST_P(DamagedCli, ListsAndRunsOrRefusesWithoutHarm) {
     ExpectEndedByItself(simulated);
     EXPECT_EQ(simulated.exitCode, 0) << simulated.err;
     EXPECT_NE(simulated.out.find("seraient modifiés"), std::string::npos) << simulated.out;
-    EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a simulation touched the file";
+    EXPECT_TRUE(before == Snapshot(path)) << "a simulation touched the file";
   } else if (c.expect == Expect::Refused) {
     EXPECT_EQ(listing.exitCode, 1) << listing.out << listing.err;
     EXPECT_EQ(listing.out, "");
@@ -75,7 +74,7 @@ TEST_P(DamagedCli, ListsAndRunsOrRefusesWithoutHarm) {
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_EQ(run.out, "") << "a refused table has a result line";
     ExpectSays(run, c, path);
-    EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused run touched the file";
+    EXPECT_TRUE(before == Snapshot(path)) << "a refused run touched the file";
     return;
   }
   ASSERT_TRUE(c.table.has_value());
@@ -85,8 +84,7 @@ TEST_P(DamagedCli, ListsAndRunsOrRefusesWithoutHarm) {
   EXPECT_EQ(after, ExpectedAfterRun(*c.table, before.bytes, after));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedCli, ::testing::ValuesIn(TrustCases()),
-                         [](const auto& row) { return TestName(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedCli, ::testing::ValuesIn(TrustCases()), CaseTestName);
 
 }  // namespace
 }  // namespace trust

@@ -25,8 +25,7 @@ class DamagedEngine : public TrustCaseTest {};
 TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
   if (RanInChild()) return;
   const TrustCase& c = GetParam();
-  ScratchDir dir;
-  const fs::path path = c.make(dir.Path());
+  const fs::path path = MakeCase();
   const bool wasLink = fs::is_symlink(path);
   const FileSnapshot before = Snapshot(path);
 
@@ -47,7 +46,7 @@ TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
     EXPECT_EQ(report.error->kind, error.kind);
     EXPECT_EQ(report.error->message, error.message);
     EXPECT_EQ(report.changed, 0);
-    EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused file was touched";
+    EXPECT_TRUE(before == Snapshot(path)) << "a refused file was touched";
     return;
   }
 
@@ -60,7 +59,7 @@ TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
     EXPECT_EQ(report.error->kind, dbf::ErrorKind::Damaged);
     for (const std::string& part : c.messageHas) EXPECT_NE(report.error->message.find(part), std::string::npos)
         << "« " << part << " » missing from: " << report.error->message;
-    EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused run wrote the file";
+    EXPECT_TRUE(before == Snapshot(path)) << "a refused run wrote the file";
     return;
   }
   ASSERT_TRUE(c.table.has_value());
@@ -76,11 +75,11 @@ TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
     EXPECT_EQ(target.error().kind, dbf::ErrorKind::InUse);
   }
   ASSERT_TRUE(opened->Close().has_value());
-  EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a listing wrote the file";
+  EXPECT_TRUE(before == Snapshot(path)) << "a listing wrote the file";
 
   const dbf::PrefixWalkReport simulated = Walk(path, true);
   EXPECT_EQ(simulated.end, dbf::WalkEnd::Completed);
-  EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a simulation wrote the file";
+  EXPECT_TRUE(before == Snapshot(path)) << "a simulation wrote the file";
 
   const dbf::PrefixWalkReport report = Walk(path, false);
   ASSERT_EQ(report.end, dbf::WalkEnd::Completed) << (report.error ? report.error->message : "");
@@ -94,8 +93,7 @@ TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
   EXPECT_EQ(fs::is_symlink(path), wasLink);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedEngine, ::testing::ValuesIn(TrustCases()),
-                         [](const auto& row) { return TestName(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedEngine, ::testing::ValuesIn(TrustCases()), CaseTestName);
 
 }  // namespace
 }  // namespace trust

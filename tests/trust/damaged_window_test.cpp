@@ -38,16 +38,26 @@ void ExpectNamesTableAndReason(const QString& message, const fs::path& path, con
 
 // A window whose last listing was of another, good table (so that what a
 // refusal must leave alone is there to see), with other digits chosen
-// since, and the case's file selected in its file list.
+// since, and the case made beside that table.
 struct Window {
+  Window(const TrustCase& c, const fs::path& dir)
+      : path(MakeBesideAnother(c, dir)), before(Snapshot(path)), fieldsBefore(Items(*principal.ListeChamps)) {}
+
+  // Selects the case in the file list, which lists it.
+  bool ListCase() { return principal.FileListBox1->SelectFile("ANNUAIRE.DBF"); }
+
   TPrincipal principal{120};
   RecordingReporter recorder;
   ScopedReporter scoped{recorder};
+  const fs::path path;
+  const FileSnapshot before;  // the case as made
+  const QStringList fieldsBefore;
 
+ private:
   // Lists AUTRE.DBF, then makes the case beside it under the name the file
   // list shows (a placeholder holds the name until then, so that a folder or
-  // a FIFO, which the list does not show, can still be chosen) and selects it.
-  fs::path SelectCase(const TrustCase& c, const fs::path& dir) {
+  // a FIFO, which the list does not show, can still be chosen).
+  fs::path MakeBesideAnother(const TrustCase& c, const fs::path& dir) {
     WriteBytes(dir / "AUTRE.DBF", SampleTable().bytes);
     WriteBytes(dir / "ANNUAIRE.DBF", "");
     principal.FileListBox1->SetDirectory(dir);
@@ -64,18 +74,15 @@ class DamagedWindow : public TrustCaseTest {};
 TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
   if (RanInChild()) return;
   const TrustCase& c = GetParam();
-  ScratchDir dir;
-  Window window;
-  const fs::path path = window.SelectCase(c, dir.Path());
-  const FileSnapshot before = Snapshot(path);
-  const QStringList fieldsBefore = Items(*window.principal.ListeChamps);
+  Window window(c, Dir());
+  const fs::path& path = window.path;
 
-  ASSERT_TRUE(window.principal.FileListBox1->SelectFile("ANNUAIRE.DBF"));
-  EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a listing touched the file";
+  ASSERT_TRUE(window.ListCase());
+  EXPECT_TRUE(window.before == Snapshot(path)) << "a listing touched the file";
   if (c.kind == dbf::ErrorKind::NotFound) {
     // No file at that path: the listing does nothing at all.
     EXPECT_TRUE(window.recorder.messages.isEmpty());
-    EXPECT_EQ(Items(*window.principal.ListeChamps), fieldsBefore);
+    EXPECT_EQ(Items(*window.principal.ListeChamps), window.fieldsBefore);
     EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "3");
   } else if (c.expect == Expect::Refused && !c.readOnly) {
     ASSERT_EQ(window.recorder.messages.size(), 1) << "one message box, no more";
@@ -102,11 +109,10 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
 TEST_P(DamagedWindow, RunRefusesOrRunsWithoutHarm) {
   if (RanInChild()) return;
   const TrustCase& c = GetParam();
-  ScratchDir dir;
-  Window window;
-  const fs::path path = window.SelectCase(c, dir.Path());
-  const FileSnapshot before = Snapshot(path);
-  ASSERT_TRUE(window.principal.FileListBox1->SelectFile("ANNUAIRE.DBF"));
+  Window window(c, Dir());
+  const fs::path& path = window.path;
+  const FileSnapshot& before = window.before;
+  ASSERT_TRUE(window.ListCase());
   window.recorder.messages.clear();
   window.principal.ListeChamps->setCurrentIndex(window.principal.ListeChamps->findText("TEL"));
   window.principal.PrefixeAvant->setCurrentIndex(0);
@@ -118,11 +124,11 @@ TEST_P(DamagedWindow, RunRefusesOrRunsWithoutHarm) {
   EXPECT_FALSE(window.principal.Progression->isVisible());
   if (c.kind == dbf::ErrorKind::NotFound) {
     EXPECT_TRUE(window.recorder.messages.isEmpty());
-    EXPECT_TRUE(SameFile(before, Snapshot(path)));
+    EXPECT_TRUE(before == Snapshot(path));
   } else if (c.expect != Expect::Handled) {
     ASSERT_EQ(window.recorder.messages.size(), 1) << window.recorder.messages.join("\n").toStdString();
     ExpectNamesTableAndReason(window.recorder.messages.front(), path, c);
-    EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused run touched the file";
+    EXPECT_TRUE(before == Snapshot(path)) << "a refused run touched the file";
   } else {
     EXPECT_TRUE(window.recorder.messages.isEmpty()) << window.recorder.messages.join("\n").toStdString();
     const std::string after = ReadBytes(path);
@@ -130,8 +136,7 @@ TEST_P(DamagedWindow, RunRefusesOrRunsWithoutHarm) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedWindow, ::testing::ValuesIn(TrustCases()),
-                         [](const auto& row) { return TestName(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedWindow, ::testing::ValuesIn(TrustCases()), CaseTestName);
 
 }  // namespace
 }  // namespace trust

@@ -10,13 +10,10 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <sstream>
 
-#include "cli/options.h"
-#include "cli/run_tables.h"
 #include "dbf/fault_injection.h"
-#include "dbf/prefix_walk.h"
 #include "dbf/table.h"
+#include "tests/trust/in_process_runs.h"
 #include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
 
@@ -53,32 +50,6 @@ std::vector<TableCase> Tables() {
            static_cast<size_t>(kBlockRecords) * directory.recordLength}};
 }
 
-dbf::PrefixWalkReport EngineRun(const fs::path& path, std::optional<size_t> blockBytes) {
-  dbf::PrefixWalkHooks hooks;
-  hooks.digits = [] { return dbf::PrefixDigits{"0", "7"}; };
-  dbf::PrefixWalkRequest request{path, "TEL", false};
-  request.blockBytes = blockBytes;
-  return dbf::RunPrefixWalk(request, hooks);
-}
-
-struct CliOutcome {
-  int status;
-  std::string out, err;
-};
-
-CliOutcome CliRun(const fs::path& path, std::optional<size_t> blockBytes) {
-  cli::Options options;
-  options.blockBytes = blockBytes;
-  options.command = cli::Command::Run;
-  options.fieldShown = options.fieldName = "TEL";
-  options.before = "0";
-  options.after = "7";
-  options.tables = {{path.string(), path}};
-  std::ostringstream out, err;
-  const int status = cli::RunTables(options, out, err, false);
-  return {status, out.str(), err.str()};
-}
-
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
 
@@ -102,7 +73,7 @@ TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
       dbf::InjectFault(fault.op, k, fault.error);
       dbf::WalkEnd end = dbf::WalkEnd::Completed;
       if (throughCli) {
-        const CliOutcome cli = CliRun(path, tableCase.blockBytes);
+        const CliOutcome cli = InProcessCliRun(path, tableCase.blockBytes);
         if (cli.status == 0) {
           EXPECT_NE(cli.out, "");
           end = dbf::WalkEnd::Completed;

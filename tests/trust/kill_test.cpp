@@ -12,6 +12,7 @@
 #include <iostream>
 #include <regex>
 
+#include "tests/trust/cli_command.h"
 #include "tests/trust/process.h"
 #include "tests/trust/trust_cases.h"
 
@@ -62,7 +63,10 @@ int64_t StopShift() {
 }
 
 std::vector<std::string> RunArguments(const fs::path& path) {
-  return {"nice", "-n", "10", KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
+  std::vector<std::string> command{"nice", "-n", "10"};
+  const std::vector<std::string> run = CliRunCommand(path);
+  command.insert(command.end(), run.begin(), run.end());
+  return command;
 }
 
 struct StopCase {
@@ -174,7 +178,7 @@ TEST(InterruptedAmongTables, TheTablesAfterAreLeftAlone) {
     EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
     EXPECT_NE(stopped.err.find(first.string() + " : interrompu après"), std::string::npos) << stopped.err;
     EXPECT_NE(stopped.err.find(second.string() + " : pas commencée"), std::string::npos) << stopped.err;
-    EXPECT_TRUE(SameFile(secondBefore, Snapshot(second))) << "a table after the interrupt was touched";
+    EXPECT_TRUE(secondBefore == Snapshot(second)) << "a table after the interrupt was touched";
   }
   ASSERT_TRUE(landed) << "the interrupt never came during the first table";
   const ProcessResult again = RunProcess({arguments, {}, std::chrono::seconds(60)});

@@ -8,6 +8,7 @@
 
 #include "dbf/table.h"
 #include "tests/trust/caught_run.h"
+#include "tests/trust/cli_command.h"
 #include "tests/trust/process.h"
 #include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
@@ -57,16 +58,16 @@ TEST_P(HeldTable, IsRefusedInUseUntilTheHolderEnds) {
   auto opened = OpenExclusive(path);
   ASSERT_FALSE(opened.has_value()) << "opened a table that " << c.mode << " holds";
   EXPECT_EQ(opened.error().kind, dbf::ErrorKind::InUse) << opened.error().message;
-  const ProcessResult run = RunProcess(
-      {{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, std::chrono::seconds(20)});
+  const ProcessResult run = RunProcess({CliRunCommand(path), {}, std::chrono::seconds(20)});
   EXPECT_FALSE(run.timedOut) << "korvane-cli waited for the lock";
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find(opened.error().message), std::string::npos) << run.err;
   for (const char* readOnly : {"--liste-champs", "--simulation"}) {
     SCOPED_TRACE(readOnly);
-    std::vector<std::string> arguments{KORVANE_CLI, readOnly, path.string()};
-    if (std::string(readOnly) == "--simulation") arguments = {KORVANE_CLI, "--simulation", "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
+    const std::vector<std::string> arguments = std::string(readOnly) == "--simulation"
+                                                   ? CliRunCommand(path, true)
+                                                   : std::vector<std::string>{KORVANE_CLI, readOnly, path.string()};
     const ProcessResult cli = RunProcess({arguments, {}, std::chrono::seconds(20)});
     EXPECT_FALSE(cli.timedOut) << "korvane-cli waited for the lock";
     if (HoldsForReading(c)) {
@@ -77,7 +78,7 @@ TEST_P(HeldTable, IsRefusedInUseUntilTheHolderEnds) {
       EXPECT_NE(cli.err.find(opened.error().message), std::string::npos) << cli.err;
     }
   }
-  EXPECT_TRUE(SameFile(before, Snapshot(path))) << "a refused open touched the file";
+  EXPECT_TRUE(before == Snapshot(path)) << "a refused open touched the file";
 
   switch (c.ending) {
     case Ending::InputClosed: holder.CloseInput(); break;
@@ -131,19 +132,16 @@ TEST(OtherNames, MeetTheSameLock) {
 // refused "in use" at once and writes nothing; the first then goes on to the
 // same result as if it had been alone.
 TEST(TwoRuns, TheSecondIsRefusedInUseAndWritesNothing) {
-  const DamagedCase table = HandledCase("directory", DirectoryTable(100000), kDirectoryTelField, 100000);
   ScratchDir dir;
   const fs::path path = dir.Path() / "ANNUAIRE.DBF";
-  const std::vector<std::string> run{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
-
-  const bool caught = WithRunCaughtPartWay(table, path, run, [&] {
+  const bool caught = WithCliRunCaughtPartWay(path, [&] {
     const FileSnapshot during = Snapshot(path);
-    const ProcessResult second = RunProcess({run, {}, std::chrono::seconds(20)});
+    const ProcessResult second = RunProcess({CliRunCommand(path), {}, std::chrono::seconds(20)});
     EXPECT_FALSE(second.timedOut) << "the second run waited for the first";
     EXPECT_EQ(second.exitCode, 1) << second.out << second.err;
     EXPECT_EQ(second.out, "");
     EXPECT_NE(second.err.find("déjà ouverte"), std::string::npos) << second.err;
-    EXPECT_TRUE(SameFile(during, Snapshot(path))) << "the refused run touched the table";
+    EXPECT_TRUE(during == Snapshot(path)) << "the refused run touched the table";
   });
   EXPECT_TRUE(caught) << "the first run was never caught part-way";
 }

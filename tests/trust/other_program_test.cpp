@@ -18,24 +18,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
-#include "cli/options.h"
-#include "cli/run_tables.h"
 #include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/stop_request.h"
 #include "tests/trust/corpus.h"
+#include "tests/trust/in_process_runs.h"
 #include "tests/trust/trust_cases.h"
 
 namespace trust {
 namespace {
 namespace fs = std::filesystem;
-
-struct CliOutcome {
-  int status;
-  std::string out, err;
-};
 
 // Four blocks, the last one short, of kBlockRecords records: the tables of
 // the runs that this file holds between blocks.
@@ -48,27 +41,8 @@ size_t SmallBlockBytes() {
   return bytes;
 }
 
-// A run of korvane-cli's on the directory table at `path`, in small blocks.
-CliOutcome CliRun(const fs::path& path) {
-  cli::Options options;
-  options.blockBytes = SmallBlockBytes();
-  options.command = cli::Command::Run;
-  options.fieldShown = options.fieldName = "TEL";
-  options.before = "0";
-  options.after = "7";
-  options.tables = {{path.string(), path}};
-  std::ostringstream out, err;
-  const int status = cli::RunTables(options, out, err, false);
-  return {status, out.str(), err.str()};
-}
-
-// The engine's run on the table at `path`, in blocks of `blockBytes` (the
-// engine's default unless set).
-dbf::PrefixWalkReport EngineRun(const fs::path& path, std::optional<size_t> blockBytes = {}) {
-  dbf::PrefixWalkRequest request{path, "TEL", false, {"0", "7"}};
-  request.blockBytes = blockBytes;
-  return dbf::RunPrefixWalk(request, {});
-}
+// A run of korvane-cli's loop on the directory table at `path`, in small blocks.
+CliOutcome CliRun(const fs::path& path) { return InProcessCliRun(path, SmallBlockBytes()); }
 
 // The engine's run on the directory table at `path`, in small blocks.
 dbf::PrefixWalkReport SmallBlockRun(const fs::path& path) { return EngineRun(path, SmallBlockBytes()); }
@@ -182,10 +156,9 @@ TEST_F(OtherProgram, ATableReplacedOrRemovedIsNeverReportedAsDone) {
 TEST_F(OtherProgram, BytesWrittenMeanwhileInAnUnchangedPageStay) {
   // A table where only the last record's number begins with 0: the block's
   // other pages hold no change.
-  TableDesign design;
-  design.fields = {{"NOM", 'C', 200}, {"TEL", 'C', 10}};
-  for (int i = 0; i < 100; ++i) design.records.push_back({"Abonne", i == 99 ? "0145" : "2145"});
-  const BuiltTable built = BuildTable(design);
+  std::vector<dbf_writer::Record> records;
+  for (int i = 0; i < 100; ++i) records.push_back({{"Abonne", i == 99 ? "0145" : "2145"}});
+  const BuiltTable built = BuildTable(Design({{"NOM", 'C', 200}, {"TEL", 'C', 10}}), records);
   WriteBytes(path_, built.bytes);
   const uint64_t other = built.headerLength + 3ull * built.recordLength + 1 + 5;  // record 4's NOM
   OtherProgramAtBlock(1, "printf X | dd of=" + Quoted(path_) + " bs=1 seek=" + std::to_string(other) +
@@ -204,11 +177,9 @@ constexpr int kSparseFields = 120;  // records of 30,011 bytes
 constexpr int kSparseRecords = 200;
 
 BuiltTable SparseDesignTable() {
-  TableDesign design;
-  design.fields = {{"TEL", 'C', 10}};
+  dbf_writer::TableDesign design = Design({{"TEL", 'C', 10}});
   for (int i = 0; i < kSparseFields; ++i) design.fields.push_back({"VIDE" + std::to_string(i), 'C', 250});
-  for (int i = 0; i < kSparseRecords; ++i) design.records.push_back({"0145"});
-  BuiltTable built = BuildTable(design);
+  BuiltTable built = BuildTable(design, std::vector<dbf_writer::Record>(kSparseRecords, {{"0145"}}));
   for (int r = 0; r < kSparseRecords; ++r) {
     const size_t first = built.headerLength + static_cast<size_t>(r) * built.recordLength + built.fieldOffsets[1];
     std::fill_n(built.bytes.begin() + static_cast<ptrdiff_t>(first), kSparseFields * 250, '\0');

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tests/trust/corpus.h"
+#include "tests/trust/cli_command.h"
 #include "tests/trust/process.h"
 #include "tests/trust/trust_cases.h"
 
@@ -134,7 +135,7 @@ std::optional<std::pair<uint64_t, uint64_t>> DeviceRange(const fs::path& path) {
 }
 
 ProcessResult CliRun(const fs::path& table) {
-  return RunProcess({{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", table.string()}, {}, 60s});
+  return RunProcess({CliRunCommand(table), {}, 60s});
 }
 
 int64_t Matching(const DamagedCase& table, const std::string& bytes, char digit) {
@@ -249,14 +250,13 @@ TEST(RealFaults, ATableOnAReadOnlyFileSystemIsListedAndSimulatedButNotRun) {
   const ProcessResult listing = RunProcess({{KORVANE_CLI, "--liste-champs", path.string()}, {}, 20s});
   EXPECT_EQ(listing.exitCode, 0) << listing.err;
   EXPECT_NE(listing.out.find("TEL"), std::string::npos) << listing.out;
-  const ProcessResult simulated = RunProcess(
-      {{KORVANE_CLI, "--simulation", "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, 20s});
+  const ProcessResult simulated = RunProcess({CliRunCommand(path, true), {}, 20s});
   EXPECT_EQ(simulated.exitCode, 0) << simulated.err;
   EXPECT_NE(simulated.out.find("3 seraient modifiés"), std::string::npos) << simulated.out;
   const ProcessResult run = CliRun(path);
   EXPECT_EQ(run.exitCode, 1) << run.out;
   EXPECT_NE(run.err.find("le support est en lecture seule"), std::string::npos) << run.err;
-  EXPECT_TRUE(SameFile(before, Snapshot(path)));
+  EXPECT_TRUE(before == Snapshot(path));
   umount2(mountPoint.c_str(), MNT_DETACH);
 }
 

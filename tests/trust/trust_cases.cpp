@@ -1,32 +1,12 @@
 #include "tests/trust/trust_cases.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cctype>
 #include <ctime>
-#include <fstream>
 
 namespace trust {
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 namespace {
 
@@ -50,26 +30,12 @@ TrustCase FromDamaged(const DamagedCase& damaged) {
 
 DamagedCase SampleCase() { return HandledCase("sample", SampleTable(), kSampleTelField, 4); }
 
-// The file system's immutable flag (chattr +i), through its ioctl.
-bool SetImmutable(const fs::path& path, bool immutable) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  close(fd);
-  return done;
-}
-
 bool CanMakeImmutable() {
-  const ScratchDir dir;
+  const SharedScratchDir dir;
   const fs::path probe = dir.Path() / "probe";
   WriteBytes(probe, "x");
-  const bool can = SetImmutable(probe, true);
-  SetImmutable(probe, false);
+  const bool can = test_support::SetImmutable(probe, true);
+  test_support::SetImmutable(probe, false);
   return can;
 }
 
@@ -140,7 +106,7 @@ std::vector<TrustCase> TrustCases() {
   cases.push_back({"an immutable table",
                    [](const fs::path& dir) {
                      const fs::path path = WriteTable(dir, SampleTable().bytes);
-                     SetImmutable(path, true);
+                     test_support::SetImmutable(path, true);
                      return path;
                    },
                    Expect::Refused, dbf::ErrorKind::NoPermission, {"modifier"}, false, CanMakeImmutable,
@@ -155,22 +121,6 @@ std::string TestName(const std::string& name) {
   std::string out;
   for (const char c : name) out += (std::isalnum(static_cast<unsigned char>(c)) != 0) ? c : '_';
   return out;
-}
-
-FileSnapshot Snapshot(const fs::path& path) {
-  FileSnapshot snap;
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return snap;
-  snap.exists = true;
-  snap.mode = info.st_mode;
-  snap.mtime = info.st_mtim;
-  if (S_ISREG(info.st_mode) && (info.st_mode & S_IRUSR) != 0) snap.bytes = ReadBytes(path);
-  return snap;
-}
-
-bool SameFile(const FileSnapshot& a, const FileSnapshot& b) {
-  return a.exists == b.exists && a.mode == b.mode && a.mtime.tv_sec == b.mtime.tv_sec &&
-         a.mtime.tv_nsec == b.mtime.tv_nsec && a.bytes == b.bytes;
 }
 
 std::string ExpectedAfterRun(const DamagedCase& table, const std::string& before, const std::string& after) {
@@ -193,21 +143,6 @@ bool DateIsToday(const std::string& table) {
   const auto year = static_cast<unsigned char>(table[1]);
   const bool yearOk = year == local.tm_year || year == local.tm_year % 100;
   return yearOk && table[2] == local.tm_mon + 1 && table[3] == local.tm_mday;
-}
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "korvane-trust-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
-  chmod(path_.c_str(), 0755);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path_, ignored)) {
-    if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) SetImmutable(entry.path(), false);
-  }
-  fs::remove_all(path_, ignored);
 }
 
 }  // namespace trust

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -9,11 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+#include "tests/support/shared_scratch_dir.h"
 #include "tests/trust/corpus.h"
 
 // The one table of damaged, foreign and awkward files that every face of the
 // program (the engine, the command line, the window) is driven through.
 namespace trust {
+
+// The shared test helpers. A case that runs again as another user, or that
+// makes a file immutable, is made in a SharedScratchDir.
+using test_support::FileSnapshot;
+using test_support::ReadBytes;
+using test_support::ScratchDir;
+using test_support::SharedScratchDir;
+using test_support::Snapshot;
+using test_support::WriteBytes;
 
 struct TrustCase {
   std::string name;
@@ -45,21 +54,6 @@ void PrintTo(const TrustCase& c, std::ostream* out);
 // A gtest-friendly name: letters, digits and underscores.
 std::string TestName(const std::string& name);
 
-// What a file looks like, to show that nothing touched it: its type, mode,
-// modification time and, for a regular file, its bytes. A FIFO is never
-// opened; a link is followed.
-struct FileSnapshot {
-  bool exists = false;
-  mode_t mode = 0;
-  timespec mtime{};
-  std::string bytes;
-};
-FileSnapshot Snapshot(const std::filesystem::path& path);
-bool SameFile(const FileSnapshot& a, const FileSnapshot& b);
-
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
-
 // The bytes a run from `before` must leave, old digit 0 and new digit 7 on
 // the case's TEL field, apart from the three date bytes (taken from `after`).
 std::string ExpectedAfterRun(const DamagedCase& table, const std::string& before, const std::string& after);
@@ -67,20 +61,5 @@ std::string ExpectedAfterRun(const DamagedCase& table, const std::string& before
 // Whether the three date bytes of `table` name today (the year stored as
 // year - 1900, or modulo 100 as some FoxPro tables have it).
 bool DateIsToday(const std::string& table);
-
-// A folder of its own for one test, removed at the end (immutable files
-// made mutable first); readable by others so that a child running as nobody
-// can reach what is in it.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace trust

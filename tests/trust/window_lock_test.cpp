@@ -58,7 +58,7 @@ TEST_P(WindowMeetsHolder, ListingIsRefusedInUseUntilTheHolderEnds) {
     EXPECT_EQ(principal.ListeChamps->count(), 0);
     EXPECT_FALSE(principal.Transferer->isEnabled());
   }
-  EXPECT_TRUE(SameFile(before, Snapshot(path)));
+  EXPECT_TRUE(before == Snapshot(path));
 
   holder.Signal(SIGKILL);
   holder.Finish();
@@ -77,15 +77,13 @@ INSTANTIATE_TEST_SUITE_P(Holders, WindowMeetsHolder,
 // the table: the window's listing is refused, and the run then finishes as
 // if alone.
 TEST(WindowMeetsCli, ListingDuringACommandLineRunIsRefusedInUse) {
-  const DamagedCase table = HandledCase("directory", DirectoryTable(100000), kDirectoryTelField, 100000);
   ScratchDir dir;
   const fs::path path = dir.Path() / "ANNUAIRE.DBF";
-  const std::vector<std::string> run{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()};
-  const bool caught = WithRunCaughtPartWay(table, path, run, [&] {
+  const bool caught = WithCliRunCaughtPartWay(path, [&] {
     const FileSnapshot during = Snapshot(path);
     TPrincipal principal(120);
     ExpectRefusedInUse(List(principal, path), path);
-    EXPECT_TRUE(SameFile(during, Snapshot(path)));
+    EXPECT_TRUE(during == Snapshot(path));
   });
   EXPECT_TRUE(caught) << "the run was never caught part-way";
 }
