@@ -40,7 +40,13 @@ struct Setting {
 Ended RunWith(const std::vector<std::string>& arguments, const Setting& setting,
               const std::filesystem::path& errFile) {
   int pipeEnds[2] = {-1, -1};
-  if (setting.outputReaderGone && pipe(pipeEnds) != 0) return {};
+  if (setting.outputReaderGone) {
+    if (pipe(pipeEnds) != 0) return {};
+    // Closed before the fork, so that no copy of the reader is left open
+    // anywhere while the child writes: otherwise, when the parent is slow to
+    // close its own, the first line goes into the pipe and the run succeeds.
+    close(pipeEnds[0]);
+  }
   std::vector<std::string> strings{KORVANE_CLI_PATH};
   strings.insert(strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -53,7 +59,6 @@ Ended RunWith(const std::vector<std::string>& arguments, const Setting& setting,
     const int in = open("/dev/null", O_RDONLY);
     dup2(in, STDIN_FILENO);
     if (setting.outputReaderGone) {
-      close(pipeEnds[0]);  // the reader is gone before the first line
       dup2(pipeEnds[1], STDOUT_FILENO);
     } else {
       const int out = open("/dev/null", O_WRONLY);
@@ -69,10 +74,7 @@ Ended RunWith(const std::vector<std::string>& arguments, const Setting& setting,
     execv(KORVANE_CLI_PATH, argv.data());
     _exit(127);
   }
-  if (setting.outputReaderGone) {
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-  }
+  if (setting.outputReaderGone) close(pipeEnds[1]);
   int status = 0;
   waitpid(child, &status, 0);
   Ended ended;
