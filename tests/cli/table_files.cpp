@@ -32,9 +32,8 @@ bool SameTime(const timespec& a, const timespec& b) {
 }
 
 size_t FieldPosition(const dbf_writer::TableDesign& design, size_t record, size_t field) {
-  size_t offset = 1;
-  for (size_t i = 0; i < field; ++i) offset += design.fields[i].width;
-  return dbf_writer::HeaderLength(design) + record * dbf_writer::RecordLength(design) + offset;
+  return dbf_writer::HeaderLength(design) + record * dbf_writer::RecordLength(design) +
+         dbf_writer::FieldOffset(design, field);
 }
 
 bool LockedElsewhere(const std::filesystem::path& path) {
