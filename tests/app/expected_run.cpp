@@ -1,10 +1,10 @@
 #include "expected_run.h"
 
 #include <cstdint>
-#include <ctime>
 
 #include "dbf/layout.h"
 #include "dbf/little_endian.h"
+#include "tests/support/today.h"
 
 ExpectedRun ExpectedAfterRun(std::string_view table, const dbf_writer::TableDesign& design, size_t field, char before,
                              char after) {
@@ -20,12 +20,10 @@ ExpectedRun ExpectedAfterRun(std::string_view table, const dbf_writer::TableDesi
     ++expected.matched;
   }
   if (expected.matched > 0) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    expected.bytes[dbf::kDateOffset] = static_cast<char>(local.tm_year);  // years since 1900
-    expected.bytes[dbf::kDateOffset + 1] = static_cast<char>(local.tm_mon + 1);
-    expected.bytes[dbf::kDateOffset + 2] = static_cast<char>(local.tm_mday);
+    const test_support::LocalDate today = test_support::Today();
+    expected.bytes[dbf::kDateOffset] = static_cast<char>(today.year - 1900);
+    expected.bytes[dbf::kDateOffset + 1] = static_cast<char>(today.month);
+    expected.bytes[dbf::kDateOffset + 2] = static_cast<char>(today.day);
   }
   return expected;
 }

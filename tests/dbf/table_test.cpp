@@ -12,6 +12,7 @@
 #include "dbf/table.h"
 #include "tests/dbf/fixtures.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/today.h"
 
 namespace {
 
@@ -180,12 +181,10 @@ TEST_F(TableTest, AChangeTouchesOnlyTheFieldAndTheDateBytes) {
   std::string after = ReadBytes(path);
   ASSERT_EQ(after.size(), expected.size());
   // The date of last update is today's; nothing else but the fields moved.
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  EXPECT_EQ(static_cast<uint8_t>(after[1]), local.tm_year);
-  EXPECT_EQ(static_cast<uint8_t>(after[2]), local.tm_mon + 1);
-  EXPECT_EQ(static_cast<uint8_t>(after[3]), local.tm_mday);
+  const test_support::LocalDate today = test_support::Today();
+  EXPECT_EQ(static_cast<uint8_t>(after[1]), today.year - 1900);
+  EXPECT_EQ(static_cast<uint8_t>(after[2]), today.month);
+  EXPECT_EQ(static_cast<uint8_t>(after[3]), today.day);
   after.replace(1, 3, expected.substr(1, 3));
   EXPECT_EQ(after, expected) << test_support::DescribeDifferences(expected, after);
 }
@@ -293,10 +292,7 @@ TEST_F(TableTest, AFoxProTableGetsItsTwoDigitYearOnDisk) {
     auto table = ProgramContext().Open(path);
     ASSERT_TRUE(table && table->Top() && table->Assign(2, "1"));
   }  // destroying the table closes it
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  EXPECT_EQ(static_cast<uint8_t>(ReadBytes(path)[1]), (local.tm_year + 1900) % 100);
+  EXPECT_EQ(static_cast<uint8_t>(ReadBytes(path)[1]), test_support::Today().year % 100);
 }
 
 // Calls that the table's state does not allow are the caller's mistake, not

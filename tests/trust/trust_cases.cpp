@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <ctime>
+
+#include "tests/support/today.h"
 
 namespace trust {
 namespace fs = std::filesystem;
@@ -137,12 +138,10 @@ std::string ExpectedAfterRun(const DamagedCase& table, const std::string& before
 
 bool DateIsToday(const std::string& table) {
   if (table.size() < 4) return false;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const test_support::LocalDate today = test_support::Today();
   const auto year = static_cast<unsigned char>(table[1]);
-  const bool yearOk = year == local.tm_year || year == local.tm_year % 100;
-  return yearOk && table[2] == local.tm_mon + 1 && table[3] == local.tm_mday;
+  const bool yearOk = year == today.year - 1900 || year == today.year % 100;
+  return yearOk && table[2] == today.month && table[3] == today.day;
 }
 
 }  // namespace trust
