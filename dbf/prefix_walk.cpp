@@ -52,8 +52,8 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     return report;
   }
   const FieldInfo& info = table.Fields()[*field];
-  if (!StoresCharacters(info.type)) {
-    report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + NotTextReason(info.type)};
+  if (const auto why = WhyNotRunnable(info)) {
+    report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + *why};
     return report;
   }
 

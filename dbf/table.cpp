@@ -368,13 +368,22 @@ Result<Table> Context::Open(const std::filesystem::path& path) const {
     return std::unexpected(read.error());
   if (header.size() == kHeaderSize) {
     const uint32_t headerLength = HeaderLengthOf(std::span<const uint8_t, kHeaderSize>(header.data(), kHeaderSize));
-    const size_t wanted = std::min<uint64_t>(*size, std::max<uint32_t>(headerLength, kHeaderSize));
+    // The header and the first record's deletion flag, which DecodeLayout
+    // looks at when no 0x0D closes the field list.
+    const size_t wanted = std::min<uint64_t>(*size, std::max<uint64_t>(uint64_t{headerLength} + 1, kHeaderSize));
     header.resize(wanted);
     auto rest = std::span(reinterpret_cast<char*>(header.data()) + kHeaderSize, wanted - kHeaderSize);
     if (auto read = file->ReadAt(kHeaderSize, rest); !read) return std::unexpected(read.error());
   }
   auto layout = DecodeLayout(header, *size);
   if (!layout) return std::unexpected(layout.error());
+  // Only a whole record's room after the counted records can hold one.
+  if (const uint64_t end = RecordsEnd(*layout); end + layout->recordLength <= *size) {
+    char after = 0;
+    if (auto read = file->ReadAt(end, std::span(&after, 1)); !read) return std::unexpected(read.error());
+    if (auto checked = CheckBytesAfterRecords(*layout, *size, static_cast<uint8_t>(after)); !checked)
+      return std::unexpected(checked.error());
+  }
   DecodeFieldNames(layout->fields, layout->languageDriver, path);
 
   auto state = std::make_unique<Table::State>();

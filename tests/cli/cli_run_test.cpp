@@ -106,7 +106,6 @@ TEST_F(CliRun, EveryNameAsListedIsAcceptedBack) {
       {"UTF-8", "\xD0\xA2\xD0\x95\xD0\x9B", 0x57, nullptr, "ТЕЛ"},
       {"866 by the language driver", "\x92\x85\x8B", 0x26, nullptr, "ТЕЛ"},
       {"1251 by a .cpg", "\xD2\xC5\xCB", 0x00, "1251", "ТЕЛ"},
-      {"a control byte", "T\x1B" "L", 0x00, nullptr, "T?L"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

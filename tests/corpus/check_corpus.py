@@ -45,10 +45,11 @@ DAMAGED = {
         "version byte 0x0D, which no writer uses, and no field: nothing but "
         "chance says that this is a table (dbfread refuses it too)"),
     "libterralib-doc/BrasiliaPol.dbf": Refusal(
-        "listing", "0x0D absent",
+        "listing", "qu'aucune variante de dBASE ne définit",
         "copied as text: a 0x0D was put before every 0x0A byte, so the "
         "descriptors after field 7 (whose width is 10) are shifted by one "
-        "byte (dbfread fails on them too)"),
+        "byte, and field 8's type byte is the 0x00 of its neighbour's "
+        "reserved bytes (dbfread fails on them too)"),
     "libterralib-doc/Mapa_Drenagem_SP.dbf": Refusal(
         "run", "marque d'effacement invalide (octet 0x0A",
         "the header ends with 0x0D 0x0A but its length counts the 0x0D only: "
