@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QComboBox>
+#include <QVariant>
 
 namespace {
 constexpr int kNameBytesRole = Qt::UserRole;
+constexpr int kPositionRole = Qt::UserRole + 1;
 }
 
 void FillFieldList(QComboBox& list, const std::vector<FieldName>& names) {
@@ -12,8 +14,15 @@ void FillFieldList(QComboBox& list, const std::vector<FieldName>& names) {
   for (const FieldName& name : names) {
     list.addItem(QString::fromStdString(name.shown),
                  QByteArray(name.bytes.data(), static_cast<qsizetype>(name.bytes.size())));
+    list.setItemData(list.count() - 1, QVariant::fromValue(static_cast<qulonglong>(name.index)), kPositionRole);
   }
   list.setCurrentIndex(names.empty() ? -1 : 0);
+}
+
+std::optional<size_t> FieldPosition(const QComboBox& list, int index) {
+  const QVariant position = list.itemData(index, kPositionRole);
+  if (!position.isValid()) return std::nullopt;
+  return static_cast<size_t>(position.toULongLong());
 }
 
 std::string FieldNameBytes(const QComboBox& list, int index) {

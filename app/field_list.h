@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,8 +11,13 @@
 class QComboBox;
 
 // Replaces the list's items by `names`, in their order, each shown as the
-// engine shows it and keeping its exact bytes, and selects the first.
+// engine shows it and keeping its exact bytes and its place in the header,
+// and selects the first.
 void FillFieldList(QComboBox& list, const std::vector<FieldName>& names);
 
 // The exact bytes of the field at `index` of the list; empty for no item.
 std::string FieldNameBytes(const QComboBox& list, int index);
+
+// The place in the header of the field at `index` of the list: two fields
+// of one name are told apart by it. None for no item.
+std::optional<size_t> FieldPosition(const QComboBox& list, int index);

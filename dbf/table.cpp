@@ -1,5 +1,7 @@
 #include "dbf/table.h"
 
+#include "dbf/field_choice.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -433,12 +435,8 @@ const std::filesystem::path& Table::Path() const { return state_->path; }
 const std::vector<FieldInfo>& Table::Fields() const { return state_->layout.fields; }
 
 std::optional<size_t> Table::FindField(std::string_view name) const {
-  const auto& fields = state_->layout.fields;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].name == name || fields[i].shown == name) return i;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (AsciiEqualIgnoringCase(fields[i].name, name) || AsciiEqualIgnoringCase(fields[i].shown, name)) return i;
-  return std::nullopt;
+  const auto chosen = ChooseField(state_->layout.fields, name);
+  return chosen ? std::optional<size_t>(*chosen) : std::nullopt;
 }
 
 int64_t Table::RecordCount() const { return state_->layout.recordCount; }

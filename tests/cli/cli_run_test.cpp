@@ -126,6 +126,41 @@ TEST_F(CliRun, EveryNameAsListedIsAcceptedBack) {
   }
 }
 
+// Two fields cut to the same ten characters by their writer: the listing
+// shows each with its position, the bare name is refused with both
+// positions, and the second, chosen as listed, is the only field changed.
+TEST_F(CliRun, TwoFieldsOfOneNameAreListedAndChosenByPosition) {
+  dbf_writer::TableDesign design;
+  design.fields = {{"GEOWD_CREA", 'C', 8, 0}, {"GEOWD_CREA", 'C', 8, 0}, {"TEL", 'C', 4, 0}};
+  const auto path = Table("T.DBF", {{{"01012001", "02022002", "0145"}}, {{"11012001", "03022002", "0146"}, true}},
+                          design);
+  const std::string before = ReadBytes(path);
+
+  const clitest::CliResult listing = RunCli({"--liste-champs", path.string()});
+  EXPECT_EQ(listing.out,
+            "Champ        Type  Longueur  Décimales\n"
+            "GEOWD_CREA#1 C            8\n"
+            "GEOWD_CREA#2 C            8\n"
+            "TEL          C            4\n"
+            "3 champs, 2 enregistrements\n");
+
+  const clitest::CliResult bare = RunCli({"--champ", "GEOWD_CREA", "--avant", "0", "--apres", "7", path.string()});
+  EXPECT_EQ(bare.exitCode, 1);
+  EXPECT_THAT(bare.err, HasSubstr("2 champs nommés « GEOWD_CREA » (n° 1 et n° 2) : pour en choisir un, ajoutez "
+                                  "sa position au nom, « GEOWD_CREA#1 » ou « GEOWD_CREA#2 »."));
+  EXPECT_EQ(ReadBytes(path), before);
+
+  const clitest::CliResult run = RunCli({"--champ", "GEOWD_CREA#2", "--avant", "0", "--apres", "7", path.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string expected = before;
+  const uint32_t second = dbf_writer::HeaderLength(design) + dbf_writer::FieldOffset(design, 1);
+  expected[second] = '7';
+  expected[second + dbf_writer::RecordLength(design)] = '7';
+  std::string after = ReadBytes(path);
+  after.replace(1, 3, expected.substr(1, 3));
+  EXPECT_EQ(after, expected) << test_support::DescribeDifferences(expected, after);
+}
+
 struct EdgeCase {
   const char* name;
   std::string tel;  // as stored, blank-filled to 10 by the writer

@@ -88,6 +88,21 @@ def parse_listing(out):
     return fields, int(counts.group(2))
 
 
+def listed_names(fields):
+    """The names as the header holds them: a name that several fields bear is
+    listed as NAME#N, N its field's position; that suffix must be there
+    exactly for those names."""
+    plain = []
+    for position, (shown, field_type, width) in enumerate(fields, 1):
+        suffix = f"#{position}"
+        plain.append((shown[:-len(suffix)] if shown.endswith(suffix) else shown, field_type, width))
+    counts = collections.Counter(name for name, _, _ in plain)
+    for (shown, _, _), (name, _, _) in zip(fields, plain):
+        if (shown != name) != (counts[name] > 1):
+            raise ValueError(f"{shown} is listed {'with' if shown != name else 'without'} its position")
+    return plain
+
+
 def cpg_encoding(path):
     """The encoding that a .cpg file beside the table names, for dbfread, which does not look."""
     stem = os.path.splitext(path)[0]
@@ -155,13 +170,14 @@ class Checker:
             self.fail(table, f"listing refused: {err.strip()}")
             return
         fields, count = parse_listing(out)
+        listed = listed_names(fields)
         if table in KNOWN_LISTINGS:
             expected_fields, expected_count = KNOWN_LISTINGS[table]
             peer = None
         else:
             expected_fields, expected_count, peer = peer_listing(path)
-        if fields != expected_fields or count != expected_count:
-            self.fail(table, f"listing {fields} {count}, expected {expected_fields} {expected_count}")
+        if listed != expected_fields or count != expected_count:
+            self.fail(table, f"listing {listed} {count}, expected {expected_fields} {expected_count}")
             return
         self.checked["listed"] += 1
         self.log[table].append(f"{len(fields)} fields, {count} records")
@@ -180,7 +196,7 @@ class Checker:
             self.run_refused(table, original, "NOM", "pas de champ « NOM »", "0", "1")
             return
         offset = 1
-        for shown, field_type, width in fields:
+        for index, (shown, field_type, width) in enumerate(fields):
             firsts = [original[header_length + r * record_length + offset] for r in range(count)]
             digits = collections.Counter(b for b in firsts if 0x30 <= b <= 0x39)
             if field_type not in TEXT_TYPES:
@@ -190,7 +206,7 @@ class Checker:
             elif field_type == "C" and digits:
                 old = digits.most_common(1)[0][0]
                 new = 0x30 + (old - 0x30 + 1) % 10
-                self.run_and_compare(table, original, shown, offset, width, old, new,
+                self.run_and_compare(table, original, shown, index, offset, width, old, new,
                                      header_length, record_length, count)
             offset += width
 
@@ -211,7 +227,8 @@ class Checker:
                 if f.read() != data:
                     self.fail(table, f"{sibling} was changed")
 
-    def run_and_compare(self, table, original, field, offset, width, old, new, header_length, record_length, count):
+    def run_and_compare(self, table, original, field, index, offset, width, old, new, header_length, record_length,
+                        count):
         folder, siblings = self.copy(table)
         name = os.path.basename(table)
         status, out, err = run_cli(self.cli, ["--champ", field, "--avant", chr(old), "--apres", chr(new), name], folder)
@@ -239,19 +256,19 @@ class Checker:
         if f"{changed} modifié" not in out:
             self.fail(table, f"run on {field}: expected {changed} changes, said {out.strip()}")
         if table not in KNOWN_LISTINGS:
-            self.read_back(table, copy, field, offset, width, expected, header_length, record_length, count)
+            self.read_back(table, copy, field, index, offset, width, expected, header_length, record_length, count)
         self.expect_siblings(table, folder, siblings)
         self.checked["runs compared"] += 1
         self.log[table].append(f"{field} {chr(old)}->{chr(new)}: {changed} changed")
 
-    def read_back(self, table, copy, field, offset, width, expected, header_length, record_length, count):
-        """dbfread reads every record's field as the expected bytes hold it."""
-        peer = dbfread.DBF(copy, raw=True, load=True, ignore_missing_memofile=True, encoding=cpg_encoding(copy))
-        index = [f.name for f in peer.fields].index(field)
+    def read_back(self, table, copy, field, index, offset, width, expected, header_length, record_length, count):
+        """dbfread reads every record's field (the index-th) as the expected bytes hold it."""
+        peer = dbfread.DBF(copy, raw=True, load=True, ignore_missing_memofile=True, encoding=cpg_encoding(copy),
+                           recfactory=list)
         values = {True: [], False: []}
         for deleted, records in ((False, peer.records), (True, peer.deleted)):
             for record in records:
-                values[deleted].append(list(record.values())[index])
+                values[deleted].append(record[index][1])
         wanted = {True: [], False: []}
         for r in range(count):
             at = header_length + r * record_length
