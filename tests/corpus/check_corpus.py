@@ -62,6 +62,29 @@ DAMAGED = {
         "run", "marque d'effacement invalide (octet 0x0A",
         "the same shift as Mapa_Drenagem_SP.dbf (dbfread fails on its "
         "shifted numbers)"),
+
+    "variants/nc_count_not_updated.dbf": Refusal(
+        "listing", "sans marque de fin (octet 0x1A)",
+        "the header counts 99 records, and a whole 100th follows with no "
+        "end-of-file marker between: what an append leaves that never came "
+        "to write the count (Visual FoxPro checks the count against the "
+        "file's size when it opens a table, and calls such a table "
+        "corrupted); a run on the 99 would leave the 100th's numbers as "
+        "they were while saying it is done"),
+    "variants/eire_repeated_header_start.dbf": Refusal(
+        "listing", "qu'aucune variante de dBASE ne définit",
+        "the first 16 header bytes written twice: every descriptor is read "
+        "16 bytes early, so its type byte is a 0x00 of the reserved bytes "
+        "and its name is the end of the one before"),
+}
+
+# Tables whose header dbfread misreads, made from a table it reads by a
+# change of the header alone (make_variants.py): the listing must be the
+# source's, and the records after a run are read by dbfread under the
+# source's header.
+READ_AS = {
+    "variants/nc_nul_terminator.dbf": "r-cran-sf/nc.dbf",
+    "variants/co37_d90_no_terminator.dbf": "r-cran-maptools/co37_d90.dbf",
 }
 
 # Tables of a variant that dbfread does not read (dBASE 7's 48-byte
@@ -174,6 +197,8 @@ class Checker:
         if table in KNOWN_LISTINGS:
             expected_fields, expected_count = KNOWN_LISTINGS[table]
             peer = None
+        elif table in READ_AS:
+            expected_fields, expected_count, peer = peer_listing(os.path.join(self.corpus, READ_AS[table]))
         else:
             expected_fields, expected_count, peer = peer_listing(path)
         if listed != expected_fields or count != expected_count:
@@ -195,12 +220,17 @@ class Checker:
         if not fields:
             self.run_refused(table, original, "NOM", "pas de champ « NOM »", "0", "1")
             return
+        for shown, _, _ in fields:
+            if "#" in shown:  # a name several fields bear, given alone, chooses none
+                self.run_refused(table, original, shown.rsplit("#", 1)[0], "champs nommés", "0", "1")
         offset = 1
         for index, (shown, field_type, width) in enumerate(fields):
             firsts = [original[header_length + r * record_length + offset] for r in range(count)]
             digits = collections.Counter(b for b in firsts if 0x30 <= b <= 0x39)
             if field_type not in TEXT_TYPES:
                 self.run_refused(table, original, shown, f"type {field_type} (", "0", "1")
+            elif width == 0:
+                self.run_refused(table, original, shown, "largeur nulle", "0", "1")
             elif damaged:
                 self.run_refused(table, original, shown, damaged.message, "0", "1")
             elif field_type == "C" and digits:
@@ -263,6 +293,14 @@ class Checker:
 
     def read_back(self, table, copy, field, index, offset, width, expected, header_length, record_length, count):
         """dbfread reads every record's field (the index-th) as the expected bytes hold it."""
+        if table in READ_AS:
+            with open(os.path.join(self.corpus, READ_AS[table]), "rb") as f:
+                source = f.read()
+            with open(copy, "rb") as f:
+                records = f.read()[header_length:]
+            copy = os.path.join(os.path.dirname(copy), "read_as.dbf")
+            with open(copy, "wb") as f:
+                f.write(source[:int.from_bytes(source[8:10], "little")] + records)
         peer = dbfread.DBF(copy, raw=True, load=True, ignore_missing_memofile=True, encoding=cpg_encoding(copy),
                            recfactory=list)
         values = {True: [], False: []}
