@@ -264,6 +264,29 @@ std::vector<DamagedCase> DamagedCases() {
                       [&](std::string& t) { t[b.base.headerLength - 1] = 'X'; }));
 
 
+  add(b.HandledDamage("0x00 closes the field list", [&](std::string& t) { t[b.base.headerLength - 1] = '\0'; }));
+  {
+    // No byte at all: the last descriptor ends the header.
+    DamagedCase none = b.HandledDamage("no byte closes the field list", [&](std::string& t) {
+      t.erase(b.base.headerLength - 1, 1);
+      PutLe16(t, dbf::kHeaderLengthOffset, b.base.headerLength - 1);
+    });
+    none.headerLength = b.base.headerLength - 1;
+    add(none);
+  }
+  {
+    // A field of no bytes before TEL, where the widths fill the record.
+    TableDesign empty = SampleDesign();
+    empty.fields.insert(empty.fields.begin(), {"VIDE", 'C', 0});
+    std::vector<Record> records = SampleRecords();
+    for (Record& record : records) record.values.insert(record.values.begin(), "");
+    add(HandledCase("a field of width 0 before TEL", BuildTable(empty, records), kSampleTelField + 1, 4));
+  }
+  // Every descriptor 16 bytes late: types of 0x00, names of the bytes before.
+  add(b.Refused("the first 16 header bytes written twice",
+                [](std::string& t) { t.insert(16, t.substr(0, 16)); }, ErrorKind::Damaged,
+                {"0x00", "abîmé"}));
+
   // Truncations: inside the fixed header, inside a descriptor, on the
   // terminator, inside the first and the last record.
   for (const size_t size : {size_t{1}, size_t{8}, size_t{31}, size_t{32}, size_t{40}, size_t{tel + 5},
