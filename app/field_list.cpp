@@ -2,11 +2,24 @@
 
 #include <QByteArray>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVariant>
 
 namespace {
 constexpr int kNameBytesRole = Qt::UserRole;
 constexpr int kPositionRole = Qt::UserRole + 1;
+}
+
+void FieldComboBox::paintEvent(QPaintEvent* /*event*/) {
+  QStylePainter painter(this);
+  painter.setPen(palette().color(QPalette::Text));
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  const QRect text = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, text.width());
+  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void FillFieldList(QComboBox& list, const std::vector<FieldName>& names) {

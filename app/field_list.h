@@ -8,7 +8,20 @@
 
 #include "app/table_fields.h"
 
-class QComboBox;
+#include <QComboBox>
+
+class QPaintEvent;
+
+// The field list's drop-down: a name too wide for the box loses its middle,
+// not its end, so that the position that tells apart two fields of one
+// name (NAME#N) stays in sight.
+class FieldComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 // Replaces the list's items by `names`, in their order, each shown as the
 // engine shows it and keeping its exact bytes and its place in the header,
