@@ -259,6 +259,12 @@ TEST(ForeignWriterTest, SoundTablesOfOtherWritersOpenAndDamageIsStillRefused) {
       {"0x1A and NUL padding after the records", V::DBase3, 0x03, [](std::string& b) { b.append(300, '\0'); }, {}},
       {"0x1A and an older copy of record 1 after the records", V::DBase3, 0x03,
        [](std::string& b) { b += b.substr(193, 91); }, {}},
+      {"NUL padding longer than a record after the records, no 0x1A", V::DBase3, 0x03,
+       [](std::string& b) {
+         b.pop_back();
+         b.append(300, '\0');
+       },
+       {}},
       {"a whole record after the counted ones, no 0x1A", V::DBase3, 0x03,
        [](std::string& b) { PutLe32(b, 4, 1); }, ErrorKind::Damaged},
       {"line feed, but the record is longer than its fields", V::DBase3, 0x03,
