@@ -2,9 +2,24 @@
 
 #include <QByteArray>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QVariant>
 
 namespace {
 constexpr int kNameBytesRole = Qt::UserRole;
+constexpr int kPositionRole = Qt::UserRole + 1;
+}
+
+void FieldComboBox::paintEvent(QPaintEvent* /*event*/) {
+  QStylePainter painter(this);
+  painter.setPen(palette().color(QPalette::Text));
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  const QRect text = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, text.width());
+  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void FillFieldList(QComboBox& list, const std::vector<FieldName>& names) {
@@ -12,8 +27,15 @@ void FillFieldList(QComboBox& list, const std::vector<FieldName>& names) {
   for (const FieldName& name : names) {
     list.addItem(QString::fromStdString(name.shown),
                  QByteArray(name.bytes.data(), static_cast<qsizetype>(name.bytes.size())));
+    list.setItemData(list.count() - 1, QVariant::fromValue(static_cast<qulonglong>(name.index)), kPositionRole);
   }
   list.setCurrentIndex(names.empty() ? -1 : 0);
+}
+
+std::optional<size_t> FieldPosition(const QComboBox& list, int index) {
+  const QVariant position = list.itemData(index, kPositionRole);
+  if (!position.isValid()) return std::nullopt;
+  return static_cast<size_t>(position.toULongLong());
 }
 
 std::string FieldNameBytes(const QComboBox& list, int index) {

@@ -170,7 +170,7 @@ void TPrincipal::CreateControls() {
   SetHintShown(FileListBox1, QStringLiteral("Nom de l'annuaire à transformer|Nom de l'annuaire à transformer"));
   connect(FileListBox1, &TFileListBox::Change, this, &TPrincipal::FileListBox1Change);
 
-  ListeChamps = new QComboBox(this);
+  ListeChamps = new FieldComboBox(this);
   ListeChamps->setGeometry(Scaled(layout::kListeChamps));
   ListeChamps->setItemDelegate(new ItemHeightDelegate(itemHeight, ListeChamps));
   SetHintShown(ListeChamps, QStringLiteral("Nom du champ sur lequel va porter le transformation du préfixe|"

@@ -56,8 +56,10 @@ void TPrincipal::TransfererClick() {
     const std::vector<QWidget*> frozen = ChoiceControls();
     for (QWidget* control : frozen) control->setEnabled(false);
     const WaitCursor wait;
-    // The field as the listing found it in the header, byte for byte.
+    // The field as the listing found it in the header, byte for byte, and
+    // by its place, which tells apart two fields of one name.
     dbf::PrefixWalkRequest request{table, FieldNameBytes(*ListeChamps, ListeChamps->currentIndex())};
+    request.fieldIndex = FieldPosition(*ListeChamps, ListeChamps->currentIndex());
     // Read once: the lists are frozen, so they serve every record.
     request.digits = {DigitBytes(oldDigitText), DigitBytes(PrefixeApres->currentText())};
     request.blockBytes = FRunBlockBytes;

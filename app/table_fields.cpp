@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "dbf/field_choice.h"
 #include "platform/file_names.h"
 #include "platform/wait_cursor.h"
 
@@ -18,7 +19,8 @@ dbf::Result<std::vector<FieldName>> ReadFieldNames(const std::filesystem::path& 
 
   std::vector<FieldName> names;
   names.reserve(opened->Fields().size());
-  for (const dbf::FieldInfo& field : opened->Fields()) names.push_back({field.name, field.shown});
+  const auto& fields = opened->Fields();
+  for (size_t i = 0; i < fields.size(); ++i) names.push_back({fields[i].name, dbf::FieldChoiceText(fields, i), i});
   // A table that was only read is closed without a write; the names stand
   // whatever the close says.
   (void)opened->Close();

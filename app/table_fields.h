@@ -13,10 +13,13 @@
 dbf::Context OuvrirCodeBase();
 
 // A field's name as the header holds it and as the engine shows it (UTF-8,
-// read in the table's code page).
+// read in the table's code page), with the field's place in the header. A
+// name that several fields bear is shown with that place (NAME#N), as the
+// command line shows and takes it.
 struct FieldName {
   std::string bytes;
   std::string shown;
+  size_t index = 0;  // 0 for the header's first field
 };
 
 // The names of the table's fields in the order its header declares them.

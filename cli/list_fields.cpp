@@ -6,6 +6,7 @@
 #include "cli/code_page.h"
 #include "cli/exit_status.h"
 #include "cli/french_count.h"
+#include "dbf/field_choice.h"
 
 namespace cli {
 
@@ -15,9 +16,9 @@ namespace {
 // longer, and widen the column.
 constexpr size_t kMinimumNameColumn = 12;
 
-size_t NameColumn(const std::vector<dbf::FieldInfo>& fields) {
+size_t NameColumn(const std::vector<std::string>& names) {
   size_t column = kMinimumNameColumn;
-  for (const dbf::FieldInfo& field : fields) column = std::max(column, DisplayLength(field.shown) + 1);
+  for (const std::string& name : names) column = std::max(column, DisplayLength(name) + 1);
   return column;
 }
 
@@ -40,10 +41,15 @@ std::string PaddedName(std::string shown, size_t column) {
 }  // namespace
 
 std::string FormatFieldListing(const std::vector<dbf::FieldInfo>& fields, int64_t recordCount) {
-  const size_t column = NameColumn(fields);
+  // Each field as --champ takes it back: a name that several fields bear
+  // comes with the field's position.
+  std::vector<std::string> names;
+  for (size_t i = 0; i < fields.size(); ++i) names.push_back(dbf::FieldChoiceText(fields, i));
+  const size_t column = NameColumn(names);
   std::string listing = PaddedName("Champ", column) + "Type  Longueur  Décimales\n";
-  for (const dbf::FieldInfo& field : fields) {
-    std::string line = PaddedName(field.shown, column) + DisplayText(std::string(1, field.type)) +
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const dbf::FieldInfo& field = fields[i];
+    std::string line = PaddedName(names[i], column) + DisplayText(std::string(1, field.type)) +
                        RightAligned(field.width, 13);
     if (HasDecimals(field.type)) line += RightAligned(field.decimals, 11);
     listing += line + "\n";

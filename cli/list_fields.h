@@ -12,7 +12,8 @@
 namespace cli {
 
 // One line a field in header order (name, type, width, and the decimals of
-// the numeric types), then the record count.
+// the numeric types), then the record count. A name that several fields
+// bear is followed by the field's position, NAME#N, as --champ takes it.
 std::string FormatFieldListing(const std::vector<dbf::FieldInfo>& fields, int64_t recordCount);
 
 // Opens the table, writes its listing to `out` (or why it cannot be opened

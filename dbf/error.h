@@ -15,7 +15,7 @@ enum class ErrorKind {
   NotATable,         // the file is no dBASE table at all
   Damaged,           // a dBASE table whose structure does not hold together
   Encrypted,         // the header says the table is encrypted
-  NoSuchField,       // the field named is not in the table
+  NoSuchField,       // the field named is not in the table, or several fields bear that name
   UnsupportedField,  // the field's bytes are a binary value or a memo link
   Unsupported,       // a way of opening that the engine does not offer (index files)
   Misuse,            // a call that the table's state does not allow: closed, no

@@ -47,4 +47,10 @@ std::string NotTextReason(char type) {
          ") : seuls les champs de texte (types C, N, F, D et L) peuvent être transformés.";
 }
 
+std::optional<std::string> WhyNotRunnable(const FieldInfo& field) {
+  if (!StoresCharacters(field.type)) return NotTextReason(field.type);
+  if (field.width == 0) return std::string("a une largeur nulle : il ne contient aucun caractère à transformer.");
+  return std::nullopt;
+}
+
 }  // namespace dbf

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "dbf/field_info.h"
 
 namespace dbf {
 
@@ -14,5 +17,12 @@ bool StoresCharacters(char type);
 // Why the walk leaves a field of this type alone, in French, naming the
 // type: "le type M (mémo) ...". Only for a type StoresCharacters refuses.
 std::string NotTextReason(char type);
+
+// Why a run may not rewrite this field, in French, after its name ("le
+// champ « TEL » ..."): a type StoresCharacters refuses, or a width of 0,
+// which leaves no byte to compare. None when the field can be run on. Only
+// the run's own field is judged so: the other fields of the record are
+// never read.
+std::optional<std::string> WhyNotRunnable(const FieldInfo& field);
 
 }  // namespace dbf

@@ -64,29 +64,66 @@ std::string AfterColon(std::string sentence) {
   return sentence;
 }
 
+// How the list of descriptors is closed.
+enum class ListEnd {
+  CarriageReturn,  // 0x0D at a descriptor's place, anywhere in the header
+  LastByte,        // another byte (0x0A, 0x00, ...) that is the header's last
+  HeaderEnd,       // no byte at all: the last descriptor ends the header
+};
+
 // The fields of one descriptor shape and where their list ends.
 struct FieldList {
   std::vector<FieldInfo> fields;
-  size_t terminatorAt = 0;
+  ListEnd end = ListEnd::CarriageReturn;
+  size_t listEnd = 0;        // just past the closing byte, or the header's end
   bool exactWidths = false;  // 1 + the widths is the record length
 };
 
+std::string ByteText(uint8_t byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[byte >> 4] + kHex[byte & 0xF];
+}
+
+// A descriptor whose type byte or name no writer makes: the header was
+// damaged, or is read at the wrong place. Every dBASE variant types its
+// fields with a printable letter or sign and names them with text, never
+// with an empty name or a control byte.
+std::optional<Error> InsaneDescriptor(const FieldInfo& field, size_t number) {
+  const auto type = static_cast<uint8_t>(field.type);
+  if (type <= 0x20 || type >= 0x7F)
+    return Damaged("Le champ n° " + N(number) + " a un type (octet " + ByteText(type) +
+                   ") qu'aucune variante de dBASE ne définit : l'en-tête est abîmé.");
+  if (field.name.empty()) return Damaged("Le champ n° " + N(number) + " n'a pas de nom : l'en-tête est abîmé.");
+  for (const char c : field.name) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F)
+      return Damaged("Le nom du champ n° " + N(number) + " n'est pas du texte (octet " + ByteText(byte) +
+                     ") : l'en-tête est abîmé.");
+  }
+  return std::nullopt;
+}
+
+Error Unterminated() {
+  return Damaged("La liste des champs ne se termine pas dans l'en-tête (octet 0x0D absent).");
+}
+
 // The fields of the header read with one descriptor shape, their widths
-// checked against the record length. A header whose list ends at once (no
-// field) is taken only with the shape the version byte points to: read with
-// the other shape, a lone terminator would be chance.
+// checked against the record length. A header without fields is taken only
+// with the shape the version byte points to: read with the other shape, a
+// lone terminator would be chance.
 Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8_t> header, uint32_t headerLength,
                              uint32_t recordLength, bool noFieldsAllowed) {
   const size_t first = shape.firstDescriptor;
-  const bool endsAtOnce = headerLength > first && header[first] == kHeaderTerminator && noFieldsAllowed;
-  if (!endsAtOnce && headerLength < first + shape.descriptorSize + 1)
+  const bool endsAtOnce =
+      noFieldsAllowed && headerLength > first &&
+      (header[first] == kHeaderTerminator || (header[first] == kLineFeedTerminator && first + 1 == headerLength));
+  if (!endsAtOnce && headerLength < first + shape.descriptorSize)
     return std::unexpected(Damaged("La longueur d'en-tête (" + Bytes(headerLength) +
                                    ") est trop petite pour contenir un seul champ."));
   FieldList list;
   std::vector<FieldInfo>& fields = list.fields;
   size_t at = first;
-  while (at < headerLength && header[at] != kHeaderTerminator) {
-    if (at + shape.descriptorSize >= headerLength) break;
+  while (at + shape.descriptorSize <= headerLength && header[at] != kHeaderTerminator) {
     const auto name = header.subspan(at, shape.nameSize);
     const auto nameEnd = std::ranges::find(name, uint8_t{0});
     FieldInfo field;
@@ -97,23 +134,33 @@ Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8
     fields.push_back(std::move(field));
     at += shape.descriptorSize;
   }
-  const bool carriageReturnEnd = at < headerLength && header[at] == kHeaderTerminator;
-  const bool lineFeedEnd = at + 1 == headerLength && header[at] == kLineFeedTerminator && !fields.empty();
-  const auto unterminated = [] {
-    return std::unexpected(Damaged("La liste des champs ne se termine pas dans l'en-tête (octet 0x0D absent)."));
-  };
-  if (!carriageReturnEnd && !lineFeedEnd) return unterminated();
-  if (fields.empty() && !noFieldsAllowed) return std::unexpected(Damaged("La table ne déclare aucun champ."));
-  list.terminatorAt = at;
+  if (at < headerLength && header[at] == kHeaderTerminator) {
+    list.end = ListEnd::CarriageReturn;
+    list.listEnd = at + 1;
+  } else if (at + 1 == headerLength) {
+    list.end = ListEnd::LastByte;
+    list.listEnd = headerLength;
+  } else if (at == headerLength) {
+    list.end = ListEnd::HeaderEnd;
+    list.listEnd = headerLength;
+  } else {
+    return std::unexpected(Unterminated());
+  }
+  if (fields.empty()) {
+    // A table of flags only has nothing but its closing byte to show that
+    // it is one: 0x0D, or the 0x0A some writers put in its place.
+    const bool closed = list.end == ListEnd::CarriageReturn ||
+                        (list.end == ListEnd::LastByte && header[at] == kLineFeedTerminator);
+    if (!noFieldsAllowed || !closed) return std::unexpected(Damaged("La table ne déclare aucun champ."));
+  }
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (auto insane = InsaneDescriptor(fields[i], i + 1)) return std::unexpected(std::move(*insane));
 
   uint64_t plainSum = 0;
   uint64_t wideSum = 0;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].width == 0)
-      return std::unexpected(Damaged("Le champ n° " + N(i + 1) + " (« " + DecodeName(fields[i].name, kUtf8CodePage) +
-                                     " ») a une largeur nulle."));
-    plainSum += fields[i].width;
-    wideSum += fields[i].type == 'C' ? fields[i].width + 256u * fields[i].decimals : fields[i].width;
+  for (const FieldInfo& field : fields) {
+    plainSum += field.width;
+    wideSum += field.type == 'C' ? field.width + 256u * field.decimals : field.width;
   }
   // A character field wider than 255 keeps the high byte of its width in
   // the decimals byte; that reading is taken only when it alone makes the
@@ -124,9 +171,17 @@ Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8
                                    ") est inférieure à 1 + la somme des largeurs des champs (" +
                                    Bytes(1 + plainSum) + ")."));
   list.exactWidths = wide || 1 + plainSum == recordLength;
-  // A line feed in the terminator's place could be any byte of a damaged
-  // header; it is believed only where the widths account for every byte.
-  if (lineFeedEnd && !carriageReturnEnd && !list.exactWidths) return unterminated();
+  // Any other closing than 0x0D could be any byte of a damaged header; it
+  // is believed only where the widths account for every byte of a record.
+  if (list.end != ListEnd::CarriageReturn && !list.exactWidths) return std::unexpected(Unterminated());
+  // So is a width of 0: in a record longer than its fields, it may be a
+  // width byte lost, and the fields after it would be looked for too early.
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].width == 0 && !list.exactWidths)
+      return std::unexpected(Damaged("Le champ n° " + N(i + 1) + " (« " + DecodeName(fields[i].name, kUtf8CodePage) +
+                                     " ») a une largeur nulle, et les largeurs des champs ne remplissent pas "
+                                     "l'enregistrement : la place des champs suivants est incertaine."));
+  }
   uint32_t offset = 1;  // the deletion flag comes first
   for (FieldInfo& field : fields) {
     if (wide && field.type == 'C') {
@@ -137,6 +192,11 @@ Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8
     offset += field.width;
   }
   return list;
+}
+
+bool RecordFlag(uint8_t byte) {
+  return byte == static_cast<uint8_t>(kLiveFlag) || byte == static_cast<uint8_t>(kDeletedFlag) ||
+         byte == static_cast<uint8_t>(kNulFlag);
 }
 
 bool VisualFoxVersion(uint8_t version) { return version == 0x30 || version == 0x31 || version == 0x32; }
@@ -176,9 +236,11 @@ Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) 
   if (LooksLikeDbase7(layout.version)) std::swap(shapes[0], shapes[1]);
   const size_t backlink = VisualFoxVersion(layout.version) ? kFoxBacklinkSize : 0;
   std::optional<Error> firstError;
+  ListEnd listEnd = ListEnd::CarriageReturn;
   for (const DescriptorShape* shape : shapes) {
     auto list = ReadFields(*shape, header, layout.headerLength, layout.recordLength, shape == shapes[0]);
-    const bool exact = list && list->exactWidths && list->terminatorAt + 1 + backlink == layout.headerLength;
+    const bool exact = list && list->exactWidths &&
+                       (list->end != ListEnd::CarriageReturn || list->listEnd + backlink == layout.headerLength);
     // A table without fields (a shapefile's attributes when its features
     // have none) holds nothing but a header and the deletion flags. Its only
     // evidence of being a table is that exact shape and the version byte; a
@@ -188,6 +250,7 @@ Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) 
     if (list) {
       layout.fields = std::move(list->fields);
       layout.exactHeader = exact;
+      listEnd = list->end;
       firstError.reset();
       break;
     }
@@ -195,18 +258,43 @@ Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) 
   }
   if (firstError) return refuse(std::move(*firstError));
 
+  const uint64_t records = static_cast<uint64_t>(layout.recordCount);
   const uint64_t wholeRecords = (fileSize - layout.headerLength) / layout.recordLength;
-  // In a table of flags only, the end-of-file marker is as long as a record.
-  const bool markerAfterFlags =
-      layout.fields.empty() && layout.recordLength == 1 && wholeRecords == static_cast<uint64_t>(layout.recordCount) + 1;
-  if (wholeRecords != static_cast<uint64_t>(layout.recordCount) && !markerAfterFlags)
-    return refuse(Damaged("L'en-tête annonce " + N(static_cast<uint64_t>(layout.recordCount)) +
-                          " enregistrements, mais le fichier en contient " + N(wholeRecords) + " entiers."));
+  if (wholeRecords < records)
+    return refuse(Damaged("L'en-tête annonce " + N(records) + " enregistrements, mais le fichier en contient " +
+                          N(wholeRecords) + " entiers."));
+  // Without a 0x0D, only the bytes around say that the list of fields ends
+  // where the header does: the first record must begin there, with a
+  // deletion flag, or the records lie elsewhere.
+  if (listEnd != ListEnd::CarriageReturn && records > 0 && header.size() > layout.headerLength &&
+      !RecordFlag(header[layout.headerLength]))
+    return refuse(Damaged("La liste des champs n'est pas close par l'octet 0x0D, et le premier enregistrement ne "
+                          "commence pas par une marque d'effacement (octet " +
+                          ByteText(header[layout.headerLength]) +
+                          ") : la place des enregistrements est incertaine."));
   // Only dBASE IV and its successors give byte 15 the meaning "encrypted";
   // the FoxPro family leaves whatever its writer put there.
   if (header[kEncryptionOffset] != 0 && !layout.foxFamily)
     return Fail(ErrorKind::Encrypted, "La table est chiffrée : ses enregistrements ne peuvent pas être lus.");
   return layout;
+}
+
+uint64_t RecordsEnd(const Layout& layout) {
+  return layout.headerLength + static_cast<uint64_t>(layout.recordCount) * layout.recordLength;
+}
+
+Result<void> CheckBytesAfterRecords(const Layout& layout, uint64_t fileSize, std::optional<uint8_t> byteAfterRecords) {
+  const uint64_t end = RecordsEnd(layout);
+  const bool looksLikeARecord =
+      byteAfterRecords && (*byteAfterRecords == static_cast<uint8_t>(kLiveFlag) ||
+                           *byteAfterRecords == static_cast<uint8_t>(kDeletedFlag));
+  if (fileSize < end + layout.recordLength || !looksLikeARecord) return {};
+  const uint64_t records = static_cast<uint64_t>(layout.recordCount);
+  const uint64_t wholeRecords = (fileSize - layout.headerLength) / layout.recordLength;
+  return std::unexpected(Damaged(
+      "L'en-tête annonce " + N(records) + " enregistrements, mais le fichier en contient " + N(wholeRecords) +
+      " entiers, sans marque de fin (octet 0x1A) après le dernier annoncé : ceux qui le suivent seraient laissés "
+      "tels quels sans que rien ne le dise."));
 }
 
 bool NulFlagMarksLiveRecords(const Layout& layout, uint64_t fileSize, std::optional<uint8_t> lastByte) {

@@ -18,14 +18,13 @@ inline constexpr size_t kDbase7HeaderSize = 68;     // dBASE 7: header plus lang
 inline constexpr size_t kDbase7DescriptorSize = 48;
 inline constexpr size_t kFoxBacklinkSize = 263;     // Visual FoxPro, after the terminator
 inline constexpr uint8_t kHeaderTerminator = 0x0D;  // ends the field descriptors
-// Some writers end the descriptors with a line feed instead; it is taken as
-// the end only where it is the header's last byte and the widths fill the
-// record exactly.
+// Some writers end the descriptors with a line feed instead (or 0x00, or no
+// byte at all); see DecodeLayout for where such an end is believed.
 inline constexpr uint8_t kLineFeedTerminator = 0x0A;
 inline constexpr uint8_t kEndOfFileMarker = 0x1A;
 inline constexpr char kDeletedFlag = '*';
 inline constexpr char kLiveFlag = ' ';
-// Left by some writers on live records; see Layout::recordsPinned.
+// Left by some writers on live records; see NulFlagMarksLiveRecords.
 inline constexpr char kNulFlag = '\0';
 
 // In the fixed header.
@@ -74,11 +73,41 @@ struct Layout {
 uint32_t HeaderLengthOf(std::span<const uint8_t, kHeaderSize> fixedHeader);
 
 // Decodes and checks a table's header. `header` holds the file's first
-// min(header length, file size) bytes; `fileSize` is the file's real size.
-// The variant is judged by structure (where the descriptors end and whether
-// the widths add up to the record length), the version byte only choosing
-// which variant to try first.
+// min(header length + 1, file size) bytes (the header and the first
+// record's deletion flag); `fileSize` is the file's real size. The variant
+// is judged by structure (where the descriptors end and whether the widths
+// add up to the record length), the version byte only choosing which
+// variant to try first.
+//
+// A table is accepted when its records can be located with certainty, and
+// refused when a write could land on other bytes than the field's:
+//  - the header length holds the fixed header and whole descriptors, each
+//    with a type byte that some dBASE variant could use (a printable
+//    character) and a name of text;
+//  - the widths fill the record length: exactly, or with room left at the
+//    record's end only where a 0x0D closes the field list;
+//  - the counted records lie inside the file.
+// Whatever byte closes the field list: 0x0D anywhere after the last
+// descriptor, or, where the widths fill the record exactly, any byte that
+// is the header's last (0x0A, 0x00...) or none, the last descriptor ending
+// the header; without a 0x0D, the first record must start with a deletion
+// flag. A field of width 0 is believed where the widths fill the record
+// exactly (the fields after it are then where the header puts them); any
+// field a run does not touch is judged no further. What follows the counted
+// records is never read as records (CheckBytesAfterRecords).
 Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize);
+
+// Where the counted records end in the file.
+uint64_t RecordsEnd(const Layout& layout);
+
+// Bytes after the counted records: an end-of-file marker and padding, or
+// an older copy of a record after the marker, are left alone. Whole records
+// after the counted ones with no marker between (the next byte is a live
+// or deleted flag) are refused: that is what an append that never updated
+// the count leaves, and records every reader of the header's count hides
+// would keep their old numbers while the run says it is done.
+// `byteAfterRecords` is the file's byte at RecordsEnd, when there is one.
+Result<void> CheckBytesAfterRecords(const Layout& layout, uint64_t fileSize, std::optional<uint8_t> byteAfterRecords);
 
 // Whether a deletion flag of 0x00 marks a live record. A header one byte off
 // shifts every record, and the flag positions then hold record data, which

@@ -1,5 +1,6 @@
 #include "dbf/prefix_walk.h"
 
+#include "dbf/field_choice.h"
 #include "dbf/field_names.h"
 #include "dbf/field_types.h"
 #include "dbf/index_files.h"
@@ -16,6 +17,18 @@ WalkEnd EndFor(const Error& error, const Table& table) {
   const bool beforeAnyWrite = error.kind == ErrorKind::Damaged || error.kind == ErrorKind::Interrupted ||
                               error.kind == ErrorKind::Journal;
   return beforeAnyWrite && !table.Written() ? WalkEnd::Refused : WalkEnd::Failed;
+}
+
+// The field the request names: by its place where it gives one, which must
+// still bear the name it was listed with.
+Result<size_t> ChosenField(const std::vector<FieldInfo>& fields, const PrefixWalkRequest& request) {
+  if (!request.fieldIndex) return ChooseField(fields, request.field);
+  const size_t index = *request.fieldIndex;
+  if (index >= fields.size() || (fields[index].name != request.field && fields[index].shown != request.field))
+    return Fail(ErrorKind::NoSuchField, "Le champ n° " + std::to_string(index + 1) + " de la table n'est plus « " +
+                                            DecodeName(request.field, kUtf8CodePage) +
+                                            " » : la table a changé depuis que ses champs ont été lus.");
+  return index;
 }
 
 bool Matches(const PrefixDigits& digits, std::string_view stored) {
@@ -39,21 +52,14 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   }
   Table& table = *opened;
 
-  const auto field = table.FindField(request.field);
+  const auto field = ChosenField(table.Fields(), request);
   if (!field) {
-    // A table of flags only (a shapefile's features without attributes)
-    // is said to be one: the user may never have seen its listing.
-    const bool noField = table.Fields().empty();
-    std::string message = request.field.empty() && noField
-                              ? "La table ne déclare aucun champ : il n'y a rien à transformer."
-                              : "La table n'a pas de champ « " + DecodeName(request.field, kUtf8CodePage) + " »" +
-                                    (noField ? " : elle ne déclare aucun champ." : ".");
-    report.error = Error{ErrorKind::NoSuchField, std::move(message)};
+    report.error = field.error();
     return report;
   }
   const FieldInfo& info = table.Fields()[*field];
-  if (!StoresCharacters(info.type)) {
-    report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + NotTextReason(info.type)};
+  if (const auto why = WhyNotRunnable(info)) {
+    report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + *why};
     return report;
   }
 

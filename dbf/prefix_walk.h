@@ -33,7 +33,7 @@ struct PrefixWalkHooks {
 
 struct PrefixWalkRequest {
   std::filesystem::path table;
-  std::string field;        // the field's name: the header's bytes or its shown name
+  std::string field;        // the field's name: the header's bytes, its shown name, or NAME#N (field_choice.h)
   bool simulate = false;    // count what would change, write nothing
   PrefixDigits digits{};    // for every record, unless the hooks give digits
   // Keep the journal that lets the run be undone (the benchmark turns it off
@@ -43,6 +43,11 @@ struct PrefixWalkRequest {
   // unset, the engine's default. Tests set a small one to cross block edges
   // with a few records.
   std::optional<size_t> blockBytes{};
+  // The field by its place in the header (0 for the first), as a list of the
+  // table's fields holds it; `field` must then be that field's name (its
+  // bytes or shown name), so that a table changed since it was listed is
+  // refused rather than run on another field.
+  std::optional<size_t> fieldIndex{};
 };
 
 enum class WalkEnd {

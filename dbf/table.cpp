@@ -1,5 +1,7 @@
 #include "dbf/table.h"
 
+#include "dbf/field_choice.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -368,13 +370,22 @@ Result<Table> Context::Open(const std::filesystem::path& path) const {
     return std::unexpected(read.error());
   if (header.size() == kHeaderSize) {
     const uint32_t headerLength = HeaderLengthOf(std::span<const uint8_t, kHeaderSize>(header.data(), kHeaderSize));
-    const size_t wanted = std::min<uint64_t>(*size, std::max<uint32_t>(headerLength, kHeaderSize));
+    // The header and the first record's deletion flag, which DecodeLayout
+    // looks at when no 0x0D closes the field list.
+    const size_t wanted = std::min<uint64_t>(*size, std::max<uint64_t>(uint64_t{headerLength} + 1, kHeaderSize));
     header.resize(wanted);
     auto rest = std::span(reinterpret_cast<char*>(header.data()) + kHeaderSize, wanted - kHeaderSize);
     if (auto read = file->ReadAt(kHeaderSize, rest); !read) return std::unexpected(read.error());
   }
   auto layout = DecodeLayout(header, *size);
   if (!layout) return std::unexpected(layout.error());
+  // Only a whole record's room after the counted records can hold one.
+  if (const uint64_t end = RecordsEnd(*layout); end + layout->recordLength <= *size) {
+    char after = 0;
+    if (auto read = file->ReadAt(end, std::span(&after, 1)); !read) return std::unexpected(read.error());
+    if (auto checked = CheckBytesAfterRecords(*layout, *size, static_cast<uint8_t>(after)); !checked)
+      return std::unexpected(checked.error());
+  }
   DecodeFieldNames(layout->fields, layout->languageDriver, path);
 
   auto state = std::make_unique<Table::State>();
@@ -424,12 +435,8 @@ const std::filesystem::path& Table::Path() const { return state_->path; }
 const std::vector<FieldInfo>& Table::Fields() const { return state_->layout.fields; }
 
 std::optional<size_t> Table::FindField(std::string_view name) const {
-  const auto& fields = state_->layout.fields;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].name == name || fields[i].shown == name) return i;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (AsciiEqualIgnoringCase(fields[i].name, name) || AsciiEqualIgnoringCase(fields[i].shown, name)) return i;
-  return std::nullopt;
+  const auto chosen = ChooseField(state_->layout.fields, name);
+  return chosen ? std::optional<size_t>(*chosen) : std::nullopt;
 }
 
 int64_t Table::RecordCount() const { return state_->layout.recordCount; }

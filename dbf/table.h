@@ -99,9 +99,9 @@ class Table {
   const std::filesystem::path& Path() const;
   const std::vector<FieldInfo>& Fields() const;
 
-  // The index into Fields() of the field named `name`, given as the header's
-  // bytes or as its shown name: the exact text first, then ignoring ASCII
-  // case.
+  // The index into Fields() of the field that `name` chooses (ChooseField in
+  // field_choice.h: the header's bytes or the shown name, exactly and then
+  // ignoring ASCII case, or NAME#N); none when no field or several answer.
   std::optional<size_t> FindField(std::string_view name) const;
 
   // Records in the file, deleted ones included.

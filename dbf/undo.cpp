@@ -68,9 +68,12 @@ Result<void> Check(const journal::Journal& journal, const std::filesystem::path&
     return std::unexpected(ChangedSince("La taille de la table a changé depuis la dernière transformation (" +
                                         std::to_string(identity->size) + " octets au lieu de " +
                                         std::to_string(run.identity.size) + ")."));
-  const std::optional<size_t> found = table.FindField(run.fieldName);
-  if (!found || table.Fields()[*found].offset != run.fieldOffset ||
-      table.Fields()[*found].width != run.fieldWidth || table.RecordCount() != run.recordCount)
+  // The run's field by its name and its place: of two fields of one name,
+  // the one the run changed.
+  std::optional<size_t> found;
+  for (size_t i = 0; i < table.Fields().size() && !found; ++i)
+    if (table.Fields()[i].name == run.fieldName && table.Fields()[i].offset == run.fieldOffset) found = i;
+  if (!found || table.Fields()[*found].width != run.fieldWidth || table.RecordCount() != run.recordCount)
     return std::unexpected(ChangedSince("La structure de la table a changé depuis la dernière transformation."));
   field = *found;
   if (journal.dateAfter && table.OpenedDate() != *journal.dateAfter)

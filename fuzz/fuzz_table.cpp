@@ -20,6 +20,7 @@
 #include "cli/table_report.h"
 #include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
+#include "dbf/field_choice.h"
 #include "dbf/table.h"
 
 namespace {
@@ -85,9 +86,9 @@ int64_t WalkAndRewrite(const std::string& path, uint8_t fieldChoice, bool& opene
     return 0;
   }
   const auto& fields = table->Fields();
-  for (const dbf::FieldInfo& info : fields) {
-    const auto found = table->FindField(info.name);
-    Check(found.has_value(), "a listed field is not found by its name");
+  for (size_t f = 0; f < fields.size(); ++f) {
+    const auto found = table->FindField(dbf::FieldChoiceText(fields, f));
+    Check(found == f, "a listed field is not found by the name it is listed with");
   }
   Check(table->RecordCount() >= 0, "a negative record count");
   Check(!cli::FormatFieldListing(fields, table->RecordCount()).empty(), "an empty listing");

@@ -247,6 +247,29 @@ TEST_F(RunTest, ANumericFieldMatchesOnlyWhenItsValueFillsTheWidth) {
             (std::vector<PeerRecord>{{"72345", false}, {"   42", false}, {"    1", false}}));
 }
 
+// Two fields that their writer cut to one name: the list holds each once,
+// by its place, and the run on the second changes that field alone.
+TEST_F(RunTest, TheSecondOfTwoFieldsOfOneNameIsTheOneChanged) {
+  dbf_writer::TableDesign design;
+  design.fields = {{"NOM", 'C', 8, 0}, {"TEL", 'C', 10, 0}, {"TEL", 'C', 10, 0}, {"VILLE", 'C', 8, 0}};
+  const fs::path table = WriteTable("annuaire.dbf", design,
+                                    {{{"DUPONT", "0145", "0299", "PARIS"}, false},
+                                     {{"MARTIN", "0146", "4523", "LYON"}, true},
+                                     {{"DURAND", "0147", "0388", "NICE"}, false}});
+  const std::string before = test_support::ReadBytes(table);
+  Choose("annuaire.dbf", "TEL#3");
+  QStringList items;
+  for (int i = 0; i < window.ListeChamps->count(); ++i) items << window.ListeChamps->itemText(i);
+  EXPECT_EQ(items, (QStringList{"NOM", "TEL#2", "TEL#3", "VILLE"}));
+  Run();
+  ExpectWindowGivenBack();
+  EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join('\n').toStdString();
+  const ExpectedRun expected = ExpectedAfterRun(before, design, 2, '0', '7');
+  EXPECT_EQ(expected.matched, 2);
+  const std::string after = test_support::ReadBytes(table);
+  EXPECT_EQ(after, expected.bytes) << test_support::DescribeDifferences(expected.bytes, after);
+}
+
 TEST_F(RunTest, NoFileSelectedChangesNothingAndLeavesBothButtonsEnabled) {
   const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"014"}}));
   Choose("annuaire.dbf", "TEL");

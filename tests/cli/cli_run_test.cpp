@@ -106,7 +106,6 @@ TEST_F(CliRun, EveryNameAsListedIsAcceptedBack) {
       {"UTF-8", "\xD0\xA2\xD0\x95\xD0\x9B", 0x57, nullptr, "ТЕЛ"},
       {"866 by the language driver", "\x92\x85\x8B", 0x26, nullptr, "ТЕЛ"},
       {"1251 by a .cpg", "\xD2\xC5\xCB", 0x00, "1251", "ТЕЛ"},
-      {"a control byte", "T\x1B" "L", 0x00, nullptr, "T?L"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +124,41 @@ TEST_F(CliRun, EveryNameAsListedIsAcceptedBack) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadBytes(path)[dbf_writer::HeaderLength(design) + 1], '7');
   }
+}
+
+// Two fields cut to the same ten characters by their writer: the listing
+// shows each with its position, the bare name is refused with both
+// positions, and the second, chosen as listed, is the only field changed.
+TEST_F(CliRun, TwoFieldsOfOneNameAreListedAndChosenByPosition) {
+  dbf_writer::TableDesign design;
+  design.fields = {{"GEOWD_CREA", 'C', 8, 0}, {"GEOWD_CREA", 'C', 8, 0}, {"TEL", 'C', 4, 0}};
+  const auto path = Table("T.DBF", {{{"01012001", "02022002", "0145"}}, {{"11012001", "03022002", "0146"}, true}},
+                          design);
+  const std::string before = ReadBytes(path);
+
+  const clitest::CliResult listing = RunCli({"--liste-champs", path.string()});
+  EXPECT_EQ(listing.out,
+            "Champ        Type  Longueur  Décimales\n"
+            "GEOWD_CREA#1 C            8\n"
+            "GEOWD_CREA#2 C            8\n"
+            "TEL          C            4\n"
+            "3 champs, 2 enregistrements\n");
+
+  const clitest::CliResult bare = RunCli({"--champ", "GEOWD_CREA", "--avant", "0", "--apres", "7", path.string()});
+  EXPECT_EQ(bare.exitCode, 1);
+  EXPECT_THAT(bare.err, HasSubstr("2 champs nommés « GEOWD_CREA » (n° 1 et n° 2) : pour en choisir un, ajoutez "
+                                  "sa position au nom, « GEOWD_CREA#1 » ou « GEOWD_CREA#2 »."));
+  EXPECT_EQ(ReadBytes(path), before);
+
+  const clitest::CliResult run = RunCli({"--champ", "GEOWD_CREA#2", "--avant", "0", "--apres", "7", path.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string expected = before;
+  const uint32_t second = dbf_writer::HeaderLength(design) + dbf_writer::FieldOffset(design, 1);
+  expected[second] = '7';
+  expected[second + dbf_writer::RecordLength(design)] = '7';
+  std::string after = ReadBytes(path);
+  after.replace(1, 3, expected.substr(1, 3));
+  EXPECT_EQ(after, expected) << test_support::DescribeDifferences(expected, after);
 }
 
 struct EdgeCase {

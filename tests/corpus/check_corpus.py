@@ -45,10 +45,11 @@ DAMAGED = {
         "version byte 0x0D, which no writer uses, and no field: nothing but "
         "chance says that this is a table (dbfread refuses it too)"),
     "libterralib-doc/BrasiliaPol.dbf": Refusal(
-        "listing", "0x0D absent",
+        "listing", "qu'aucune variante de dBASE ne définit",
         "copied as text: a 0x0D was put before every 0x0A byte, so the "
         "descriptors after field 7 (whose width is 10) are shifted by one "
-        "byte (dbfread fails on them too)"),
+        "byte, and field 8's type byte is the 0x00 of its neighbour's "
+        "reserved bytes (dbfread fails on them too)"),
     "libterralib-doc/Mapa_Drenagem_SP.dbf": Refusal(
         "run", "marque d'effacement invalide (octet 0x0A",
         "the header ends with 0x0D 0x0A but its length counts the 0x0D only: "
@@ -61,6 +62,29 @@ DAMAGED = {
         "run", "marque d'effacement invalide (octet 0x0A",
         "the same shift as Mapa_Drenagem_SP.dbf (dbfread fails on its "
         "shifted numbers)"),
+
+    "variants/nc_count_not_updated.dbf": Refusal(
+        "listing", "sans marque de fin (octet 0x1A)",
+        "the header counts 99 records, and a whole 100th follows with no "
+        "end-of-file marker between: what an append leaves that never came "
+        "to write the count (Visual FoxPro checks the count against the "
+        "file's size when it opens a table, and calls such a table "
+        "corrupted); a run on the 99 would leave the 100th's numbers as "
+        "they were while saying it is done"),
+    "variants/eire_repeated_header_start.dbf": Refusal(
+        "listing", "qu'aucune variante de dBASE ne définit",
+        "the first 16 header bytes written twice: every descriptor is read "
+        "16 bytes early, so its type byte is a 0x00 of the reserved bytes "
+        "and its name is the end of the one before"),
+}
+
+# Tables whose header dbfread misreads, made from a table it reads by a
+# change of the header alone (make_variants.py): the listing must be the
+# source's, and the records after a run are read by dbfread under the
+# source's header.
+READ_AS = {
+    "variants/nc_nul_terminator.dbf": "r-cran-sf/nc.dbf",
+    "variants/co37_d90_no_terminator.dbf": "r-cran-maptools/co37_d90.dbf",
 }
 
 # Tables of a variant that dbfread does not read (dBASE 7's 48-byte
@@ -85,6 +109,21 @@ def parse_listing(out):
         fields.append((line[:column].rstrip(" "), parts[0], int(parts[1])))
     counts = re.fullmatch(r"(\d+) champs?, (\d+) enregistrements?", lines[-1])
     return fields, int(counts.group(2))
+
+
+def listed_names(fields):
+    """The names as the header holds them: a name that several fields bear is
+    listed as NAME#N, N its field's position; that suffix must be there
+    exactly for those names."""
+    plain = []
+    for position, (shown, field_type, width) in enumerate(fields, 1):
+        suffix = f"#{position}"
+        plain.append((shown[:-len(suffix)] if shown.endswith(suffix) else shown, field_type, width))
+    counts = collections.Counter(name for name, _, _ in plain)
+    for (shown, _, _), (name, _, _) in zip(fields, plain):
+        if (shown != name) != (counts[name] > 1):
+            raise ValueError(f"{shown} is listed {'with' if shown != name else 'without'} its position")
+    return plain
 
 
 def cpg_encoding(path):
@@ -154,13 +193,16 @@ class Checker:
             self.fail(table, f"listing refused: {err.strip()}")
             return
         fields, count = parse_listing(out)
+        listed = listed_names(fields)
         if table in KNOWN_LISTINGS:
             expected_fields, expected_count = KNOWN_LISTINGS[table]
             peer = None
+        elif table in READ_AS:
+            expected_fields, expected_count, peer = peer_listing(os.path.join(self.corpus, READ_AS[table]))
         else:
             expected_fields, expected_count, peer = peer_listing(path)
-        if fields != expected_fields or count != expected_count:
-            self.fail(table, f"listing {fields} {count}, expected {expected_fields} {expected_count}")
+        if listed != expected_fields or count != expected_count:
+            self.fail(table, f"listing {listed} {count}, expected {expected_fields} {expected_count}")
             return
         self.checked["listed"] += 1
         self.log[table].append(f"{len(fields)} fields, {count} records")
@@ -178,18 +220,23 @@ class Checker:
         if not fields:
             self.run_refused(table, original, "NOM", "pas de champ « NOM »", "0", "1")
             return
+        for shown, _, _ in fields:
+            if "#" in shown:  # a name several fields bear, given alone, chooses none
+                self.run_refused(table, original, shown.rsplit("#", 1)[0], "champs nommés", "0", "1")
         offset = 1
-        for shown, field_type, width in fields:
+        for index, (shown, field_type, width) in enumerate(fields):
             firsts = [original[header_length + r * record_length + offset] for r in range(count)]
             digits = collections.Counter(b for b in firsts if 0x30 <= b <= 0x39)
             if field_type not in TEXT_TYPES:
                 self.run_refused(table, original, shown, f"type {field_type} (", "0", "1")
+            elif width == 0:
+                self.run_refused(table, original, shown, "largeur nulle", "0", "1")
             elif damaged:
                 self.run_refused(table, original, shown, damaged.message, "0", "1")
             elif field_type == "C" and digits:
                 old = digits.most_common(1)[0][0]
                 new = 0x30 + (old - 0x30 + 1) % 10
-                self.run_and_compare(table, original, shown, offset, width, old, new,
+                self.run_and_compare(table, original, shown, index, offset, width, old, new,
                                      header_length, record_length, count)
             offset += width
 
@@ -210,7 +257,8 @@ class Checker:
                 if f.read() != data:
                     self.fail(table, f"{sibling} was changed")
 
-    def run_and_compare(self, table, original, field, offset, width, old, new, header_length, record_length, count):
+    def run_and_compare(self, table, original, field, index, offset, width, old, new, header_length, record_length,
+                        count):
         folder, siblings = self.copy(table)
         name = os.path.basename(table)
         status, out, err = run_cli(self.cli, ["--champ", field, "--avant", chr(old), "--apres", chr(new), name], folder)
@@ -238,19 +286,27 @@ class Checker:
         if f"{changed} modifié" not in out:
             self.fail(table, f"run on {field}: expected {changed} changes, said {out.strip()}")
         if table not in KNOWN_LISTINGS:
-            self.read_back(table, copy, field, offset, width, expected, header_length, record_length, count)
+            self.read_back(table, copy, field, index, offset, width, expected, header_length, record_length, count)
         self.expect_siblings(table, folder, siblings)
         self.checked["runs compared"] += 1
         self.log[table].append(f"{field} {chr(old)}->{chr(new)}: {changed} changed")
 
-    def read_back(self, table, copy, field, offset, width, expected, header_length, record_length, count):
-        """dbfread reads every record's field as the expected bytes hold it."""
-        peer = dbfread.DBF(copy, raw=True, load=True, ignore_missing_memofile=True, encoding=cpg_encoding(copy))
-        index = [f.name for f in peer.fields].index(field)
+    def read_back(self, table, copy, field, index, offset, width, expected, header_length, record_length, count):
+        """dbfread reads every record's field (the index-th) as the expected bytes hold it."""
+        if table in READ_AS:
+            with open(os.path.join(self.corpus, READ_AS[table]), "rb") as f:
+                source = f.read()
+            with open(copy, "rb") as f:
+                records = f.read()[header_length:]
+            copy = os.path.join(os.path.dirname(copy), "read_as.dbf")
+            with open(copy, "wb") as f:
+                f.write(source[:int.from_bytes(source[8:10], "little")] + records)
+        peer = dbfread.DBF(copy, raw=True, load=True, ignore_missing_memofile=True, encoding=cpg_encoding(copy),
+                           recfactory=list)
         values = {True: [], False: []}
         for deleted, records in ((False, peer.records), (True, peer.deleted)):
             for record in records:
-                values[deleted].append(list(record.values())[index])
+                values[deleted].append(record[index][1])
         wanted = {True: [], False: []}
         for r in range(count):
             at = header_length + r * record_length

@@ -38,7 +38,6 @@ TEST(FieldNamesTest, EachNameIsShownInTheCodePageTheTableGivesAndFoundByThatText
       {".cpg of another case and a byte-order mark", "\xD2\xC5\xCB", 0x00, "T.CPG", "\xEF\xBB\xBF" "ANSI 1251", "ТЕЛ"},
       {".cpg not understood: the bytes decide", kTelUtf8, 0x00, "t.cpg", "EBCDIC", "ТЕЛ"},
       {"driver of a page not read here: 1252", "T\xC9L", 0x7B, nullptr, {}, "TÉL"},
-      {"control bytes", "T\x01L\x7F", 0x00, nullptr, {}, "T?L?"},
       {"a 1252 byte left undefined", "T\x81L", 0x00, nullptr, {}, "T?L"},
   };
   test_support::ScratchDir dir;

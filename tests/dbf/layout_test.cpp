@@ -50,16 +50,38 @@ TEST(DamagedHeaderTest, EachDamageIsRefusedWithItsOwnMessageAndTheFileIsLeftAlon
        "La table est chiffrée : ses enregistrements ne peuvent pas être lus."},
       {"count above the records held", [](std::string& b) { PutLe32(b, 4, 5); }, dbf::ErrorKind::Damaged,
        "L'en-tête annonce 5 enregistrements, mais le fichier en contient 3 entiers."},
-      {"count below the records held", [](std::string& b) { PutLe32(b, 4, 2); }, dbf::ErrorKind::Damaged,
-       "L'en-tête annonce 2 enregistrements, mais le fichier en contient 3 entiers."},
+      {"count below the records held, no end marker after the counted ones",
+       [](std::string& b) { PutLe32(b, 4, 2); }, dbf::ErrorKind::Damaged,
+       "L'en-tête annonce 2 enregistrements, mais le fichier en contient 3 entiers, sans marque de fin (octet "
+       "0x1A) après le dernier annoncé : ceux qui le suivent seraient laissés tels quels sans que rien ne le "
+       "dise."},
       {"a record cut short", [](std::string& b) { b.resize(b.size() - 10); }, dbf::ErrorKind::Damaged,
        "L'en-tête annonce 3 enregistrements, mais le fichier en contient 2 entiers."},
-      {"no terminator after the descriptors", [](std::string& b) { b[192] = ' '; }, dbf::ErrorKind::Damaged,
-       "La liste des champs ne se termine pas dans l'en-tête (octet 0x0D absent)."},
+      {"no terminator, and half a descriptor's room left before the header's end",
+       [](std::string& b) {
+         b[192] = ' ';
+         b.insert(193, 16, ' ');
+         PutLe16(b, 8, 209);
+       },
+       dbf::ErrorKind::Damaged, "La liste des champs ne se termine pas dans l'en-tête (octet 0x0D absent)."},
+      {"header length one short: the first record starts on the terminator", [](std::string& b) { PutLe16(b, 8, 192); },
+       dbf::ErrorKind::Damaged,
+       "La liste des champs n'est pas close par l'octet 0x0D, et le premier enregistrement ne commence pas par "
+       "une marque d'effacement (octet 0x0D) : la place des enregistrements est incertaine."},
+      {"a type byte of 0x00", [](std::string& b) { b[32 * 2 + 11] = 0; }, dbf::ErrorKind::Damaged,
+       "Le champ n° 2 a un type (octet 0x00) qu'aucune variante de dBASE ne définit : l'en-tête est abîmé."},
+      {"a control byte as a type", [](std::string& b) { b[32 * 3 + 11] = 0x01; }, dbf::ErrorKind::Damaged,
+       "Le champ n° 3 a un type (octet 0x01) qu'aucune variante de dBASE ne définit : l'en-tête est abîmé."},
+      {"a control byte in a name", [](std::string& b) { b[32 * 3 + 1] = 0x01; }, dbf::ErrorKind::Damaged,
+       "Le nom du champ n° 3 n'est pas du texte (octet 0x01) : l'en-tête est abîmé."},
+      {"an empty name", [](std::string& b) { b[32 * 4] = 0; }, dbf::ErrorKind::Damaged,
+       "Le champ n° 4 n'a pas de nom : l'en-tête est abîmé."},
       {"no field at all", [](std::string& b) { b[32] = 0x0D; }, dbf::ErrorKind::Damaged,
        "La table ne déclare aucun champ."},
-      {"a field of width 0", [](std::string& b) { b[32 * 3 + 16] = 0; }, dbf::ErrorKind::Damaged,
-       "Le champ n° 3 (« TEL ») a une largeur nulle."},
+      {"a field of width 0 in a record longer than the widths", [](std::string& b) { b[32 * 3 + 16] = 0; },
+       dbf::ErrorKind::Damaged,
+       "Le champ n° 3 (« TEL ») a une largeur nulle, et les largeurs des champs ne remplissent pas "
+       "l'enregistrement : la place des champs suivants est incertaine."},
       {"too small to be a table", [](std::string& b) { b.resize(20); }, dbf::ErrorKind::NotATable,
        "Le fichier est trop petit pour être une table dBASE (20 octets)."},
       {"an empty file", [](std::string& b) { b.clear(); }, dbf::ErrorKind::NotATable,
@@ -219,6 +241,32 @@ TEST(ForeignWriterTest, SoundTablesOfOtherWritersOpenAndDamageIsStillRefused) {
   const size_t terminator = 192;  // dBASE III directory table: 32 + 5 * 32
   const ForeignCase cases[] = {
       {"line feed ends the field list", V::DBase3, 0x03, [&](std::string& b) { b[terminator] = 0x0A; }, {}},
+      {"0x00 ends the field list", V::DBase3, 0x03, [&](std::string& b) { b[terminator] = 0x00; }, {}},
+      {"a blank ends the field list", V::DBase3, 0x03, [&](std::string& b) { b[terminator] = ' '; }, {}},
+      {"no byte ends the field list", V::DBase3, 0x03,
+       [&](std::string& b) {
+         b.erase(terminator, 1);
+         PutLe16(b, 8, terminator);
+       },
+       {}},
+      {"no byte ends the field list, but the record is longer than its fields", V::DBase3, 0x03,
+       [&](std::string& b) {
+         b.erase(terminator, 1);
+         PutLe16(b, 8, terminator);
+         b[32 + 4 * 32 + 16] = 4;
+       },
+       ErrorKind::Damaged},
+      {"0x1A and NUL padding after the records", V::DBase3, 0x03, [](std::string& b) { b.append(300, '\0'); }, {}},
+      {"0x1A and an older copy of record 1 after the records", V::DBase3, 0x03,
+       [](std::string& b) { b += b.substr(193, 91); }, {}},
+      {"NUL padding longer than a record after the records, no 0x1A", V::DBase3, 0x03,
+       [](std::string& b) {
+         b.pop_back();
+         b.append(300, '\0');
+       },
+       {}},
+      {"a whole record after the counted ones, no 0x1A", V::DBase3, 0x03,
+       [](std::string& b) { PutLe32(b, 4, 1); }, ErrorKind::Damaged},
       {"line feed, but the record is longer than its fields", V::DBase3, 0x03,
        [&](std::string& b) {
          b[terminator] = 0x0A;
@@ -256,6 +304,7 @@ TEST(ForeignWriterTest, SoundTablesOfOtherWritersOpenAndDamageIsStillRefused) {
     ASSERT_TRUE(table) << table.error().message;
     EXPECT_EQ(table->Fields().size(), c.fields);
     EXPECT_EQ(table->RecordCount(), 2);
+    EXPECT_EQ(table->Fields().back().offset, 86u);
     table->Close();
     const auto report = dbf::RunPrefixWalk({path, "TEL"}, {[] { return dbf::PrefixDigits{"0", "7"}; }, {}, {}});
     EXPECT_EQ(report.end, dbf::WalkEnd::Completed) << (report.error ? report.error->message : "");
@@ -270,6 +319,7 @@ TEST(ForeignWriterTest, ATableWithoutFieldsIsListedAndARunFindsNoField) {
     const char* name;
     std::string bytes;
     std::optional<dbf::ErrorKind> refusal;
+    const char* messageHas = "aucun champ";
   };
   std::string flagsOnly(32, '\0');
   flagsOnly[0] = 0x03;
@@ -277,6 +327,10 @@ TEST(ForeignWriterTest, ATableWithoutFieldsIsListedAndARunFindsNoField) {
   PutLe16(flagsOnly, 8, 33);
   PutLe16(flagsOnly, 10, 1);
   flagsOnly += "\r  *\x1A";
+  std::string lineFeed = flagsOnly;  // PostGIS's loader tests hold such tables
+  lineFeed[32] = 0x0A;
+  std::string nulEnd = flagsOnly;  // nothing but chance would make this a table
+  nulEnd[32] = 0x00;
   std::string unknownVersion = flagsOnly;
   unknownVersion[0] = 0x0D;
   std::string longerHeader = flagsOnly;  // a terminator early in a longer header is damage
@@ -284,6 +338,8 @@ TEST(ForeignWriterTest, ATableWithoutFieldsIsListedAndARunFindsNoField) {
   PutLe16(longerHeader, 8, 65);
   const Case cases[] = {
       {"dBASE III, three records", flagsOnly, {}},
+      {"a line feed in the terminator's place", lineFeed, {}},
+      {"a NUL in the terminator's place", nulEnd, dbf::ErrorKind::Damaged, "trop petite pour contenir un seul champ"},
       {"unknown version byte", unknownVersion, dbf::ErrorKind::NotATable},
       {"terminator before the header's end", longerHeader, dbf::ErrorKind::Damaged},
   };
@@ -298,7 +354,7 @@ TEST(ForeignWriterTest, ATableWithoutFieldsIsListedAndARunFindsNoField) {
     if (c.refusal) {
       ASSERT_FALSE(table);
       EXPECT_EQ(table.error().kind, *c.refusal);
-      EXPECT_NE(table.error().message.find("aucun champ"), std::string::npos) << table.error().message;
+      EXPECT_NE(table.error().message.find(c.messageHas), std::string::npos) << table.error().message;
     } else {
       ASSERT_TRUE(table) << table.error().message;
       EXPECT_TRUE(table->Fields().empty());
@@ -311,4 +367,39 @@ TEST(ForeignWriterTest, ATableWithoutFieldsIsListedAndARunFindsNoField) {
     }
     EXPECT_EQ(Snapshot(path), before);
   }
+}
+
+// Some writers declare a field of no bytes (a character column they could
+// give no width). Where the widths fill the record exactly, the fields
+// after it are where the header puts them: the table lists, a run on
+// another field changes only that field's bytes, and a run on the empty
+// field itself is refused with its reason.
+TEST(ForeignWriterTest, AFieldOfWidthZeroStopsOnlyARunOnItself) {
+  TableDesign design;
+  design.fields = {{"NOM", 'C', 6}, {"VIDE", 'C', 0}, {"TEL", 'C', 10}};
+  ScratchDir dir;
+  const auto path = dbf_test::WriteTable(dir / "t.dbf", design, {{{"DUPONT", "", "0145"}, false},
+                                                                {{"MARTIN", "", "4523"}, true}});
+  const std::string before = ReadBytes(path);
+  {
+    auto table = ProgramContext().Open(path);
+    ASSERT_TRUE(table) << table.error().message;
+    ASSERT_EQ(table->Fields().size(), 3u);
+    EXPECT_EQ(table->Fields()[1].width, 0u);
+    EXPECT_EQ(table->Fields()[2].offset, 7u);
+  }
+  const auto refused = dbf::RunPrefixWalk({path, "VIDE"}, {[] { return dbf::PrefixDigits{"0", "7"}; }, {}, {}});
+  EXPECT_EQ(refused.end, dbf::WalkEnd::Refused);
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->message,
+            "Le champ « VIDE » a une largeur nulle : il ne contient aucun caractère à transformer.");
+  EXPECT_EQ(ReadBytes(path), before);
+
+  const auto run = dbf::RunPrefixWalk({path, "TEL"}, {[] { return dbf::PrefixDigits{"0", "7"}; }, {}, {}});
+  ASSERT_EQ(run.end, dbf::WalkEnd::Completed) << (run.error ? run.error->message : "");
+  std::string expected = before;
+  expected[dbf_writer::HeaderLength(design) + 7] = '7';
+  std::string after = ReadBytes(path);
+  after.replace(1, 3, expected.substr(1, 3));
+  EXPECT_EQ(after, expected) << test_support::DescribeDifferences(expected, after);
 }

@@ -237,9 +237,10 @@ TEST_F(PrefixWalkTest, StoppingAfterARecordKeepsWhatWasDoneAndRunningAgainFinish
 }
 
 TEST_F(PrefixWalkTest, RefusesAFieldWhoseBytesAreNotCharacters) {
-  // The binary and memo types of the variants, and types no variant
-  // defines: nothing says their bytes are text.
-  for (char type : std::string("MGPBIYT@+O0WQ9XV\x01")) {
+  // The binary and memo types of the variants, and letters no variant
+  // defines: nothing says their bytes are text. (A type byte that is no
+  // printable character marks the header as damaged: see layout_test.)
+  for (char type : std::string("MGPBIYT@+O0WQ9XV")) {
     SCOPED_TRACE(std::string(1, type));
     TableDesign design;
     design.fields = {{"TEL", 'C', 10}, {"DATA", type, 10}};
@@ -250,7 +251,7 @@ TEST_F(PrefixWalkTest, RefusesAFieldWhoseBytesAreNotCharacters) {
     EXPECT_EQ(report.end, WalkEnd::Refused);
     ASSERT_TRUE(report.error);
     EXPECT_EQ(report.error->kind, dbf::ErrorKind::UnsupportedField);
-    const std::string named = type == '\x01' ? "0x01" : std::string(1, type);
+    const std::string named(1, type);
     const std::string& message = report.error->message;
     EXPECT_TRUE(message.find("type " + named + " (") != std::string::npos ||
                 message.find("type inconnu (" + named + ")") != std::string::npos)

@@ -184,14 +184,19 @@ std::vector<DamagedCase> DamagedCases() {
                   {std::to_string(count), "4"}));
   }
 
-  // The header length.
+  // The header length. From 64 on it holds whole descriptors, and the list
+  // would end at the header's end without a 0x0D: believed only where the
+  // widths fill the record, which those of the first one or two fields do
+  // not.
   for (const uint32_t length : {0u, 1u, 31u, 32u, 33u, 64u, 65u, 97u}) {
     add(b.Refused("header length " + std::to_string(length) + " (too small for the fields)", headerLength(length),
                   ErrorKind::Damaged,
-                  {length < 65 ? "longueur d'en-tête" : "0x0D"}));
+                  {length < 64 ? "longueur d'en-tête" : "0x0D"}));
   }
+  // The last descriptor then ends the header, and the first record would
+  // start on the 0x0D: no deletion flag where it must begin.
   add(b.Refused("header length one short: records start on the terminator",
-                headerLength(b.base.headerLength - 1), ErrorKind::Damaged, {"0x0D"}));
+                headerLength(b.base.headerLength - 1), ErrorKind::Damaged, {"0x0D", "incertaine"}));
   // The file still holds four whole records after a header one byte longer:
   // record 1 now starts on its first name, which is no deletion flag.
   add(b.WalkRefused("header length one long: records shifted by a byte",
@@ -249,10 +254,38 @@ std::vector<DamagedCase> DamagedCases() {
   }));
   add(b.HandledDamage("field name of 11 bytes without a terminator",
                       [&](std::string& t) { t.replace(descriptor(0), dbf::kFieldNameSize, "NOMCOMPLETX"); }));
-  add(b.Refused("terminator missing, replaced by a blank",
-                [&](std::string& t) { t[b.base.headerLength - 1] = ' '; }, ErrorKind::Damaged, {"0x0D"}));
-  add(b.Refused("terminator missing, replaced by a field name's first byte",
-                [&](std::string& t) { t[b.base.headerLength - 1] = 'X'; }, ErrorKind::Damaged, {"0x0D"}));
+  // Whatever byte closes the field list, the header length, the widths that
+  // fill the record and the four records the file holds place every record:
+  // the records are found with certainty (shapelib and GDAL read such
+  // tables; some writers close the list with 0x00 or 0x0A).
+  add(b.HandledDamage("terminator missing, replaced by a blank",
+                      [&](std::string& t) { t[b.base.headerLength - 1] = ' '; }));
+  add(b.HandledDamage("terminator missing, replaced by a field name's first byte",
+                      [&](std::string& t) { t[b.base.headerLength - 1] = 'X'; }));
+
+
+  add(b.HandledDamage("0x00 closes the field list", [&](std::string& t) { t[b.base.headerLength - 1] = '\0'; }));
+  {
+    // No byte at all: the last descriptor ends the header.
+    DamagedCase none = b.HandledDamage("no byte closes the field list", [&](std::string& t) {
+      t.erase(b.base.headerLength - 1, 1);
+      PutLe16(t, dbf::kHeaderLengthOffset, b.base.headerLength - 1);
+    });
+    none.headerLength = b.base.headerLength - 1;
+    add(none);
+  }
+  {
+    // A field of no bytes before TEL, where the widths fill the record.
+    TableDesign empty = SampleDesign();
+    empty.fields.insert(empty.fields.begin(), {"VIDE", 'C', 0});
+    std::vector<Record> records = SampleRecords();
+    for (Record& record : records) record.values.insert(record.values.begin(), "");
+    add(HandledCase("a field of width 0 before TEL", BuildTable(empty, records), kSampleTelField + 1, 4));
+  }
+  // Every descriptor 16 bytes late: types of 0x00, names of the bytes before.
+  add(b.Refused("the first 16 header bytes written twice",
+                [](std::string& t) { t.insert(16, t.substr(0, 16)); }, ErrorKind::Damaged,
+                {"0x00", "abîmé"}));
 
   // Truncations: inside the fixed header, inside a descriptor, on the
   // terminator, inside the first and the last record.
@@ -275,9 +308,11 @@ std::vector<DamagedCase> DamagedCases() {
     noMarker.endOfFileMarker = false;
     add(Builder::HandledDesign("no end-of-file marker", noMarker));
   }
-  add(b.Refused("a whole extra record after the marker",
-                [&](std::string& t) { t += t.substr(b.RecordAt(0), b.base.recordLength); },
-                ErrorKind::Damaged, {"4", "5"}));
+  // What follows the marker after the counted records is no record: an
+  // older copy of one, as some writers leave, is left alone (dbfread,
+  // shapelib and GDAL read the header's count too).
+  add(b.HandledDamage("a whole extra record after the marker",
+                      [&](std::string& t) { t += t.substr(b.RecordAt(0), b.base.recordLength); }));
 
   // Deletion flags: seen by the walk, which must refuse before its first
   // write even when the bad flag is in the last record.
