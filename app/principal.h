@@ -9,6 +9,10 @@
 
 #include "platform/scaling.h"
 
+namespace dbf {
+class Env;
+}
+
 class QComboBox;
 class QLabel;
 class TBalloonHint;
@@ -78,6 +82,9 @@ class TPrincipal : public QWidget {
   // crosses block edges.
   std::optional<size_t> RunBlockBytes() const { return FRunBlockBytes; }
   void SetRunBlockBytes(std::optional<size_t> blockBytes) { FRunBlockBytes = blockBytes; }
+  // The system calls of the runs (dbf::Context::SetEnvironment): unset, as
+  // the program leaves it, the system itself; tests pass one that fails.
+  void SetRunEnvironment(dbf::Env* env) { FRunEnv = env; }
 
   // The resolution the layout was scaled to.
   int PixelsPerInch() const { return FPixelsPerInch; }
@@ -127,6 +134,7 @@ class TPrincipal : public QWidget {
   bool FRunning = false;
   bool FCloseAsked = false;
   std::optional<size_t> FRunBlockBytes;
+  dbf::Env* FRunEnv = nullptr;
   std::filesystem::path FLastRunTable;  // the table of the last run, for Ctrl+Z
   QString FRunResult;
 };

@@ -63,6 +63,7 @@ void TPrincipal::TransfererClick() {
     // Read once: the lists are frozen, so they serve every record.
     request.digits = {DigitBytes(oldDigitText), DigitBytes(PrefixeApres->currentText())};
     request.blockBytes = FRunBlockBytes;
+    request.env = FRunEnv;
     dbf::PrefixWalkHooks hooks;
     EventSlice slice;
     hooks.started = [this, &started](int64_t recordCount) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dbf/env.h"
+
 // What the command line asks for, read and checked in one place: after
 // ParseOptions no other code looks at the raw arguments.
 namespace cli {
@@ -36,6 +38,9 @@ struct Options {
   // Not from the command line: the size of the engine's block of records
   // (the engine's default unless a test sets a small one).
   std::optional<size_t> blockBytes{};
+  // Not from the command line: the system calls of the runs (the system
+  // itself unless a test passes one that fails or counts).
+  dbf::Env* env{};
 };
 
 // Why the command line makes no sense, as a French sentence.

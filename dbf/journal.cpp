@@ -66,6 +66,7 @@ Result<std::filesystem::path> JournalPathFor(const std::filesystem::path& table)
 
 void RunJournal::Prepare(const std::filesystem::path& path, const Table& table, size_t field) {
   path_ = path;
+  env_ = &table.Environment();
   const FieldInfo& info = table.Fields()[field];
   run_.tablePath = PathBytes(JournalKey(path));
   run_.recordCount = table.RecordCount();
@@ -85,7 +86,7 @@ Result<void> RunJournal::BeforeFirstWrite() {
   run_.identity = *identity;
   auto where = JournalPathFor(path_);
   if (!where) return fail(where.error());
-  auto file = JournalFile::Create(*where);
+  auto file = JournalFile::Create(*env_, *where);
   if (!file) return fail(file.error());
   file_ = std::move(*file);
   // The changes told so far are pending; the start goes before them.

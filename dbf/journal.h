@@ -59,6 +59,7 @@ class RunJournal final : public WriteObserver {
   void DropPending();
 
   std::filesystem::path path_;
+  Env* env_ = &SystemEnv();  // the table's, from Prepare
   journal::RunDescription run_;
   JournalFile file_;
   uint64_t fileSize_ = 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 
+#include "dbf/env.h"
 #include "dbf/error.h"
 
 namespace dbf {
@@ -29,21 +30,22 @@ Result<std::filesystem::path> JournalFolder();
 // A journal being written, readable and writable by its owner only. It is
 // made under a name of its own beside `path` and takes the place of an older
 // journal there only at Publish, so that a run killed before that leaves the
-// older journal whole.
+// older journal whole. Its creation, writes and sync go through `env`.
 class JournalFile {
  public:
-  static Result<JournalFile> Create(const std::filesystem::path& path);
+  static Result<JournalFile> Create(Env& env, const std::filesystem::path& path);
   // Renames the file to the path given to Create, replacing what is there.
   Result<void> Publish();
 
   JournalFile() = default;
   JournalFile(JournalFile&& other) noexcept
-      : handle_(other.handle_), path_(std::move(other.path_)), staging_(std::move(other.staging_)) {
+      : env_(other.env_), handle_(other.handle_), path_(std::move(other.path_)), staging_(std::move(other.staging_)) {
     other.handle_ = -1;
   }
   JournalFile& operator=(JournalFile&& other) noexcept {
     if (this != &other) {
       Close();
+      env_ = other.env_;
       handle_ = other.handle_;
       path_ = std::move(other.path_);
       staging_ = std::move(other.staging_);
@@ -61,8 +63,9 @@ class JournalFile {
   void Close();
 
  private:
-  JournalFile(intptr_t handle, std::filesystem::path path, std::filesystem::path staging)
-      : handle_(handle), path_(std::move(path)), staging_(std::move(staging)) {}
+  JournalFile(Env& env, intptr_t handle, std::filesystem::path path, std::filesystem::path staging)
+      : env_(&env), handle_(handle), path_(std::move(path)), staging_(std::move(staging)) {}
+  Env* env_ = nullptr;
   intptr_t handle_ = -1;
   std::filesystem::path path_;     // where the journal belongs
   std::filesystem::path staging_;  // where it is made

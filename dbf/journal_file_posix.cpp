@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "dbf/fault_point.h"
 #include "dbf/journal_file.h"
 
 namespace dbf {
@@ -79,14 +78,14 @@ Result<std::filesystem::path> JournalFolder() {
   return folder;
 }
 
-Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
-    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", fault));
+Result<JournalFile> JournalFile::Create(Env& env, const std::filesystem::path& path) {
   std::filesystem::path staging = path;
   staging += ".nouveau";
-  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-  if (fd < 0) return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", errno));
-  JournalFile file(fd, path, std::move(staging));
+  intptr_t handle = -1;
+  if (const int error = env.CreateJournal(staging, handle))
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", error));
+  const int fd = static_cast<int>(handle);
+  JournalFile file(env, handle, path, std::move(staging));
   // A file left by an earlier attempt keeps its mode through O_TRUNC.
   if (::fchmod(fd, 0600) != 0)
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être protégé : ", errno));
@@ -100,27 +99,22 @@ Result<void> JournalFile::Publish() {
 }
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
-    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", fault));
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(offset + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", errno));
+    size_t put = 0;
+    if (const int error = env_->WriteJournalAt(handle_, offset + done, bytes.subspan(done), put)) {
+      if (error == EINTR) continue;
+      return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", error));
     }
     if (put == 0) return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ENOSPC));
-    done += static_cast<size_t>(put);
+    done += put;
   }
   return {};
 }
 
 Result<void> JournalFile::Sync() {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
-    return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", fault));
-  if (::fsync(static_cast<int>(handle_)) != 0)
-    return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", errno));
+  if (const int error = env_->SyncJournal(handle_))
+    return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", error));
   return {};
 }
 

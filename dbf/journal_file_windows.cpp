@@ -9,7 +9,6 @@
 #include <string>
 #include <system_error>
 
-#include "dbf/fault_point.h"
 #include "dbf/journal_file.h"
 
 namespace dbf {
@@ -27,17 +26,6 @@ std::string Reason(DWORD error) {
     case ERROR_IO_DEVICE:
     case ERROR_GEN_FAILURE: return "erreur d'entrée-sortie sur le support";
     default: return "erreur système n° " + std::to_string(error);
-  }
-}
-
-// A planned fault is an errno value; it reads as the Windows error that the
-// same trouble gives.
-DWORD WindowsErrorOfFault(int error) {
-  switch (error) {
-    case ENOSPC: return ERROR_DISK_FULL;
-    case EACCES: return ERROR_ACCESS_DENIED;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    default: return ERROR_IO_DEVICE;
   }
 }
 
@@ -91,17 +79,14 @@ Result<std::filesystem::path> JournalFolder() {
   return folder;
 }
 
-Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
-    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", WindowsErrorOfFault(fault)));
+Result<JournalFile> JournalFile::Create(Env& env, const std::filesystem::path& path) {
   std::filesystem::path staging = path;
   staging += ".nouveau";
-  // FILE_SHARE_DELETE lets Publish rename the file while it is open.
-  const HANDLE handle = ::CreateFileW(staging.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", ::GetLastError()));
-  return JournalFile(reinterpret_cast<intptr_t>(handle), path, std::move(staging));
+  // Shared for deletion, so that Publish renames it while open (env_windows.cpp).
+  intptr_t handle = -1;
+  if (const int error = env.CreateJournal(staging, handle))
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", static_cast<DWORD>(error)));
+  return JournalFile(env, handle, path, std::move(staging));
 }
 
 Result<void> JournalFile::Publish() {
@@ -111,18 +96,11 @@ Result<void> JournalFile::Publish() {
 }
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
-    return std::unexpected(
-        JournalError("L'écriture du journal d'annulation a échoué : ", WindowsErrorOfFault(fault)));
   size_t done = 0;
   while (done < bytes.size()) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    DWORD put = 0;
-    if (!::WriteFile(AsHandle(handle_), bytes.data() + done, chunk, &put, &at))
-      return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ::GetLastError()));
+    size_t put = 0;
+    if (const int error = env_->WriteJournalAt(handle_, offset + done, bytes.subspan(done), put))
+      return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", static_cast<DWORD>(error)));
     if (put == 0) return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ERROR_DISK_FULL));
     done += put;
   }
@@ -130,12 +108,9 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
 }
 
 Result<void> JournalFile::Sync() {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
+  if (const int error = env_->SyncJournal(handle_))
     return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ",
-                                        WindowsErrorOfFault(fault)));
-  if (!::FlushFileBuffers(AsHandle(handle_)))
-    return std::unexpected(
-        JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", ::GetLastError()));
+                                        static_cast<DWORD>(error)));
   return {};
 }
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "dbf/fault_injection.h"
 #include "dbf/journal.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/undo.h"
 #include "tests/dbf/fixtures.h"
 #include "tests/dbf/state_folder.h"
 #include "tests/support/scratch_dir.h"
+#include "tools/test_env.h"
 
 namespace {
 
@@ -41,8 +41,10 @@ dbf::PrefixWalkRequest InSmallBlocks(dbf::PrefixWalkRequest request,
 }
 
 dbf::PrefixWalkReport Walk(const fs::path& table, std::string before = "0", std::string after = "7",
-                          bool simulate = false) {
-  return RunPrefixWalk(InSmallBlocks({table, "TEL", simulate, {std::move(before), std::move(after)}}), {});
+                          bool simulate = false, dbf::Env* env = nullptr) {
+  dbf::PrefixWalkRequest request = InSmallBlocks({table, "TEL", simulate, {std::move(before), std::move(after)}});
+  request.env = env;
+  return RunPrefixWalk(request, {});
 }
 
 std::string Why(const std::optional<dbf::Error>& error) { return error ? error->message : ""; }
@@ -60,8 +62,6 @@ constexpr int kPeople = 2 * kBlockRecords + 4;
 
 class UndoTest : public ::testing::Test {
  protected:
-  void TearDown() override { dbf::ClearFaults(); }
-
   // The directory table of `count` people (see ManyPeople).
   fs::path People(const fs::path& path, int count = kPeople) {
     return dbf_test::WriteTable(path, dbf_test::DirectoryDesign(), dbf_test::ManyPeople(count));
@@ -306,20 +306,20 @@ TEST_F(UndoTest, AnInterruptedRunIsUndoneExactly) {
 TEST_F(UndoTest, ARunStoppedByAnIoErrorIsUndoneExactly) {
   struct Case {
     const char* name;
-    dbf::FaultOp op;
+    test_env::Op op;
     int nth;
   } cases[] = {
-      {"the second block's write", dbf::FaultOp::Write, 2},
-      {"the first block's write", dbf::FaultOp::Write, 1},
-      {"the sync at close", dbf::FaultOp::Sync, 1},
+      {"the second block's write", test_env::Op::Write, 2},
+      {"the first block's write", test_env::Op::Write, 1},
+      {"the sync at close", test_env::Op::Sync, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = People(dir / "T.DBF");
     const std::string original = ReadBytes(path);
-    dbf::InjectFault(c.op, c.nth, EIO);
-    const auto run = Walk(path);
-    dbf::ClearFaults();
+    test_env::TestEnv env;
+    env.FailCall(c.op, c.nth, EIO);
+    const auto run = Walk(path, "0", "7", false, &env);
     ASSERT_EQ(run.end, WalkEnd::Failed);
     const auto undo = UndoLastRun(path);
     ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
@@ -332,8 +332,9 @@ TEST_F(UndoTest, ARunWhoseJournalCannotBeMadeIsRefusedUntouched) {
   const fs::path path = People(dir / "T.DBF");
   ASSERT_EQ(Walk(path, "4", "5").end, WalkEnd::Completed);
   const std::string before = ReadBytes(path);
-  dbf::InjectFault(dbf::FaultOp::JournalWrite, 1, ENOSPC);
-  const auto run = Walk(path);
+  test_env::TestEnv env;
+  env.FailCall(test_env::Op::JournalWrite, 1, ENOSPC);
+  const auto run = Walk(path, "0", "7", false, &env);
   EXPECT_EQ(run.end, WalkEnd::Refused);
   EXPECT_EQ(Why(run.error),
             "Le journal d'annulation ne peut pas être créé : le disque est plein. Sans lui, la transformation ne "
@@ -347,8 +348,9 @@ TEST_F(UndoTest, ARunWhoseJournalCannotBeMadeIsRefusedUntouched) {
 TEST_F(UndoTest, AJournalThatCannotBeEndedIsSaidAndTheRunIsNotUndone) {
   const fs::path path = People(dir / "T.DBF");
   // Creation, the start, then the end's three operations: the sync fails.
-  dbf::InjectFault(dbf::FaultOp::JournalWrite, 5, EIO);
-  const auto run = Walk(path);
+  test_env::TestEnv env;
+  env.FailCall(test_env::Op::JournalWrite, 5, EIO);
+  const auto run = Walk(path, "0", "7", false, &env);
   ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
   ASSERT_TRUE(run.journalError);
   EXPECT_EQ(run.journalError->message,
