@@ -162,11 +162,11 @@ Result<File> File::OpenRegular(Env& env, const std::filesystem::path& path, bool
   if (!before) return std::unexpected(before.error());
 
   // The share mode keeps others out while the file is held (env_windows.cpp).
-  intptr_t opened = -1;
-  if (const int error = env.OpenFile(std::filesystem::path(systemPath), writable, locked, opened))
+  intptr_t held = -1;
+  if (const int error = env.OpenFile(std::filesystem::path(systemPath), writable, locked, held))
     return std::unexpected(OpenError(systemPath, static_cast<DWORD>(error)));
-  const HANDLE handle = AsHandle(opened);
-  File file(env, opened, writable);
+  const HANDLE handle = AsHandle(held);
+  File file(env, held, writable);
 
   const Result<FileIdentity> opened = RegularFileIdentity(handle, systemPath);
   if (!opened) return std::unexpected(opened.error());

@@ -15,8 +15,6 @@ size_t Slot(Op op) { return static_cast<size_t>(op); }
 // The system's own code for the errno value `error`.
 int SystemError(int error) {
 #ifdef _WIN32
-  // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
-  constexpr DWORD kDiskQuotaExceeded = 1295;
   switch (error) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
@@ -36,7 +34,7 @@ int SystemError(int error) {
     case EIO: return ERROR_IO_DEVICE;
     case ENOSPC: return ERROR_DISK_FULL;
 #ifdef EDQUOT
-    case EDQUOT: return kDiskQuotaExceeded;
+    case EDQUOT: return 1295;  // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack
 #endif
 #ifdef ESTALE
     case ESTALE: return ERROR_NETNAME_DELETED;
