@@ -22,7 +22,7 @@
 #include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/stop_request.h"
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 #include "tests/trust/in_process_runs.h"
 #include "tests/trust/trust_cases.h"
 

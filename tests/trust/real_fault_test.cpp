@@ -21,7 +21,7 @@
 #include <memory>
 #include <thread>
 
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 #include "tests/trust/cli_command.h"
 #include "tests/trust/process.h"
 #include "tests/trust/trust_cases.h"

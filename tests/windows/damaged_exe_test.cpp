@@ -9,7 +9,7 @@
 
 #include "dbf/table.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 #include "tests/windows/child_process.h"
 
 namespace trust {

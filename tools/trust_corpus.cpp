@@ -1,4 +1,4 @@
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 
 #include <functional>
 
