@@ -51,7 +51,7 @@ std::string ReadFile(const std::string& path) {
   char buffer[65536];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, got);
-  std::fclose(f);
+  (void)std::fclose(f);  // read only: nothing to lose
   return out;
 }
 

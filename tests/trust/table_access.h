@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-
 #include "dbf/table.h"
 #include "tools/trust_corpus.h"
 
