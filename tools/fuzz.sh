@@ -6,9 +6,9 @@
 #   tools/fuzz.sh [--seed N] [--runs N] [--merge] [SECONDS] [BUILD_DIR]
 #   tools/fuzz.sh --write-seeds [BUILD_DIR]
 #
-# SECONDS (default 600) bounds the run; --runs N bounds it by inputs instead,
-# and with --seed N (libFuzzer's random seed) and one worker the run is the
-# same every time. The inputs it finds land in BUILD_DIR/corpus (default
+# SECONDS (default 600) bounds the run; --runs N bounds it by inputs instead
+# (SECONDS is then unused), and with --seed N (libFuzzer's random seed), one
+# worker and the same BUILD_DIR/corpus the run is the same every time. The inputs it finds land in BUILD_DIR/corpus (default
 # build-fuzz/), kept between runs; --merge then adds to fuzz/seeds/ those
 # of 8 KiB at most that reach code the seeds do not, for a commit of their
 # own. A finding is
@@ -59,10 +59,18 @@ if [ "$write_seeds" -eq 1 ]; then
   exec "$build/korvane_fuzz_seeds" "$seeds"
 fi
 
-export TMPDIR="${TMPDIR:-/tmp}"
+# The scratch tables in a folder of the run's own, empty at the start.
+export TMPDIR="$build/tmp"
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+# The runs' undo journals go to a state folder of the run's own, emptied
+# first: not to the user's, and none left by an earlier run.
+export XDG_STATE_HOME="$build/state"
+rm -rf "$XDG_STATE_HOME" && mkdir -p "$XDG_STATE_HOME"
 options=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/findings/")
 if [ -n "$runs" ]; then options+=(-runs="$runs"); else options+=(-max_total_time="$seconds"); fi
-[ -n "$random_seed" ] && options+=(-seed="$random_seed")
+# A repeatable run reads its folders once: libFuzzer otherwise reads them
+# again every second, at times that differ from run to run.
+[ -n "$random_seed" ] && options+=(-seed="$random_seed" -reload=0)
 # Parallel workers (KORVANE_FUZZ_WORKERS) each make their own scratch file;
 # their logs land in BUILD_DIR/fuzz-N.log.
 workers="${KORVANE_FUZZ_WORKERS:-1}"
