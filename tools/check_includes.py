@@ -106,7 +106,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} inclusion(s) hors du graphe des modules (CONTRIBUTING.md)")
+        print(f"{len(faults)} écart(s) au graphe des modules (CONTRIBUTING.md)")
         return 1
     return 0
 
