@@ -298,9 +298,9 @@ void TPrincipal::FileListBox1Change() {
   }
   FillFieldList(*ListeChamps, *names);
   // A listing nested in a run leaves the digits and the button to the run:
-  // the run reads the digits for every record, so presetting them here would
-  // rewrite the rest of the table with digits nobody chose for it, and no
-  // second run may start inside the first.
+  // the run read its digits once, when it started, and the lists must go on
+  // showing them, not a preset the run does not use; and no second run may
+  // start inside the first.
   if (FRunning) return;
   PresetDigits();
   Transferer->setEnabled(true);

@@ -486,8 +486,9 @@ TEST_F(RunTest, AListingDuringARunWorksButDoesNotEnableTransferer) {
   EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), std::vector<PeerRecord>(5, {Padded("71"), false}));
 }
 
-// The run reads the digits for every record: a listing nested in it must not
-// put its preset 0 and 7 in place of the digits the user chose for this run.
+// The run reads its digits once, when it starts: a listing nested in it
+// must neither put its preset 0 and 7 in the lists in place of the digits
+// the run uses, nor change what the run writes.
 TEST_F(RunTest, AListingDuringARunKeepsTheDigitsOfTheRun) {
   const fs::path table =
       WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"31"}, {"32"}, {"03"}, {"34"}, {"05"}}));
