@@ -173,6 +173,8 @@ void TPrincipal::CreateControls() {
   ListeChamps = new QComboBox(this);
   ListeChamps->setGeometry(Scaled(layout::kListeChamps));
   ListeChamps->setItemDelegate(new ItemHeightDelegate(itemHeight, ListeChamps));
+  // A field that is not text cannot be run.
+  connect(ListeChamps, &QComboBox::currentIndexChanged, this, [this] { UpdateTransferer(); });
   SetHintShown(ListeChamps, QStringLiteral("Nom du champ sur lequel va porter le transformation du préfixe|"
                                            "Nom du champ sur lequel va porter le transformation du préfixe"));
 
@@ -284,15 +286,23 @@ void TPrincipal::ShowCredit() {
 
 void TPrincipal::FileListBox1Change() {
   const std::filesystem::path table = FileListBox1->FileName();
-  if (!FileExists(table)) return;
-  // The panel's line spoke of the table listed before.
+  // The panel's line and the fields spoke of the table listed before; with
+  // no table selected (a folder without one), nothing may be run.
   ShowCredit();
+  if (!FileExists(table)) {
+    ListeChamps->clear();
+    UpdateTransferer();
+    return;
+  }
   const auto names = ReadFieldNames(table);
   if (!names) {
     // What the window shows must belong to the selected table: the fields of
     // the one listed before would send a run to this table with their name.
     ListeChamps->clear();
-    if (!FRunning) Transferer->setEnabled(false);
+    UpdateTransferer();
+    // Refused because the run holds it, most likely: listed again once the
+    // run is done.
+    if (FRunning) FListAfterRun = true;
     CurrentReporter().ShowError(OpenFailureMessage(table, names.error()));
     return;
   }
@@ -303,7 +313,13 @@ void TPrincipal::FileListBox1Change() {
   // second run may start inside the first.
   if (FRunning) return;
   PresetDigits();
-  Transferer->setEnabled(true);
+  UpdateTransferer();
+}
+
+void TPrincipal::UpdateTransferer() {
+  if (FRunning) return;
+  Transferer->setEnabled(FileExists(FileListBox1->FileName()) && ListeChamps->count() > 0 &&
+                         !FieldListedAsNotText(*ListeChamps, ListeChamps->currentIndex()));
 }
 
 void TPrincipal::PresetDigits() {

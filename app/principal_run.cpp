@@ -3,11 +3,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/digit_text.h"
@@ -41,52 +46,104 @@ std::vector<QWidget*> TPrincipal::ChoiceControls() const {
   return {DriveComboBox1, DirectoryListBox1, FileListBox1, ListeChamps, PrefixeAvant, PrefixeApres};
 }
 
+// The controls a user acts with while the window is busy: both buttons and
+// the choices. Input that reaches them meanwhile meets them disabled, as it
+// would have at that moment, and does nothing.
+void TPrincipal::FreezeWindow(std::vector<QWidget*>& frozen) {
+  FRunning = true;
+  frozen = ChoiceControls();
+  frozen.push_back(Transferer);
+  frozen.push_back(Quitter);
+  for (QWidget* control : frozen) control->setEnabled(false);
+}
+
+void TPrincipal::GiveWindowBack(const std::vector<QWidget*>& frozen) {
+  // What the user did while the last of the work held the window (the sync
+  // that closes the table) is still waiting: it acts now, on the disabled
+  // controls it was aimed at, never later on enabled ones.
+  QCoreApplication::processEvents();
+  for (QWidget* control : frozen) control->setEnabled(true);
+  FRunning = false;
+}
+
+void TPrincipal::WhileAnswering(const std::function<void()>& work) {
+  std::vector<QWidget*> frozen;
+  FreezeWindow(frozen);
+  {
+    const WaitCursor wait;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+  }
+  GiveWindowBack(frozen);
+  HonourCloseAsked();
+}
+
+void TPrincipal::HonourCloseAsked() {
+  if (FCloseAsked) {
+    FCloseAsked = false;
+    close();
+  }
+}
+
 void TPrincipal::TransfererClick() {
   if (FRunning) return;
-  Transferer->setEnabled(false);
-  Quitter->setEnabled(false);
 
   const std::filesystem::path table = FileListBox1->FileName();
   const QString fieldText = ListeChamps->currentText();
   const QString oldDigitText = PrefixeAvant->currentText();
   std::optional<dbf::PrefixWalkReport> report;
   bool started = false;
-  if (FileExists(table)) {
-    FRunning = true;
-    const std::vector<QWidget*> frozen = ChoiceControls();
-    for (QWidget* control : frozen) control->setEnabled(false);
-    const WaitCursor wait;
-    // The field as the listing found it in the header, byte for byte.
-    dbf::PrefixWalkRequest request{table, FieldNameBytes(*ListeChamps, ListeChamps->currentIndex())};
-    // Read once: the lists are frozen, so they serve every record.
-    request.digits = {DigitBytes(oldDigitText), DigitBytes(PrefixeApres->currentText())};
-    request.blockBytes = FRunBlockBytes;
-    dbf::PrefixWalkHooks hooks;
-    EventSlice slice;
-    hooks.started = [this, &started](int64_t recordCount) {
-      started = true;
-      Progression->SetTotal(MeterCount(recordCount));
-      Progression->SetCompleted(0);
-      Progression->setVisible(true);
-      emit Progressed(0);
-    };
-    // Nothing a record depends on can change between two records, so the
-    // events run only on a time slice and when the meter's percentage moves.
-    hooks.afterRecord = [this, &slice](int64_t visited) {
-      Progression->SetCompleted(MeterCount(visited));
-      if (slice.Due(Progression->Percent())) {
-        emit Progressed(visited);
-        QCoreApplication::processEvents();
-      }
-      return true;  // a run goes on to the end of the table
-    };
-    report = dbf::RunPrefixWalk(request, hooks);
-    Progression->setVisible(false);
-    for (QWidget* control : frozen) control->setEnabled(true);
-    FRunning = false;
+  // A field listed as not text is refused by the list itself.
+  if (FileExists(table) && !FieldListedAsNotText(*ListeChamps, ListeChamps->currentIndex())) {
+    // The line of an earlier run or undo no longer tells what the table holds.
+    ShowCredit();
+    std::vector<QWidget*> frozen;
+    FreezeWindow(frozen);
+    {
+      const WaitCursor wait;
+      // The field as the listing found it in the header, byte for byte.
+      dbf::PrefixWalkRequest request{table, FieldNameBytes(*ListeChamps, ListeChamps->currentIndex())};
+      // Read once: the lists are frozen, so they serve every record.
+      request.digits = {DigitBytes(oldDigitText), DigitBytes(PrefixeApres->currentText())};
+      // Small blocks keep each wait for the disk short: the engine waits for
+      // one block to reach the disk before it hands over the next, and the
+      // window answers only between records.
+      request.blockBytes = FRunBlockBytes.value_or(kWindowBlockBytes);
+      dbf::PrefixWalkHooks hooks;
+      EventSlice slice;
+      hooks.started = [this, &started](int64_t recordCount) {
+        started = true;
+        Progression->SetTotal(MeterCount(recordCount));
+        Progression->SetCompleted(0);
+        Progression->setVisible(true);
+        emit Progressed(0);
+      };
+      // Nothing a record depends on can change between two records, so the
+      // events run only on a time slice and when the meter's percentage moves.
+      hooks.afterRecord = [this, &slice](int64_t visited) {
+        Progression->SetCompleted(MeterCount(visited));
+        if (slice.Due(Progression->Percent())) {
+          emit Progressed(visited);
+          QCoreApplication::processEvents();
+        }
+        return true;  // a run goes on to the end of the table
+      };
+      report = dbf::RunPrefixWalk(request, hooks);
+      Progression->setVisible(false);
+    }
+    GiveWindowBack(frozen);
+    // The fields and the button follow the table shown, which a listing
+    // during the run could not read while the run held it.
+    if (std::exchange(FListAfterRun, false)) {
+      FileListBox1Change();
+    } else {
+      UpdateTransferer();
+    }
   }
-  Quitter->setEnabled(true);
-  Transferer->setEnabled(true);
 
   if (report) {
     const bool undoable = RunIsUndoable(table, *report);
@@ -95,10 +152,7 @@ void TPrincipal::TransfererClick() {
     ShowRunResult(undoable ? UndoableRunLine(line, table, *report) : line);
     ReportRun(table, *report, started);
   }
-  if (FCloseAsked) {
-    FCloseAsked = false;
-    close();
-  }
+  HonourCloseAsked();
 }
 
 void TPrincipal::ReportRun(const std::filesystem::path& table, const dbf::PrefixWalkReport& report, bool started) {

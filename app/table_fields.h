@@ -17,6 +17,7 @@ dbf::Context OuvrirCodeBase();
 struct FieldName {
   std::string bytes;
   std::string shown;
+  char type = 'C';  // the header's type letter
 };
 
 // The names of the table's fields in the order its header declares them.

@@ -247,7 +247,7 @@ TEST_F(RunTest, ANumericFieldMatchesOnlyWhenItsValueFillsTheWidth) {
             (std::vector<PeerRecord>{{"72345", false}, {"   42", false}, {"    1", false}}));
 }
 
-TEST_F(RunTest, NoFileSelectedChangesNothingAndLeavesBothButtonsEnabled) {
+TEST_F(RunTest, NoFileSelectedChangesNothingAndLeavesOnlyQuitterEnabled) {
   const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"014"}}));
   Choose("annuaire.dbf", "TEL");
   const FileSnapshot before = Snapshot(table);
@@ -255,8 +255,11 @@ TEST_F(RunTest, NoFileSelectedChangesNothingAndLeavesBothButtonsEnabled) {
   window.DirectoryListBox1->SetDirectory(dir / "sous");
   ASSERT_TRUE(window.FileListBox1->FileName().empty());
 
+  EXPECT_FALSE(window.Transferer->isEnabled()) << "no table, nothing to run";
   EXPECT_TRUE(Run().empty()) << "the meter never moved";
-  ExpectWindowGivenBack();
+  EXPECT_FALSE(window.Transferer->isEnabled());
+  EXPECT_TRUE(window.Quitter->isEnabled());
+  EXPECT_FALSE(window.Running());
   EXPECT_EQ(window.Progression->PaintCount(), 0) << "the meter was never shown";
   EXPECT_EQ(Snapshot(table), before);
   EXPECT_TRUE(reporter.messages.isEmpty());
@@ -537,16 +540,26 @@ TEST_F(RefusedRunTest, AFieldNoLongerInTheTable) {
   ExpectRefused(table, Snapshot(table), QStringLiteral("« TEL »"));
 }
 
-TEST_F(RefusedRunTest, AMemoField) {
+// A field whose bytes are not text is listed as such and cannot start a run:
+// the user learns it on choosing the field, not after clicking.
+TEST_F(RunTest, AMemoFieldIsListedAsSuchAndCannotRun) {
   dbf_writer::TableDesign design;
   design.version = 0x83;  // dBASE III with a memo file
   design.fields = {{"NOM", 'C', 8, 0}, {"NOTES", 'M', 10, 0}};
   const fs::path table = WriteTable("annuaire.dbf", design, {{{"A", "0000000001"}}});
   test_support::WriteBytes(dir / "annuaire.dbt", std::string(1024, '\0'));
-  Choose("annuaire.dbf", "NOTES");
-  ExpectRefused(table, Snapshot(table), QStringLiteral("mémo"));
-  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("n'a pas été transformé")));
-  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("ses octets ne sont pas du texte")));
+  const FileSnapshot before = Snapshot(table);
+  ASSERT_TRUE(window.FileListBox1->SelectFile("annuaire.dbf"));
+  EXPECT_EQ(window.ListeChamps->itemText(1), QStringLiteral("NOTES (mémo)"));
+  EXPECT_TRUE(window.Transferer->isEnabled()) << "NOM, the first field, is text";
+  window.ListeChamps->setCurrentIndex(1);
+  EXPECT_FALSE(window.Transferer->isEnabled());
+  EXPECT_TRUE(Run().empty()) << "the run never started";
+  EXPECT_FALSE(window.Transferer->isEnabled());
+  EXPECT_EQ(Snapshot(table), before);
+  EXPECT_TRUE(reporter.messages.isEmpty());
+  window.ListeChamps->setCurrentIndex(0);
+  EXPECT_TRUE(window.Transferer->isEnabled());
 }
 
 TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
