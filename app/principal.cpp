@@ -13,10 +13,12 @@
 #include "app/accessibility.h"
 #include "app/field_list.h"
 #include "app/principal_layout.h"
+#include "app/result_line.h"
 #include "app/table_fields.h"
 #include "app/version.h"
 #include "balloon/tballoonhint.h"
 #include "feedback/tneatometer.h"
+#include "platform/file_names.h"
 #include "platform/fonts.h"
 #include "platform/hint_text.h"
 #include "platform/item_height_delegate.h"
@@ -270,7 +272,18 @@ void TPrincipal::QuitterClick() { close(); }
 
 void TPrincipal::ShowRunResult(const QString& line) {
   FRunResult = line;
-  Resultat->setText(Resultat->fontMetrics().elidedText(line, Qt::ElideMiddle, Resultat->width()));
+  // The line names the table it speaks of first: the one last run, or the
+  // one selected (an undo before any run).
+  QString name;
+  for (const std::filesystem::path& table : {FLastRunTable, FileListBox1->FileName()}) {
+    const QString candidate = DisplayName(table.filename().native());
+    if (!candidate.isEmpty() && line.startsWith(candidate)) name = candidate;
+    if (!name.isEmpty()) break;
+  }
+  Resultat->setText(FittedResultLine(line, name, Resultat->fontMetrics(), Resultat->width()));
+  // Whole on demand, in a hint and for a screen reader.
+  SetHint(Resultat, line + u'|' + line);
+  SetShowHint(Resultat, true);
   Auteur->setVisible(false);
   Resultat->setVisible(true);
   AnnounceStatus(Resultat, line);
@@ -280,6 +293,8 @@ void TPrincipal::ShowCredit() {
   FRunResult.clear();
   Resultat->setVisible(false);
   Resultat->clear();
+  SetHint(Resultat, QString());
+  SetShowHint(Resultat, false);
   AnnounceStatus(Resultat, QString());
   Auteur->setVisible(true);
 }
