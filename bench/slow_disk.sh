@@ -29,6 +29,11 @@ cleanup() {
 }
 trap cleanup EXIT
 majmin=$(lsblk -dno MAJ:MIN "$loop" | tr -d ' ')
+# The throttle lets writes through in slices: 100 ms ones for a rotating
+# disk, which is what a loop device claims to be, 20 ms for any other. A
+# network share answers more evenly than either; ROTATIONAL=1 keeps the
+# coarse slices.
+echo "${ROTATIONAL:-0}" >"/sys/block/${loop#/dev/}/queue/rotational" 2>/dev/null || true
 if [ -w /sys/fs/cgroup/blkio/blkio.throttle.write_bps_device ]; then
   limit=/sys/fs/cgroup/blkio/blkio.throttle.write_bps_device
   echo "$majmin $rate" >"$limit"

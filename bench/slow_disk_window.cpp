@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "app/principal.h"
 #include "bench/directory_table.h"
@@ -32,7 +33,11 @@ class Watch {
   Watch() {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (since_.isValid()) longest_ = std::max(longest_, since_.nsecsElapsed());
+      if (since_.isValid()) {
+        const qint64 gap = since_.nsecsElapsed();
+        longest_ = std::max(longest_, gap);
+        if (gap > 60'000'000 && where_) std::printf("      a gap of %.0f ms, at %s\n", static_cast<double>(gap) / 1e6, qPrintable(where_()));
+      }
       since_.restart();
       // Answers the undo's question as a user would, once it shows.
       for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -44,6 +49,8 @@ class Watch {
       }
     });
   }
+  // Says where the job is, for the long gaps printed as they end.
+  std::function<QString()> where_;
   void Start() {
     longest_ = 0;
     since_.restart();
@@ -90,6 +97,9 @@ int main(int argc, char** argv) {
     if (full < 0 && window.Progression->Percent() >= 100) full = clock.nsecsElapsed();
   });
   Watch watch;
+  watch.where_ = [&] {
+    return QStringLiteral("%1 / %2 records").arg(window.Progression->Completed()).arg(window.Progression->Total());
+  };
   QTimer::singleShot(200, [&] {
     watch.Start();
     clock.start();
