@@ -108,8 +108,8 @@ void TPrincipal::CreateControls() {
   Bevel3 = new TBevel(this, TBevelStyle::bsLowered);
   Bevel3->setGeometry(Scaled(layout::kBevel3));
   Label2 = CreateLabel(QStringLiteral(" 3. Préfixe "), layout::kLabel2, kBold | kAutoSize, this);
-  Label3 = CreateLabel(QStringLiteral("Avant :"), layout::kLabel3, kPlain, this);
-  Label4 = CreateLabel(QStringLiteral("Après :"), layout::kLabel4, kPlain, this);
+  Label3 = CreateLabel(QStringLiteral("A&vant :"), layout::kLabel3, kPlain, this);
+  Label4 = CreateLabel(QStringLiteral("A&près :"), layout::kLabel4, kPlain, this);
   // Hidden at 0 % until a transformation runs; the stored values go through
   // the setters in their stored order.
   Progression = new TNeatoMeter(this);
@@ -119,7 +119,7 @@ void TPrincipal::CreateControls() {
   Progression->setVisible(false);
   Progression->SetBevelDepth(2);
   Progression->SetUseFontColor(true);
-  Label5 = CreateLabel(QStringLiteral("Numéro :"), layout::kLabel5, kPlain, this);
+  Label5 = CreateLabel(QStringLiteral("&Numéro :"), layout::kLabel5, kPlain, this);
 
   Transferer = new TButton(QStringLiteral("&Transformer..."), this);
   Transferer->setGeometry(Scaled(layout::kTransferer));
@@ -162,8 +162,8 @@ void TPrincipal::CreateControls() {
 
   DriveComboBox1 = new TDriveComboBox(this);
   DriveComboBox1->setGeometry(Scaled(layout::kDriveComboBox1));
-  SetHintShown(DriveComboBox1, QStringLiteral("Disque ou se trouvent le(s) annuaire(s)|"
-                                              "Disque ou se trouvent les annuaire"));
+  SetHintShown(DriveComboBox1, QStringLiteral("Disque où se trouvent le(s) annuaire(s)|"
+                                              "Disque où se trouvent les annuaires"));
 
   FileListBox1 = new TFileListBox(this);
   FileListBox1->setGeometry(Scaled(layout::kFileListBox1));
@@ -177,8 +177,8 @@ void TPrincipal::CreateControls() {
   ListeChamps->setItemDelegate(new ItemHeightDelegate(itemHeight, ListeChamps));
   // A field that is not text cannot be run.
   connect(ListeChamps, &QComboBox::currentIndexChanged, this, [this] { UpdateTransferer(); });
-  SetHintShown(ListeChamps, QStringLiteral("Nom du champ sur lequel va porter le transformation du préfixe|"
-                                           "Nom du champ sur lequel va porter le transformation du préfixe"));
+  SetHintShown(ListeChamps, QStringLiteral("Nom du champ sur lequel va porter la transformation du préfixe|"
+                                           "Nom du champ sur lequel va porter la transformation du préfixe"));
 
   PrefixeAvant = CreateDigitList(layout::kPrefixeAvant);
   SetHintShown(PrefixeAvant,

@@ -21,6 +21,9 @@ QString DropDownAccessible::text(QAccessible::Text type) const {
     case QAccessible::Accelerator: {
       const QKeySequence keys = KeyboardReach(List());
       if (!keys.isEmpty()) return keys.toString(QKeySequence::NativeText);
+      // The underlined letter of the label whose buddy it is.
+      const QKeySequence label(QAccessibleWidget::text(type), QKeySequence::PortableText);
+      if (!label.isEmpty()) return label.toString(QKeySequence::NativeText);
       return QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText);
     }
     default:

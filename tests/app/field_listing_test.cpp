@@ -306,6 +306,9 @@ TEST_F(FieldListingTest, AnUnreadableDirectoryIsSaidAndTheListsStayOnTheLastRead
                                                  "droit d'en lire le contenu.")
                                       .arg(QString::fromStdString((dir / "ferme").native())));
   EXPECT_EQ(window.DirectoryListBox1->Directory(), dir.Path());
+  const int current = window.DirectoryListBox1->currentRow();
+  EXPECT_EQ(window.DirectoryListBox1->ItemDirectory(current), dir.Path()) << "the tree shows the unreadable one";
+  EXPECT_TRUE(window.DirectoryListBox1->item(current)->isSelected());
   EXPECT_EQ(Items(*window.FileListBox1), (QStringList{"annuaire.dbf", "clients.dbf", "faux.dbf"}));
   EXPECT_EQ(window.FileListBox1->FileName(), dir / "annuaire.dbf");
   EXPECT_EQ(State(), listed);
