@@ -23,6 +23,7 @@
 #include "app/undo_messages.h"
 #include "app/table_fields.h"
 #include "dbf/prefix_walk.h"
+#include "feedback/meter_geometry.h"
 #include "feedback/tneatometer.h"
 #include "platform/reporter.h"
 #include "platform/tbutton.h"
@@ -115,24 +116,48 @@ void TPrincipal::TransfererClick() {
       request.blockBytes = FRunBlockBytes.value_or(kWindowBlockBytes);
       dbf::PrefixWalkHooks hooks;
       EventSlice slice;
-      hooks.started = [this, &started](int64_t recordCount) {
-        started = true;
-        Progression->SetTotal(MeterCount(recordCount));
-        Progression->SetCompleted(0);
-        Progression->setVisible(true);
-        emit Progressed(0);
+      int32_t meterTotal = 1;
+      // The walk runs on a thread of its own, so that the window answers
+      // whatever holds the walk (a slow disk above all). It stops at each
+      // pass while the window shows where it is and runs the events due:
+      // between two passes nothing the walk reads can change.
+      hooks.started = [this, &started, &meterTotal](int64_t recordCount) {
+        meterTotal = std::max<int32_t>(1, MeterCount(recordCount));
+        QMetaObject::invokeMethod(
+            this,
+            [this, &started, recordCount] {
+              started = true;
+              Progression->SetTotal(MeterCount(recordCount));
+              Progression->SetCompleted(0);
+              Progression->setVisible(true);
+              emit Progressed(0);
+            },
+            Qt::BlockingQueuedConnection);
       };
-      // Nothing a record depends on can change between two records, so the
-      // events run only on a time slice and when the meter's percentage moves.
-      hooks.afterRecord = [this, &slice](int64_t visited) {
-        Progression->SetCompleted(MeterCount(visited));
-        if (slice.Due(Progression->Percent())) {
-          emit Progressed(visited);
-          QCoreApplication::processEvents();
+      // The events run only on a time slice and when the meter's percentage
+      // moves, not after every record.
+      hooks.afterRecord = [this, &slice, &meterTotal](int64_t visited) {
+        const int32_t completed = std::min(MeterCount(visited), meterTotal);
+        if (slice.Due(PercentOf(completed, meterTotal))) {
+          QMetaObject::invokeMethod(
+              this,
+              [this, visited, completed] {
+                Progression->SetCompleted(completed);
+                emit Progressed(visited);
+                QCoreApplication::processEvents();
+              },
+              Qt::BlockingQueuedConnection);
         }
         return true;  // a run goes on to the end of the table
       };
-      report = dbf::RunPrefixWalk(request, hooks);
+      {
+        QEventLoop loop;
+        std::unique_ptr<QThread> walker(QThread::create([&] { report = dbf::RunPrefixWalk(request, hooks); }));
+        connect(walker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        walker->start();
+        loop.exec();
+        walker->wait();
+      }
       Progression->setVisible(false);
     }
     GiveWindowBack(frozen);

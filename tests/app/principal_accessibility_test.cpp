@@ -70,6 +70,11 @@ TEST(PrincipalAccessibility, DigitListsTellTheirDigitAsTheirValue) {
   window.PrefixeApres->setCurrentIndex(7);
   EXPECT_EQ(Face(window.PrefixeAvant)->text(QAccessible::Value), QStringLiteral("0"));
   EXPECT_EQ(Face(window.PrefixeApres)->text(QAccessible::Value), QStringLiteral("7"));
+  // And as their text, where a screen reader looks for what a drop-down
+  // list shows when it gets the focus.
+  QAccessibleTextInterface* text = Face(window.PrefixeAvant)->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("0"));
   // Named by its label still, whatever digit it holds.
   EXPECT_EQ(Face(window.PrefixeApres)->text(QAccessible::Name), QStringLiteral("Après :"));
 }
@@ -85,9 +90,9 @@ TEST(PrincipalAccessibility, MeterValueIsThePercentageOfTheRun) {
   EXPECT_EQ(value->maximumValue().toInt(), 100);
 }
 
-TEST(PrincipalAccessibility, RunLineIsAStatusBarNamedByTheWholeLine) {
+TEST(PrincipalAccessibility, RunLineIsANotificationNamedByTheWholeLine) {
   TPrincipal window(96);
-  EXPECT_EQ(Face(window.Resultat)->role(), QAccessible::StatusBar);
+  EXPECT_EQ(Face(window.Resultat)->role(), QAccessible::Notification);
   EXPECT_EQ(Face(window.Auteur)->role(), QAccessible::StaticText);
   const QString line = QStringLiteral(
       "« UN ANNUAIRE AU NOM BIEN PLUS LONG QUE LE PANNEAU NE PEUT EN MONTRER.DBF » : 40 enregistrements "
