@@ -1,5 +1,6 @@
 #include "platform/tfile_list_box.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 
 #include "platform/file_names.h"
@@ -67,6 +68,14 @@ void TFileListBox::keyPressEvent(QKeyEvent* event) {
       selectedItems().isEmpty() && count() > 0) {
     const int row = currentRow() >= 0 ? currentRow() : (event->key() == Qt::Key_Down ? 0 : count() - 1);
     setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    // The item under the focus did not move, so nothing told a screen
+    // reader; the table picked is said as a move to it would say it.
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(row);
+    QAccessible::updateAccessibility(&focus);
+    QAccessibleEvent selected(this, QAccessible::Selection);
+    selected.setChild(row);
+    QAccessible::updateAccessibility(&selected);
     return;
   }
   QListWidget::keyPressEvent(event);

@@ -2,8 +2,9 @@
 # The window read by Orca, the screen reader, driven from the keyboard alone:
 # an X server of its own (Xvfb) with a window manager, a private D-Bus session
 # with the accessibility bus, Orca in French writing its debug log, then the
-# window on TABLE: Alt+N and Down (the second field), Alt+V, Alt+P, Alt+T
-# (the run), Ctrl+Z and Alt+O (the undo). What Orca said is printed from its
+# window started in TABLE's folder: Tab to the file list and Down (the table
+# picked), Alt+N and Down (the second field), Alt+V, Alt+P, Alt+T (the run),
+# Ctrl+Z and Alt+O (the undo). What Orca said is printed from its
 # log (its « SPEECH OUTPUT » lines); the whole log stays in OUT.
 #
 #   tools/orca-session.sh KORVANE TABLE OUT [DISPLAY]
@@ -42,12 +43,14 @@ OUT=$out KORVANE=$korvane TABLE=$table dbus-run-session -- bash -c '
   orca=$!
   sleep 4
   cd "$(dirname "$TABLE")"
-  QT_QPA_PLATFORM=xcb "$KORVANE" "$TABLE" >"$OUT/korvane.log" 2>&1 &
+  QT_QPA_PLATFORM=xcb "$KORVANE" >"$OUT/korvane.log" 2>&1 &
   korvane=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --name "Transformation des Korvane" | head -n 1)
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
   sleep 3
   key() { echo "$(date +%T.%N | cut -c1-12) key $*" >>"$OUT/keys.log"; xdotool key --clearmodifiers "$@"; sleep "${PAUSE:-2}"; }
+  for _ in $(seq "${TABS:-3}"); do key Tab; done
+  key Down
   key alt+n
   key Down
   key alt+v
