@@ -1,10 +1,12 @@
 #include "app/principal.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStandardPaths>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -85,8 +87,10 @@ TPrincipal::TPrincipal(int dpi, QWidget* parent) : QWidget(parent), FPixelsPerIn
 }
 
 void TPrincipal::SetUpWindow() {
+  // A fixed frame: on Windows a window's frame can be dragged to another
+  // size unless it is said fixed, whatever its fixed size.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setWindowTitle(QStringLiteral("Transformation des Korvane"));
   setFixedSize(ScaleToDpi(layout::kClientSize.width(), FPixelsPerInch),
                ScaleToDpi(layout::kClientSize.height(), FPixelsPerInch));
@@ -225,12 +229,23 @@ void TPrincipal::NameControls() {
 }
 
 // The drive list drives the directory list, which drives the file list;
-// they start on the process's current directory.
+// they start on the process's current directory, unless that is the
+// program's own folder (a menu's shortcut, the program opened where it was
+// installed): then on the user's documents.
 void TPrincipal::LinkFileLists() {
   DirectoryListBox1->SetFileList(FileListBox1);
   DriveComboBox1->SetDirList(DirectoryListBox1);
   std::error_code error;
-  const std::filesystem::path current = std::filesystem::current_path(error);
+  std::filesystem::path current = std::filesystem::current_path(error);
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  std::error_code ignored;
+  if (!error && !programFolder.isEmpty() &&
+      std::filesystem::equivalent(current, std::filesystem::path(programFolder.toStdU16String()), ignored)) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && std::filesystem::is_directory(documents.toStdU16String(), ignored)) {
+      current = std::filesystem::path(documents.toStdU16String());
+    }
+  }
   if (error || !DirectoryListBox1->SetDirectory(current)) DirectoryListBox1->SetDirectory("/");
 }
 
