@@ -45,4 +45,5 @@ else
   exit 1
 fi
 echo "writes to $loop held to $rate bytes/s, $records records"
-QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/slow_disk_window" "$work/mnt" "$records"
+# SLOW_DISK_WINDOW runs another build of it (an earlier one, to compare).
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "${SLOW_DISK_WINDOW:-$build/slow_disk_window}" "$work/mnt" "$records"

@@ -33,10 +33,6 @@ QString UnreadableDirectoryMessage(const fs::path& directory, const std::error_c
 }
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
-  // The selection in the system's highlight whether or not the list has the
-  // focus, as the desktop's own lists show it: a style that pales it in an
-  // unfocused list leaves the table chosen nearly invisible.
-  setStyleSheet(QStringLiteral("QListView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setItemDelegate(new ItemHeightDelegate(0, this, kIndentStep));
   connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::OpenItem);

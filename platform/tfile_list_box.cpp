@@ -15,10 +15,6 @@ NativeName NameOf(const QListWidgetItem* item) { return NameFromData(item->data(
 }  // namespace
 
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
-  // The selection in the system's highlight whether or not the list has the
-  // focus, as the desktop's own lists show it: a style that pales it in an
-  // unfocused list leaves the table chosen nearly invisible.
-  setStyleSheet(QStringLiteral("QListView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QListWidget::itemSelectionChanged, this, &TFileListBox::Change);
 }
