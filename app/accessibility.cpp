@@ -9,7 +9,6 @@
 #include "feedback/tneatometer.h"
 #include "platform/focus_frame.h"
 #include "platform/hint_text.h"
-#include "platform/keyboard_reach.h"
 #include "platform/status_line.h"
 #include "platform/tdirectory_list_box.h"
 #include "platform/tdrive_combo_box.h"
@@ -38,8 +37,10 @@ void DescribeByHints(TPrincipal& window) {
 void MakeAccessible(TPrincipal& window) {
   QAccessible::installFactory(PrincipalFactory);
 
-  // "Numéro :", "Avant :" and "Après :" name the lists below them; their
-  // captions stay as they are, without a marked letter.
+  // "Numéro :", "Avant :" and "Après :" name the lists below them, and
+  // their underlined letters (N for "Numéro", and the letter that sets each
+  // digit list's word apart from the other's: aVant, aPrès) reach them with
+  // Alt from anywhere in the window.
   window.Label5->setBuddy(window.ListeChamps);
   window.Label3->setBuddy(window.PrefixeAvant);
   window.Label4->setBuddy(window.PrefixeApres);
@@ -52,12 +53,6 @@ void MakeAccessible(TPrincipal& window) {
   DescribeByHints(window);
   // What a run did is announced as soon as the bottom panel shows it.
   MarkAsStatusLine(window.Resultat);
-
-  // N for "Numéro", and the letter that sets each digit list's word apart
-  // from the other's: aVant, aPrès.
-  SetKeyboardReach(window.ListeChamps, QKeySequence(Qt::ALT | Qt::Key_N));
-  SetKeyboardReach(window.PrefixeAvant, QKeySequence(Qt::ALT | Qt::Key_V));
-  SetKeyboardReach(window.PrefixeApres, QKeySequence(Qt::ALT | Qt::Key_P));
 
   // Made after every control, so that it lies over them all.
   new FocusFrame(&window);

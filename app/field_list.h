@@ -25,7 +25,8 @@ class FieldComboBox : public QComboBox {
 
 // Replaces the list's items by `names`, in their order, each shown as the
 // engine shows it and keeping its exact bytes and its place in the header,
-// and selects the first.
+// and selects the first. A field whose bytes are not text says so beside
+// its name (« NOTE (mémo) »).
 void FillFieldList(QComboBox& list, const std::vector<FieldName>& names);
 
 // The exact bytes of the field at `index` of the list; empty for no item.
@@ -34,3 +35,7 @@ std::string FieldNameBytes(const QComboBox& list, int index);
 // The place in the header of the field at `index` of the list: two fields
 // of one name are told apart by it. None for no item.
 std::optional<size_t> FieldPosition(const QComboBox& list, int index);
+
+// Whether the field at `index` was listed as one whose bytes are not text,
+// which no run may rewrite.
+bool FieldListedAsNotText(const QComboBox& list, int index);

@@ -1,10 +1,12 @@
 #include "app/principal.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStandardPaths>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -13,10 +15,12 @@
 #include "app/accessibility.h"
 #include "app/field_list.h"
 #include "app/principal_layout.h"
+#include "app/result_line.h"
 #include "app/table_fields.h"
 #include "app/version.h"
 #include "balloon/tballoonhint.h"
 #include "feedback/tneatometer.h"
+#include "platform/file_names.h"
 #include "platform/fonts.h"
 #include "platform/hint_text.h"
 #include "platform/item_height_delegate.h"
@@ -83,8 +87,10 @@ TPrincipal::TPrincipal(int dpi, QWidget* parent) : QWidget(parent), FPixelsPerIn
 }
 
 void TPrincipal::SetUpWindow() {
+  // A fixed frame: on Windows a window's frame can be dragged to another
+  // size unless it is said fixed, whatever its fixed size.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setWindowTitle(QStringLiteral("Transformation des Korvane"));
   setFixedSize(ScaleToDpi(layout::kClientSize.width(), FPixelsPerInch),
                ScaleToDpi(layout::kClientSize.height(), FPixelsPerInch));
@@ -106,8 +112,8 @@ void TPrincipal::CreateControls() {
   Bevel3 = new TBevel(this, TBevelStyle::bsLowered);
   Bevel3->setGeometry(Scaled(layout::kBevel3));
   Label2 = CreateLabel(QStringLiteral(" 3. Préfixe "), layout::kLabel2, kBold | kAutoSize, this);
-  Label3 = CreateLabel(QStringLiteral("Avant :"), layout::kLabel3, kPlain, this);
-  Label4 = CreateLabel(QStringLiteral("Après :"), layout::kLabel4, kPlain, this);
+  Label3 = CreateLabel(QStringLiteral("A&vant :"), layout::kLabel3, kPlain, this);
+  Label4 = CreateLabel(QStringLiteral("A&près :"), layout::kLabel4, kPlain, this);
   // Hidden at 0 % until a transformation runs; the stored values go through
   // the setters in their stored order.
   Progression = new TNeatoMeter(this);
@@ -117,7 +123,7 @@ void TPrincipal::CreateControls() {
   Progression->setVisible(false);
   Progression->SetBevelDepth(2);
   Progression->SetUseFontColor(true);
-  Label5 = CreateLabel(QStringLiteral("Numéro :"), layout::kLabel5, kPlain, this);
+  Label5 = CreateLabel(QStringLiteral("&Numéro :"), layout::kLabel5, kPlain, this);
 
   Transferer = new TButton(QStringLiteral("&Transformer..."), this);
   Transferer->setGeometry(Scaled(layout::kTransferer));
@@ -160,8 +166,8 @@ void TPrincipal::CreateControls() {
 
   DriveComboBox1 = new TDriveComboBox(this);
   DriveComboBox1->setGeometry(Scaled(layout::kDriveComboBox1));
-  SetHintShown(DriveComboBox1, QStringLiteral("Disque ou se trouvent le(s) annuaire(s)|"
-                                              "Disque ou se trouvent les annuaire"));
+  SetHintShown(DriveComboBox1, QStringLiteral("Disque où se trouvent le(s) annuaire(s)|"
+                                              "Disque où se trouvent les annuaires"));
 
   FileListBox1 = new TFileListBox(this);
   FileListBox1->setGeometry(Scaled(layout::kFileListBox1));
@@ -173,8 +179,10 @@ void TPrincipal::CreateControls() {
   ListeChamps = new FieldComboBox(this);
   ListeChamps->setGeometry(Scaled(layout::kListeChamps));
   ListeChamps->setItemDelegate(new ItemHeightDelegate(itemHeight, ListeChamps));
-  SetHintShown(ListeChamps, QStringLiteral("Nom du champ sur lequel va porter le transformation du préfixe|"
-                                           "Nom du champ sur lequel va porter le transformation du préfixe"));
+  // A field that is not text cannot be run.
+  connect(ListeChamps, &QComboBox::currentIndexChanged, this, [this] { UpdateTransferer(); });
+  SetHintShown(ListeChamps, QStringLiteral("Nom du champ sur lequel va porter la transformation du préfixe|"
+                                           "Nom du champ sur lequel va porter la transformation du préfixe"));
 
   PrefixeAvant = CreateDigitList(layout::kPrefixeAvant);
   SetHintShown(PrefixeAvant,
@@ -221,12 +229,23 @@ void TPrincipal::NameControls() {
 }
 
 // The drive list drives the directory list, which drives the file list;
-// they start on the process's current directory.
+// they start on the process's current directory, unless that is the
+// program's own folder (a menu's shortcut, the program opened where it was
+// installed): then on the user's documents.
 void TPrincipal::LinkFileLists() {
   DirectoryListBox1->SetFileList(FileListBox1);
   DriveComboBox1->SetDirList(DirectoryListBox1);
   std::error_code error;
-  const std::filesystem::path current = std::filesystem::current_path(error);
+  std::filesystem::path current = std::filesystem::current_path(error);
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  std::error_code ignored;
+  if (!error && !programFolder.isEmpty() &&
+      std::filesystem::equivalent(current, std::filesystem::path(programFolder.toStdU16String()), ignored)) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && std::filesystem::is_directory(documents.toStdU16String(), ignored)) {
+      current = std::filesystem::path(documents.toStdU16String());
+    }
+  }
   if (error || !DirectoryListBox1->SetDirectory(current)) DirectoryListBox1->SetDirectory("/");
 }
 
@@ -268,7 +287,18 @@ void TPrincipal::QuitterClick() { close(); }
 
 void TPrincipal::ShowRunResult(const QString& line) {
   FRunResult = line;
-  Resultat->setText(Resultat->fontMetrics().elidedText(line, Qt::ElideMiddle, Resultat->width()));
+  // The line names the table it speaks of first: the one last run, or the
+  // one selected (an undo before any run).
+  QString name;
+  for (const std::filesystem::path& table : {FLastRunTable, FileListBox1->FileName()}) {
+    const QString candidate = DisplayName(table.filename().native());
+    if (!candidate.isEmpty() && line.startsWith(candidate)) name = candidate;
+    if (!name.isEmpty()) break;
+  }
+  Resultat->setText(FittedResultLine(line, name, Resultat->fontMetrics(), Resultat->width()));
+  // Whole on demand, in a hint and for a screen reader.
+  SetHint(Resultat, line + u'|' + line);
+  SetShowHint(Resultat, true);
   Auteur->setVisible(false);
   Resultat->setVisible(true);
   AnnounceStatus(Resultat, line);
@@ -278,32 +308,48 @@ void TPrincipal::ShowCredit() {
   FRunResult.clear();
   Resultat->setVisible(false);
   Resultat->clear();
+  SetHint(Resultat, QString());
+  SetShowHint(Resultat, false);
   AnnounceStatus(Resultat, QString());
   Auteur->setVisible(true);
 }
 
 void TPrincipal::FileListBox1Change() {
   const std::filesystem::path table = FileListBox1->FileName();
-  if (!FileExists(table)) return;
-  // The panel's line spoke of the table listed before.
+  // The panel's line and the fields spoke of the table listed before; with
+  // no table selected (a folder without one), nothing may be run.
   ShowCredit();
+  if (!FileExists(table)) {
+    ListeChamps->clear();
+    UpdateTransferer();
+    return;
+  }
   const auto names = ReadFieldNames(table);
   if (!names) {
     // What the window shows must belong to the selected table: the fields of
     // the one listed before would send a run to this table with their name.
     ListeChamps->clear();
-    if (!FRunning) Transferer->setEnabled(false);
+    UpdateTransferer();
+    // Refused because the run holds it, most likely: listed again once the
+    // run is done.
+    if (FRunning) FListAfterRun = true;
     CurrentReporter().ShowError(OpenFailureMessage(table, names.error()));
     return;
   }
   FillFieldList(*ListeChamps, *names);
   // A listing nested in a run leaves the digits and the button to the run:
-  // the run reads the digits for every record, so presetting them here would
-  // rewrite the rest of the table with digits nobody chose for it, and no
-  // second run may start inside the first.
+  // the run read its digits once, when it started, and the lists must go on
+  // showing them, not a preset the run does not use; and no second run may
+  // start inside the first.
   if (FRunning) return;
   PresetDigits();
-  Transferer->setEnabled(true);
+  UpdateTransferer();
+}
+
+void TPrincipal::UpdateTransferer() {
+  if (FRunning) return;
+  Transferer->setEnabled(FileExists(FileListBox1->FileName()) && ListeChamps->count() > 0 &&
+                         !FieldListedAsNotText(*ListeChamps, ListeChamps->currentIndex()));
 }
 
 void TPrincipal::PresetDigits() {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -77,9 +78,12 @@ class TPrincipal : public QWidget {
   bool Running() const { return FRunning; }
 
   // The size of the block of records a run holds in memory
-  // (dbf::Context::SetBlockBytes). Unset, as the program leaves it, the
-  // engine's default; tests set a small one so that a table of a few records
-  // crosses block edges.
+  // (dbf::Context::SetBlockBytes). Unset, as the program leaves it,
+  // kWindowBlockBytes; tests set a small one so that a table of a few
+  // records crosses block edges.
+  // 32 KiB: a block reaches even a slow disk (1.5 MB/s, a network share)
+  // in about 20 ms, the longest the window waits for it between records.
+  static constexpr size_t kWindowBlockBytes = size_t{32} << 10;
   std::optional<size_t> RunBlockBytes() const { return FRunBlockBytes; }
   void SetRunBlockBytes(std::optional<size_t> blockBytes) { FRunBlockBytes = blockBytes; }
   // The system calls of the runs (dbf::Context::SetEnvironment): unset, as
@@ -122,6 +126,20 @@ class TPrincipal : public QWidget {
   void PresetDigits();
   void CreateUndoShortcut();
   std::vector<QWidget*> ChoiceControls() const;
+  // Disables the controls a user acts with (`frozen` receives them) and
+  // marks the window busy; GiveWindowBack lets the input received meanwhile
+  // meet them disabled, then enables them again.
+  void FreezeWindow(std::vector<QWidget*>& frozen);
+  void GiveWindowBack(const std::vector<QWidget*>& frozen);
+  // Runs `work` on a thread of its own while the window, frozen, goes on
+  // answering: it repaints, and input meets disabled controls. For work
+  // that touches no control (an undo); a close asked meanwhile is honoured
+  // once it is done.
+  void WhileAnswering(const std::function<void()>& work);
+  void HonourCloseAsked();
+  // Enabled when a listed table is selected and its chosen field is text; left
+  // alone during a run, which gives the button back itself.
+  void UpdateTransferer();
   // A run that ended early says so, and a changed table with an index says
   // that the index must be rebuilt; a run done to the end says nothing.
   void ReportRun(const std::filesystem::path& table, const dbf::PrefixWalkReport& report, bool started);
@@ -133,6 +151,7 @@ class TPrincipal : public QWidget {
   bool FCentred = false;
   bool FRunning = false;
   bool FCloseAsked = false;
+  bool FListAfterRun = false;  // a listing was refused during the run
   std::optional<size_t> FRunBlockBytes;
   dbf::Env* FRunEnv = nullptr;
   std::filesystem::path FLastRunTable;  // the table of the last run, for Ctrl+Z

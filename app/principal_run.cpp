@@ -3,11 +3,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/digit_text.h"
@@ -18,6 +23,7 @@
 #include "app/undo_messages.h"
 #include "app/table_fields.h"
 #include "dbf/prefix_walk.h"
+#include "feedback/meter_geometry.h"
 #include "feedback/tneatometer.h"
 #include "platform/reporter.h"
 #include "platform/tbutton.h"
@@ -41,55 +47,131 @@ std::vector<QWidget*> TPrincipal::ChoiceControls() const {
   return {DriveComboBox1, DirectoryListBox1, FileListBox1, ListeChamps, PrefixeAvant, PrefixeApres};
 }
 
+// The controls a user acts with while the window is busy: both buttons and
+// the choices. Input that reaches them meanwhile meets them disabled, as it
+// would have at that moment, and does nothing.
+void TPrincipal::FreezeWindow(std::vector<QWidget*>& frozen) {
+  FRunning = true;
+  frozen = ChoiceControls();
+  frozen.push_back(Transferer);
+  frozen.push_back(Quitter);
+  for (QWidget* control : frozen) control->setEnabled(false);
+}
+
+void TPrincipal::GiveWindowBack(const std::vector<QWidget*>& frozen) {
+  // What the user did while the last of the work held the window (the sync
+  // that closes the table) is still waiting: it acts now, on the disabled
+  // controls it was aimed at, never later on enabled ones.
+  QCoreApplication::processEvents();
+  for (QWidget* control : frozen) control->setEnabled(true);
+  FRunning = false;
+}
+
+void TPrincipal::WhileAnswering(const std::function<void()>& work) {
+  std::vector<QWidget*> frozen;
+  FreezeWindow(frozen);
+  {
+    const WaitCursor wait;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+  }
+  GiveWindowBack(frozen);
+  HonourCloseAsked();
+}
+
+void TPrincipal::HonourCloseAsked() {
+  if (FCloseAsked) {
+    FCloseAsked = false;
+    close();
+  }
+}
+
 void TPrincipal::TransfererClick() {
   if (FRunning) return;
-  Transferer->setEnabled(false);
-  Quitter->setEnabled(false);
 
   const std::filesystem::path table = FileListBox1->FileName();
   const QString fieldText = ListeChamps->currentText();
   const QString oldDigitText = PrefixeAvant->currentText();
   std::optional<dbf::PrefixWalkReport> report;
   bool started = false;
-  if (FileExists(table)) {
-    FRunning = true;
-    const std::vector<QWidget*> frozen = ChoiceControls();
-    for (QWidget* control : frozen) control->setEnabled(false);
-    const WaitCursor wait;
-    // The field as the listing found it in the header, byte for byte, and
-    // by its place, which tells apart two fields of one name.
-    dbf::PrefixWalkRequest request{table, FieldNameBytes(*ListeChamps, ListeChamps->currentIndex())};
-    request.fieldIndex = FieldPosition(*ListeChamps, ListeChamps->currentIndex());
-    // Read once: the lists are frozen, so they serve every record.
-    request.digits = {DigitBytes(oldDigitText), DigitBytes(PrefixeApres->currentText())};
-    request.blockBytes = FRunBlockBytes;
-    request.env = FRunEnv;
-    dbf::PrefixWalkHooks hooks;
-    EventSlice slice;
-    hooks.started = [this, &started](int64_t recordCount) {
-      started = true;
-      Progression->SetTotal(MeterCount(recordCount));
-      Progression->SetCompleted(0);
-      Progression->setVisible(true);
-      emit Progressed(0);
-    };
-    // Nothing a record depends on can change between two records, so the
-    // events run only on a time slice and when the meter's percentage moves.
-    hooks.afterRecord = [this, &slice](int64_t visited) {
-      Progression->SetCompleted(MeterCount(visited));
-      if (slice.Due(Progression->Percent())) {
-        emit Progressed(visited);
-        QCoreApplication::processEvents();
+  // A field listed as not text is refused by the list itself.
+  if (FileExists(table) && !FieldListedAsNotText(*ListeChamps, ListeChamps->currentIndex())) {
+    // The line of an earlier run or undo no longer tells what the table holds.
+    ShowCredit();
+    std::vector<QWidget*> frozen;
+    FreezeWindow(frozen);
+    {
+      const WaitCursor wait;
+      // The field as the listing found it in the header, byte for byte, and
+      // by its place, which tells apart two fields of one name.
+      dbf::PrefixWalkRequest request{table, FieldNameBytes(*ListeChamps, ListeChamps->currentIndex())};
+      request.fieldIndex = FieldPosition(*ListeChamps, ListeChamps->currentIndex());
+      // Read once: the lists are frozen, so they serve every record.
+      request.digits = {DigitBytes(oldDigitText), DigitBytes(PrefixeApres->currentText())};
+      // Small blocks keep each wait for the disk short: the engine waits for
+      // one block to reach the disk before it hands over the next, and the
+      // window answers only between records.
+      request.blockBytes = FRunBlockBytes.value_or(kWindowBlockBytes);
+      request.env = FRunEnv;
+      dbf::PrefixWalkHooks hooks;
+      EventSlice slice;
+      int32_t meterTotal = 1;
+      // The walk runs on a thread of its own, so that the window answers
+      // whatever holds the walk (a slow disk above all). It stops at each
+      // pass while the window shows where it is and runs the events due:
+      // between two passes nothing the walk reads can change.
+      hooks.started = [this, &started, &meterTotal](int64_t recordCount) {
+        meterTotal = std::max<int32_t>(1, MeterCount(recordCount));
+        QMetaObject::invokeMethod(
+            this,
+            [this, &started, recordCount] {
+              started = true;
+              Progression->SetTotal(MeterCount(recordCount));
+              Progression->SetCompleted(0);
+              Progression->setVisible(true);
+              emit Progressed(0);
+            },
+            Qt::BlockingQueuedConnection);
+      };
+      // The events run only on a time slice and when the meter's percentage
+      // moves, not after every record.
+      hooks.afterRecord = [this, &slice, &meterTotal](int64_t visited) {
+        const int32_t completed = std::min(MeterCount(visited), meterTotal);
+        if (slice.Due(PercentOf(completed, meterTotal))) {
+          QMetaObject::invokeMethod(
+              this,
+              [this, visited, completed] {
+                Progression->SetCompleted(completed);
+                emit Progressed(visited);
+                QCoreApplication::processEvents();
+              },
+              Qt::BlockingQueuedConnection);
+        }
+        return true;  // a run goes on to the end of the table
+      };
+      {
+        QEventLoop loop;
+        std::unique_ptr<QThread> walker(QThread::create([&] { report = dbf::RunPrefixWalk(request, hooks); }));
+        connect(walker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        walker->start();
+        loop.exec();
+        walker->wait();
       }
-      return true;  // a run goes on to the end of the table
-    };
-    report = dbf::RunPrefixWalk(request, hooks);
-    Progression->setVisible(false);
-    for (QWidget* control : frozen) control->setEnabled(true);
-    FRunning = false;
+      Progression->setVisible(false);
+    }
+    GiveWindowBack(frozen);
+    // The fields and the button follow the table shown, which a listing
+    // during the run could not read while the run held it.
+    if (std::exchange(FListAfterRun, false)) {
+      FileListBox1Change();
+    } else {
+      UpdateTransferer();
+    }
   }
-  Quitter->setEnabled(true);
-  Transferer->setEnabled(true);
 
   if (report) {
     const bool undoable = RunIsUndoable(table, *report);
@@ -98,10 +180,7 @@ void TPrincipal::TransfererClick() {
     ShowRunResult(undoable ? UndoableRunLine(line, table, *report) : line);
     ReportRun(table, *report, started);
   }
-  if (FCloseAsked) {
-    FCloseAsked = false;
-    close();
-  }
+  HonourCloseAsked();
 }
 
 void TPrincipal::ReportRun(const std::filesystem::path& table, const dbf::PrefixWalkReport& report, bool started) {

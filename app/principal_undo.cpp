@@ -10,15 +10,14 @@
 #include "dbf/undo.h"
 #include "platform/reporter.h"
 #include "platform/tfile_list_box.h"
-#include "platform/wait_cursor.h"
 
 namespace {
 
 // Asks `question`, "Non" by default so that a stray Enter changes nothing.
 bool Confirmed(QWidget* parent, const QString& question) {
   QMessageBox box(QMessageBox::Question, QApplication::applicationName(), question, QMessageBox::NoButton, parent);
-  QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
-  QPushButton* no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
+  QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
   box.setDefaultButton(no);
   box.setEscapeButton(no);
   box.exec();
@@ -41,14 +40,17 @@ void TPrincipal::AnnulerClick() {
 
   const auto last = dbf::FindLastRun(table);
   // A run that cannot be undone is said by the undo's own refusal, without
-  // asking first.
-  if (last && *last && (*last)->ended && !Confirmed(this, UndoQuestion(table, **last))) return;
-
+  // asking first; so is a table changed since, which every check before
+  // the question finds.
   dbf::UndoReport report;
-  {
-    const WaitCursor wait;
-    report = dbf::UndoLastRun(table);
+  bool refused = false;
+  if (last && *last && (*last)->ended) {
+    WhileAnswering([&] { report = dbf::CheckLastRun(table); });
+    refused = report.error.has_value();
+    if (!refused && !Confirmed(this, UndoQuestion(table, **last))) return;
   }
+  // The window answers while the table is written back, on a slow disk too.
+  if (!refused) WhileAnswering([&] { report = dbf::UndoLastRun(table); });
   ShowRunResult(UndoResultLine(table, report));
   if (const std::optional<QString> failure = UndoFailureMessage(table, report)) {
     if (report.end == dbf::UndoEnd::NothingToUndo) {

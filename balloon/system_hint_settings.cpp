@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "balloon/balloon_globals.h"
+#include "platform/fonts.h"
 #include "platform/tooltip_colors.h"
 
 int16_t SystemHintFontHeight(int16_t storedHeight, int16_t pixelsPerInch) {
@@ -34,8 +35,9 @@ bool GetSystemHintSettings(QFont& font, int16_t pixelsPerInch, TColor& backColor
 
 TBalloonFont MakeDefaultHintFont() {
   TBalloonFont font;
-  font.face = QFont(QStringLiteral("MS Sans Serif"));
-  font.face.setStyleHint(QFont::SansSerif);
+  // The window's face, with the faces it falls back to where the first is
+  // missing: a balloon of the default style reads as the window does.
+  font.face = DesktopSansFont();
   font.face.setPointSize(8);
   return font;
 }

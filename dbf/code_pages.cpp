@@ -23,6 +23,8 @@ constexpr CodePageTable VariantOf(CodePageTable base, const ByteChange (&changes
   return base;
 }
 
+// The tables keep eight code points a line, as they were laid out by hand.
+// clang-format off
 // The box-drawing characters of the DOS pages, bytes 0xB0 to 0xDF.
 constexpr std::array<char16_t, 48> kDosBoxes = {{
     0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
@@ -196,6 +198,7 @@ constexpr CodePageTable kCp1253 = {{
     0x03C0, 0x03C1, 0x03C2, 0x03C3, 0x03C4, 0x03C5, 0x03C6, 0x03C7,
     0x03C8, 0x03C9, 0x03CA, 0x03CB, 0x03CC, 0x03CD, 0x03CE, 0x0000,
 }};
+// clang-format on
 
 // Code page 1254 is 1252 with the Turkish letters in place of six
 // Icelandic ones, and without Ž and ž.

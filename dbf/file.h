@@ -65,6 +65,11 @@ class File {
   // is at the moment of the write: a file that another program has made
   // shorter is not grown back, the write fails instead. After a failed
   // write the file's cached pages are dropped (see Sync).
+  // The write is handed on to the device at once, and the call returns only
+  // once the writes before it have reached it (on Linux; elsewhere the
+  // sync does it all): a slow device slows the writer down as it goes
+  // rather than all at once at the sync. A write of an earlier call that the
+  // device refused fails this one.
   Result<void> WriteAt(uint64_t offset, std::span<const char> from);
 
   // Makes everything written so far durable on the device. When that fails

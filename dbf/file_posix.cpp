@@ -67,6 +67,34 @@ bool RetryInterrupted(int& retries) { return ++retries <= kInterruptedRetries &&
 // their write-back), which is why a failed sync is followed by this call.
 void DropCachedPages(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
+// Keeps the device's write-back in step with the writes: the range just
+// written starts on its way to the device at once, and everything before it
+// is waited for. A walk then runs at most one write ahead of the device, so
+// its progress is the disk's, and the sync that ends it has one block left
+// instead of the whole table, which on a slow disk (a network share) held
+// the program for as long as the table took to reach it. Returns the
+// error of a write-back that failed (0 when none did): the wait takes it from
+// the sync that would have reported it, so the caller reports it instead.
+int PaceWriteBack(int fd, uint64_t offset, size_t length) {
+#if defined(__linux__)
+  // Starting is only a hint; a system without the call leaves it all to
+  // the sync.
+  (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  // A length of 0 would mean "to the end of the file".
+  if (offset == 0) return 0;
+  for (int retries = 0;;) {
+    if (::sync_file_range(fd, 0, static_cast<off_t>(offset), SYNC_FILE_RANGE_WAIT_BEFORE) == 0) return 0;
+    if (errno == EINTR && RetryInterrupted(retries)) continue;
+    return errno == ENOSYS || errno == EINVAL || errno == ESPIPE ? 0 : errno;
+  }
+#else
+  (void)fd;
+  (void)offset;
+  (void)length;
+  return 0;
+#endif
+}
+
 // Errors of stat and open, which decide whether there is a table to open.
 Error OpenError(const std::filesystem::path& path, int error) {
   switch (error) {
@@ -199,6 +227,13 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
     }
     if (put == 0) return std::unexpected(IoError(Doing::Writing, ENOSPC));
     done += put;
+  }
+  if (const int error = PaceWriteBack(fd, offset, from.size()); error != 0) {
+    // An earlier write that never reached the device: its pages are marked
+    // clean all the same, and must not be read back as written.
+    DropCachedPages(fd);
+    if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, StopRequested()));
+    return std::unexpected(IoError(Doing::Writing, error));
   }
   return {};
 }

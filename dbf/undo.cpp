@@ -158,4 +158,32 @@ UndoReport UndoLastRun(const std::filesystem::path& path) {
   return report;
 }
 
+UndoReport CheckLastRun(const std::filesystem::path& path) {
+  UndoReport report;
+  Context context = ProgramContext();
+  context.SetReadOnly(true);
+  auto opened = context.Open(path);
+  if (!opened) {
+    report.error = opened.error();
+    return report;
+  }
+  auto loaded = LoadJournal(path);
+  if (!loaded) {
+    report.error = loaded.error();
+    return report;
+  }
+  if (!*loaded) {
+    report.end = UndoEnd::NothingToUndo;
+    report.error = NothingToUndo();
+    return report;
+  }
+  size_t field = 0;
+  if (auto checked = Check((*loaded)->journal, path, *opened, field); !checked) {
+    report.error = checked.error();
+    return report;
+  }
+  report.end = UndoEnd::Done;
+  return report;
+}
+
 }  // namespace dbf

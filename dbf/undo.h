@@ -44,4 +44,11 @@ struct UndoReport {
 // finds nothing to undo.
 UndoReport UndoLastRun(const std::filesystem::path& table);
 
+// Every check UndoLastRun makes before its first write, made now without
+// writing (the table opened for reading, under a shared lock): a caller
+// that asks the user first learns a refusal before asking. The report is
+// UndoLastRun's for a refusal (Refused or NothingToUndo, with its error);
+// Done, with no error, when the undo may go ahead.
+UndoReport CheckLastRun(const std::filesystem::path& table);
+
 }  // namespace dbf

@@ -6,9 +6,11 @@
 // is left as it was, and a run changes no byte but a field's first '0' (now
 // '7') and the three date bytes.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,18 +27,42 @@
 
 namespace {
 
-const std::string& ScratchPath() {
-  static const std::string path = [] {
+// The table, alone in a folder of its own: the engine looks for an index
+// beside a table, so a shared folder's other files would make the same
+// input take other paths from one run to the next. The folder is the first
+// free korvane-fuzz-N, so that a run in an empty TMPDIR (tools/fuzz.sh) sees
+// the same name every time: the fuzzer takes bytes the target compares
+// into its inputs, names included. The names are never freed: the handler
+// that removes the files at exit runs after the static objects are gone.
+struct Scratch {
+  std::string folder;
+  std::string table;
+};
+
+const Scratch& ScratchFiles() {
+  static const Scratch* scratch = [] {
     const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/korvane-fuzz-XXXXXX.dbf";
-    const int fd = mkstemps(pattern.data(), 4);
+    const std::string base = std::string(dir != nullptr ? dir : "/tmp") + "/korvane-fuzz-";
+    auto* made = new Scratch;
+    for (int n = 0;; ++n) {
+      made->folder = base + std::to_string(n);
+      if (mkdir(made->folder.c_str(), 0700) == 0) break;
+      if (errno != EEXIST || n == 100000) std::abort();
+    }
+    made->table = made->folder + "/ANNUAIRE.DBF";
+    const int fd = open(made->table.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) std::abort();
     close(fd);
-    std::atexit([] { unlink(ScratchPath().c_str()); });
-    return pattern;
+    (void)std::atexit([] {
+      unlink(ScratchFiles().table.c_str());
+      rmdir(ScratchFiles().folder.c_str());
+    });
+    return made;
   }();
-  return path;
+  return *scratch;
 }
+
+const std::string& ScratchPath() { return ScratchFiles().table; }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
@@ -52,7 +78,7 @@ std::string ReadFile(const std::string& path) {
   char buffer[65536];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, got);
-  std::fclose(f);
+  (void)std::fclose(f);  // read only: nothing to lose
   return out;
 }
 

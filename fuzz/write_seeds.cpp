@@ -1,19 +1,21 @@
-// Writes the fuzzer's seeds into the folder named on the command line: the
-// damaged and foreign tables of the trust tests, and two good tables.
+// Writes the made part of the fuzzer's seed set into the folder named on the
+// command line: the damaged and foreign tables of the trust tests, and two
+// good tables. Their names start with "made-"; the rest of the set is what
+// the fuzzer found (tools/fuzz.sh --merge).
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 
 namespace {
 
 constexpr size_t kLargestSeed = 64 * 1024;
 
 std::string FileName(size_t number, const std::string& name) {
-  std::string out = std::to_string(number) + "-";
+  std::string out = "made-" + std::to_string(number) + "-";
   for (const char c : name) out += (std::isalnum(static_cast<unsigned char>(c)) != 0) ? c : '_';
   return out + ".dbf";
 }

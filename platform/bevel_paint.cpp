@@ -1,6 +1,7 @@
 #include "platform/bevel_paint.h"
 
 #include <QPainter>
+#include <cstdlib>
 
 std::array<BevelLine, 4> BevelBoxLines(const QRect& rect, TBevelStyle style) {
   const TColor topLeft = style == TBevelStyle::bsLowered ? clBtnShadow : clBtnHighlight;
@@ -17,10 +18,23 @@ std::array<BevelLine, 4> BevelBoxLines(const QRect& rect, TBevelStyle style) {
   }};
 }
 
-void PaintBevelBox(QPainter& painter, const QRect& rect, TBevelStyle style) {
+bool TooFaintOn(const QColor& line, const QColor& background) {
+  // Lightness on 0..255: a difference under 32 is lost in one pixel.
+  constexpr int kLeastDifference = 32;
+  return background.isValid() && std::abs(line.lightness() - background.lightness()) < kLeastDifference;
+}
+
+void PaintBevelBox(QPainter& painter, const QRect& rect, TBevelStyle style, const QColor& background) {
   if (rect.isEmpty()) return;
-  for (const BevelLine& line : BevelBoxLines(rect, style)) {
-    painter.setPen(ColorToQColor(line.color));
+  const std::array<BevelLine, 4> lines = BevelBoxLines(rect, style);
+  for (const BevelLine& line : lines) {
+    QColor colour = ColorToQColor(line.color);
+    if (TooFaintOn(colour, background)) {
+      // The other colour of the box: the first line's, or the last's.
+      const TColor other = line.color == lines.front().color ? lines.back().color : lines.front().color;
+      if (!TooFaintOn(ColorToQColor(other), background)) colour = ColorToQColor(other);
+    }
+    painter.setPen(colour);
     painter.drawLine(line.line);
   }
 }

@@ -22,4 +22,10 @@ struct BevelLine {
 std::array<BevelLine, 4> BevelBoxLines(const QRect& rect, TBevelStyle style);
 
 // Draws those lines, system colours taken from the application's palette.
-void PaintBevelBox(QPainter& painter, const QRect& rect, TBevelStyle style);
+// Given the colour the box lies on, a line whose colour is too close to it
+// to be seen (a white highlight on the light grey of a modern desktop) is
+// drawn in the other colour, so that the box is seen whole.
+void PaintBevelBox(QPainter& painter, const QRect& rect, TBevelStyle style, const QColor& background = QColor());
+
+// Whether a one-pixel line of `line` is hard to tell from `background`.
+bool TooFaintOn(const QColor& line, const QColor& background);

@@ -21,11 +21,41 @@ QString DropDownAccessible::text(QAccessible::Text type) const {
     case QAccessible::Accelerator: {
       const QKeySequence keys = KeyboardReach(List());
       if (!keys.isEmpty()) return keys.toString(QKeySequence::NativeText);
+      // The underlined letter of the label whose buddy it is.
+      const QKeySequence label(QAccessibleWidget::text(type), QKeySequence::PortableText);
+      if (!label.isEmpty()) return label.toString(QKeySequence::NativeText);
       return QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText);
     }
     default:
       return QAccessibleWidget::text(type);
   }
+}
+
+void* DropDownAccessible::interface_cast(QAccessible::InterfaceType type) {
+  if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+  return QAccessibleWidget::interface_cast(type);
+}
+
+QString DropDownAccessible::text(int startOffset, int endOffset) const {
+  const QString shown = List()->currentText();
+  if (startOffset < 0) startOffset = 0;
+  if (endOffset < 0 || endOffset > shown.size()) endOffset = static_cast<int>(shown.size());
+  return startOffset >= endOffset ? QString() : shown.mid(startOffset, endOffset - startOffset);
+}
+
+int DropDownAccessible::characterCount() const { return static_cast<int>(List()->currentText().size()); }
+
+void DropDownAccessible::selection(int, int* startOffset, int* endOffset) const {
+  *startOffset = 0;
+  *endOffset = 0;
+}
+
+QRect DropDownAccessible::characterRect(int) const { return rect(); }
+
+QString DropDownAccessible::attributes(int, int* startOffset, int* endOffset) const {
+  *startOffset = 0;
+  *endOffset = characterCount();
+  return QString();
 }
 
 int DropDownAccessible::childCount() const { return List()->view() != nullptr ? 1 : 0; }

@@ -1,5 +1,7 @@
 #include "platform/item_height_delegate.h"
 
+#include <QPainter>
+
 ItemHeightDelegate::ItemHeightDelegate(int height, QObject* parent, int indentStep)
     : QStyledItemDelegate(parent), height_(height), indentStep_(indentStep) {}
 
@@ -14,5 +16,13 @@ void ItemHeightDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                const QModelIndex& index) const {
   QStyleOptionViewItem shifted(option);
   shifted.rect.adjust(indentStep_ * index.data(kIndentRole).toInt(), 0, 0, 0);
+  if (shifted.state & QStyle::State_Selected) {
+    // The selected item in the system's highlight whether or not its list
+    // has the focus, as the desktop's own lists paint it: a style that pales
+    // it in an unfocused list leaves the table chosen nearly invisible.
+    painter->fillRect(shifted.rect, shifted.palette.brush(QPalette::Active, QPalette::Highlight));
+    shifted.state &= ~QStyle::State_Selected;
+    shifted.palette.setColor(QPalette::Text, shifted.palette.color(QPalette::Active, QPalette::HighlightedText));
+  }
   QStyledItemDelegate::paint(painter, shifted, index);
 }

@@ -3,7 +3,8 @@
 #include <QStyledItemDelegate>
 
 // Draws items as the standard delegate does, every one `height` pixels high
-// (the style's height for 0) and shifted right by the indent level kept in the item's kIndentRole.
+// (the style's height for 0) and shifted right by the indent level kept in the item's kIndentRole;
+// the selected one in the system's highlight, focused or not.
 class ItemHeightDelegate : public QStyledItemDelegate {
   Q_OBJECT
 

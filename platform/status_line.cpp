@@ -14,9 +14,15 @@ bool IsStatusLine(const QLabel* line) { return line->property(kStatusLinePropert
 void AnnounceStatus(QLabel* line, const QString& whole) {
   if (line->accessibleName() == whole) return;
   line->setAccessibleName(whole);
+  // A screen reader speaks a notification as it appears, wherever the focus
+  // is; a name that changes it speaks only on the focused control.
+  if (!whole.isEmpty() && line->isVisible()) {
+    QAccessibleEvent shown(line, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+  }
 }
 
-StatusLineAccessible::StatusLineAccessible(QLabel* line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
+StatusLineAccessible::StatusLineAccessible(QLabel* line) : QAccessibleWidget(line, QAccessible::Notification) {}
 
 QString StatusLineAccessible::text(QAccessible::Text type) const {
   if (type == QAccessible::Name || type == QAccessible::Value) {

@@ -5,9 +5,9 @@
 class QLabel;
 
 // A line that reports what has just happened (the end of a run, say). For
-// assistive technology it is a status bar named by its whole text, even when
-// the label shows it shortened, and each new text is announced as it comes,
-// without the user moving to the line.
+// assistive technology it is a notification named by its whole text, even
+// when the label shows it shortened, and each new text is announced as it
+// comes (shown anew), without the user moving to the line.
 void MarkAsStatusLine(QLabel* line);
 bool IsStatusLine(const QLabel* line);
 

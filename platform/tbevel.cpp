@@ -8,5 +8,5 @@ TBevel::TBevel(QWidget* parent, TBevelStyle style) : QWidget(parent), FStyle(sty
 
 void TBevel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  PaintBevelBox(painter, rect(), FStyle);
+  PaintBevelBox(painter, rect(), FStyle, palette().color(backgroundRole()));
 }

@@ -43,8 +43,10 @@ bool TDirectoryListBox::SetDirectory(const fs::path& directory) {
   std::error_code error;
   if (!fs::is_directory(normal, error)) return false;
   // A directory that cannot be read would look empty; the lists stay on the
-  // last one that could.
+  // last one that could, and so does the selection that was moved to it:
+  // the tree and the file list show the same directory.
   if (fs::directory_iterator(normal, error); error) {
+    if (!FDirectory.empty()) Fill();
     CurrentReporter().ShowError(UnreadableDirectoryMessage(normal, error));
     return false;
   }

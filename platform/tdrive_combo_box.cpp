@@ -1,5 +1,8 @@
 #include "platform/tdrive_combo_box.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/tdirectory_list_box.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +23,23 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
     ShowVolumeHolding(FDirList->Directory());
   });
   if (!FDirList->Directory().empty()) ShowVolumeHolding(FDirList->Directory());
+}
+
+void TDriveComboBox::UpdateVolumes() {
+  std::vector<Volume> volumes = MountedVolumes();
+  const auto same = [](const Volume& a, const Volume& b) { return a.root == b.root && a.label == b.label; };
+  if (std::equal(volumes.begin(), volumes.end(), FVolumes.begin(), FVolumes.end(), same)) return;
+  const fs::path shown = FDirList != nullptr ? FDirList->Directory() : Drive();
+  FVolumes = std::move(volumes);
+  const QSignalBlocker quiet(this);
+  clear();
+  for (const Volume& volume : FVolumes) addItem(VolumeText(volume));
+  ShowVolumeHolding(shown);
+}
+
+void TDriveComboBox::showPopup() {
+  UpdateVolumes();
+  QComboBox::showPopup();
 }
 
 fs::path TDriveComboBox::Drive() const {

@@ -27,6 +27,13 @@ class TDriveComboBox : public QComboBox {
 
   const std::vector<Volume>& Volumes() const { return FVolumes; }
 
+  // Reads the mounted volumes again (a drive added since, a medium put in
+  // or taken out), keeping the one holding the directory list's directory.
+  void UpdateVolumes();
+
+  // Opening the list brings it up to date first.
+  void showPopup() override;
+
  private:
   void ShowVolumeHolding(const std::filesystem::path& path);
   void VolumeChosen(int index);

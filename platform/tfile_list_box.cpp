@@ -1,5 +1,8 @@
 #include "platform/tfile_list_box.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
+
 #include "platform/file_names.h"
 #include "platform/item_height_delegate.h"
 
@@ -55,6 +58,27 @@ bool TFileListBox::SelectFile(const NativeName& name) {
     }
   }
   return false;
+}
+
+void TFileListBox::keyPressEvent(QKeyEvent* event) {
+  // With nothing selected yet (a lone table, say), Down or Up selects the
+  // item under the focus, as the directory list, which always has one
+  // selected, would move to it.
+  if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && event->modifiers() == Qt::NoModifier &&
+      selectedItems().isEmpty() && count() > 0) {
+    const int row = currentRow() >= 0 ? currentRow() : (event->key() == Qt::Key_Down ? 0 : count() - 1);
+    setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    // The item under the focus did not move, so nothing told a screen
+    // reader; the table picked is said as a move to it would say it.
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(row);
+    QAccessible::updateAccessibility(&focus);
+    QAccessibleEvent selected(this, QAccessible::Selection);
+    selected.setChild(row);
+    QAccessible::updateAccessibility(&selected);
+    return;
+  }
+  QListWidget::keyPressEvent(event);
 }
 
 void TFileListBox::SetItemHeight(int height) { setItemDelegate(new ItemHeightDelegate(height, this)); }

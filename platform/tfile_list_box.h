@@ -35,6 +35,9 @@ class TFileListBox : public QListWidget {
   // Each item's height; 0 leaves the style's.
   void SetItemHeight(int height);
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  signals:
   // The selection has changed, reloading included.
   void Change();

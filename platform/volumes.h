@@ -11,7 +11,7 @@ struct Volume {
 };
 
 // The mounted, ready volumes, sorted by where they are mounted. On Windows
-// every drive letter, named when its medium is in.
+// every drive letter, named by its volume or else by its kind.
 std::vector<Volume> MountedVolumes();
 
 // The index in `volumes` of the one holding `path` (the deepest mount point

@@ -20,7 +20,8 @@ wchar_t DriveLetter(const fs::path& path) {
   return static_cast<wchar_t>(std::towupper(name[0]));
 }
 
-// The name of the drive's volume, empty when it has none or no medium is in.
+// The name of the drive's volume, else the name of its kind ("Disque
+// local"); empty when no medium is in a drive of an unknown kind.
 QString VolumeLabel(const fs::path& root) {
   // No "insert a disk" box for an empty floppy or card reader.
   const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -28,7 +29,16 @@ QString VolumeLabel(const fs::path& root) {
   const BOOL read = GetVolumeInformationW(root.c_str(), label.data(), static_cast<DWORD>(label.size()), nullptr,
                                           nullptr, nullptr, nullptr, 0);
   SetErrorMode(oldMode);
-  return read ? QString::fromWCharArray(label.data()) : QString();
+  if (read && label[0] != L'\0') return QString::fromWCharArray(label.data());
+  // A volume without a name is named by its kind, as the desktop does.
+  switch (GetDriveTypeW(root.c_str())) {
+    case DRIVE_FIXED: return QStringLiteral("Disque local");
+    case DRIVE_REMOVABLE: return QStringLiteral("Disque amovible");
+    case DRIVE_REMOTE: return QStringLiteral("Lecteur réseau");
+    case DRIVE_CDROM: return QStringLiteral("Lecteur de CD");
+    case DRIVE_RAMDISK: return QStringLiteral("Disque virtuel");
+    default: return QString();
+  }
 }
 
 // The directory each drive was last left in. A drive not yet visited starts

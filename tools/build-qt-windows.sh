@@ -3,8 +3,12 @@
 # own sources of the Qt installed on this machine, and prints its folder.
 #   tools/build-qt-windows.sh           -> ~/.cache/korvane/qt-VERSION-mingw64
 # The build is cached: it runs again only when the folder is missing, the
-# installed Qt's version changed, or this script or its toolchain did. KORVANE_QT_CACHE moves the cache,
-# KORVANE_QT_JOBS sets the build's parallel jobs (8 at most by default).
+# installed Qt's version changed, or what makes the Qt did (the configure
+# line below or the toolchain); editing the rest of this script keeps the
+# cache. Each build works in a folder of its own and moves the finished Qt
+# into place, so that two builds at once never undo each other's work.
+# KORVANE_QT_CACHE moves the cache, KORVANE_QT_JOBS sets the build's
+# parallel jobs (8 at most by default).
 #
 # The sources come through apt-get with a source list and state folder of
 # our own (its -o Dir:: options), so the system's apt configuration stays as
@@ -18,23 +22,64 @@ base_version=$(version_of qt6-base-dev)
 cache_root=${KORVANE_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvane}
 prefix="$cache_root/qt-${base_version}-mingw64"
 stamp="$prefix/korvane-qt.stamp"
-# The stamp names the version and this script with its toolchain, so that a
-# change of either builds Qt again.
-recipe=$(cat "$0" "$toolchain_source" | sha256sum | cut -c1-16)
-wanted="qtbase $base_version recipe $recipe"
 
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
+# The smallest Qt the window needs: Core, Gui, Widgets (and Test for the
+# tests), the windows, minimal and offscreen platforms, the windowsvista
+# style; the third-party libraries Qt bundles, none of the system's.
+# Direct2D stays: Qt Gui builds the DirectWrite font database only with it.
+# The offscreen platform needs FreeType. The +dfsg sources lack the wintab
+# headers, hence no tablet events.
+configure_options=(
+  -xplatform win32-g++ -qt-host-path /usr
+  -static -static-runtime -release -opensource -confirm-license
+  -nomake examples -nomake tests
+  -no-opengl -no-dbus -no-icu -no-fontconfig -no-libjpeg
+  -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -qt-freetype -qt-doubleconversion
+  -no-feature-network -no-feature-sql -no-feature-printsupport
+  -no-feature-concurrent -no-feature-xml -no-feature-vulkan
+  -no-feature-direct2d1_1 -no-feature-tabletevent
+)
+# The stamp names the version and the recipe: the configure line and the
+# toolchain, nothing else of this script.
+recipe=$( { printf '%s\n' "${configure_options[@]}"; cat "$toolchain_source"; } | sha256sum | cut -c1-16)
+wanted="qtbase $base_version recipe $recipe"
+# Caches stamped when the whole script was hashed, each with the recipe it
+# was built by (the same configure line and toolchain as that recipe).
+declare -A earlier_stamps=([e54a09227f6ac17f]=c4d5c199e544aa2e)
+
+cached() {
+  [ -f "$stamp" ] || return 1
+  local held
+  held=$(cat "$stamp")
+  [ "$held" = "$wanted" ] && return 0
+  local old=${held##* recipe }
+  [ "${held% recipe *}" = "qtbase $base_version" ] && [ "${earlier_stamps[$old]:-}" = "$recipe" ]
+}
+
+if cached; then
   echo "$prefix"
   exit 0
 fi
 
 nproc_jobs=$(nproc)
 jobs=${KORVANE_QT_JOBS:-$(( nproc_jobs < 8 ? nproc_jobs : 8 ))}
-work="$cache_root/work-${base_version}"
+# This build's own folders: its sources and objects, and the stage it
+# installs into before the finished Qt replaces the cache's.
+work="$cache_root/work-${base_version}.$$"
+stage="$work/stage"
 apt_dir="$work/apt"
-rm -rf "$prefix" "$work"
+trap 'rm -rf "$work"' EXIT
+rm -rf "$work"
 mkdir -p "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial" \
          "$apt_dir/sources.list.d" "$work/src"
+# The Qt built refers to its toolchain by this path for ever: one file per
+# toolchain content, outside every Qt folder, written whole or not at all.
+toolchain="$cache_root/toolchains/toolchain-mingw64-qt-$(sha256sum < "$toolchain_source" | cut -c1-16).cmake"
+if [ ! -f "$toolchain" ]; then
+  mkdir -p "$(dirname "$toolchain")"
+  cp "$toolchain_source" "$toolchain.$$"
+  mv "$toolchain.$$" "$toolchain"
+fi
 # Debian 12's main archive, sources only.
 echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
   > "$apt_dir/sources.list"
@@ -58,36 +103,26 @@ time {
   } >&2
   base_src=$(ls -d "$work"/src/qt6-base-*/)
 
-  mkdir -p "$prefix"
-  cp "$toolchain_source" "$prefix/toolchain-mingw64-qt.cmake"
-
-  # The smallest Qt the window needs: Core, Gui, Widgets (and Test for the
-  # tests), the windows, minimal and offscreen platforms, the windowsvista
-  # style; the third-party libraries Qt bundles, none of the system's.
-  # Direct2D stays: Qt Gui builds the DirectWrite font database only with it.
-  # The offscreen platform needs FreeType. The +dfsg sources lack the wintab
-  # headers, hence no tablet events.
   mkdir -p "$work/build-base"
   cd "$work/build-base"
   {
-    "$base_src/configure" -prefix "$prefix" \
-      -xplatform win32-g++ -qt-host-path /usr \
-      -static -static-runtime -release -opensource -confirm-license \
-      -nomake examples -nomake tests \
-      -no-opengl -no-dbus -no-icu -no-fontconfig -no-libjpeg \
-      -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -qt-freetype -qt-doubleconversion \
-      -no-feature-network -no-feature-sql -no-feature-printsupport \
-      -no-feature-concurrent -no-feature-xml -no-feature-vulkan \
-      -no-feature-direct2d1_1 -no-feature-tabletevent \
+    "$base_src/configure" -prefix "$prefix" "${configure_options[@]}" \
       -- -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$prefix/toolchain-mingw64-qt.cmake" \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
     cmake --build . --parallel "$jobs"
-    cmake --install .
+    DESTDIR="$stage" cmake --install .
   } >&2
 
-} 2> >(tee "$cache_root/qt-build.log" >&2)
+} 2> >(tee "$work/qt-build.log" >&2)
 
-rm -rf "$work"
-echo "$wanted" > "$stamp"
+# The finished Qt, stamped, takes the place of the cache's in two renames
+# on one file system; the one it replaces goes last.
+cp "$toolchain_source" "$stage$prefix/toolchain-mingw64-qt.cmake"
+echo "$wanted" > "$stage$prefix/korvane-qt.stamp"
+mv "$work/qt-build.log" "$cache_root/qt-build.log"
+mv "$stage$prefix" "$prefix.new.$$"
+if [ -d "$prefix" ]; then mv "$prefix" "$prefix.old.$$"; fi
+mv "$prefix.new.$$" "$prefix"
+rm -rf "$prefix.old.$$"
 echo "$prefix"

@@ -124,8 +124,9 @@ StreamWriter::StreamWriter(const std::filesystem::path& path, TableDesign design
   buffer_.reserve(1 << 20);
 }
 
+// A writer never finished has failed already: its close has nothing to add.
 StreamWriter::~StreamWriter() {
-  if (file_) std::fclose(file_);
+  if (file_) (void)std::fclose(file_);
 }
 
 void StreamWriter::Add(const Record& record) {

@@ -101,9 +101,9 @@ EXPECTED = [
     (pyatspi.ROLE_PUSH_BUTTON, "Transformer...", "Lance la transformation des préfixes"),
     (pyatspi.ROLE_PUSH_BUTTON, "Quitter", "Sortie du programme"),
     (pyatspi.ROLE_LIST, "Répertoire", "Répertoire qui contient les annuaires"),
-    (pyatspi.ROLE_COMBO_BOX, "Disque", "Disque ou se trouvent les annuaire"),
+    (pyatspi.ROLE_COMBO_BOX, "Disque", "Disque où se trouvent les annuaires"),
     (pyatspi.ROLE_LIST, "Annuaire", "Nom de l'annuaire à transformer"),
-    (pyatspi.ROLE_COMBO_BOX, "Numéro :", "Nom du champ sur lequel va porter le transformation du préfixe"),
+    (pyatspi.ROLE_COMBO_BOX, "Numéro :", "Nom du champ sur lequel va porter la transformation du préfixe"),
     (pyatspi.ROLE_COMBO_BOX, "Avant :",
      "Ancien préfixe. Le numéro ne sera transformé que s'il commence par ce chiffre"),
     (pyatspi.ROLE_COMBO_BOX, "Après :", "Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro"),
@@ -210,19 +210,20 @@ def main():
     xdotool("key", "alt+t")
 
     def status_line():
-        return find(window, pyatspi.ROLE_STATUS_BAR)
+        return find(window, pyatspi.ROLE_NOTIFICATION)
 
     check(wait_for(lambda: status_line() is not None and status_line().name != "", 30),
-          "no status bar with the run's line after the run")
+          "no notification with the run's line after the run")
     pump(0.5)
     line = status_line()
     if line is not None:
         print("run line:", line.name)
         check(line.name.startswith("ANNUAIRE.DBF : ") and "numéros changés" in line.name,
               f"the run line reads «{line.name}»")
-        announced = [e for e in events if e.type == "object:property-change:accessible-name"
-                     and e.source.getRole() == pyatspi.ROLE_STATUS_BAR]
-        check(len(announced) >= 1, "the run line was not announced (no name change of the status bar)")
+        # A screen reader speaks a notification as it is shown.
+        announced = [e for e in events if e.type == "object:state-changed:showing" and e.detail1 == 1
+                     and e.source.getRole() == pyatspi.ROLE_NOTIFICATION]
+        check(len(announced) >= 1, "the run line was not announced (the notification was never shown)")
     if meter is not None:
         values = [e for e in events if e.type == "object:property-change:accessible-value"
                   and e.source.getRole() == pyatspi.ROLE_PROGRESS_BAR]

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QTest>
 #include <unistd.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,24 +117,37 @@ TEST_F(FieldListingTest, TheNextListingSetsChosenDigitsBack) {
   EXPECT_EQ(State(), (WindowState{{"CODE", "VILLE"}, 0, 0, 7, true}));
 }
 
-TEST_F(FieldListingTest, ChangingDirectoryLeavesTheListAndTheButton) {
-  Select("annuaire.dbf");
-  window.PrefixeAvant->setCurrentIndex(3);
-  const WindowState listed = State();
-  window.DirectoryListBox1->SetDirectory(dir / "sous");
-  EXPECT_TRUE(window.FileListBox1->FileName().empty());
-  EXPECT_EQ(State(), listed);
-  window.DirectoryListBox1->SetDirectory(dir.Path());
-  EXPECT_EQ(State(), listed);
-}
-
-TEST_F(FieldListingTest, AFileGoneSinceItWasListedChangesNothing) {
-  Select("annuaire.dbf");
-  const WindowState listed = State();
-  fs::remove(dir / "clients.dbf");
-  Select("clients.dbf");
-  EXPECT_EQ(State(), listed);
-  EXPECT_TRUE(reporter.messages.isEmpty());
+// What the window shows follows the folder and the table shown: a folder
+// without a table, or a table gone since it was listed, leaves no field, no
+// button to click and no line of an earlier run.
+TEST_F(FieldListingTest, NothingStaysOfATableNoLongerShown) {
+  const WindowState empty{{}, -1, 3, 7, false};
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"a folder without a table", [&] { window.DirectoryListBox1->SetDirectory(dir / "sous"); }},
+      {"a table removed, then clicked",
+       [&] {
+         fs::remove(dir / "clients.dbf");
+         Select("clients.dbf");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.DirectoryListBox1->SetDirectory(dir.Path());
+    WriteTable(dir / "clients.dbf", {"CODE", "VILLE"});
+    window.FileListBox1->Update();
+    Select("annuaire.dbf");
+    window.PrefixeAvant->setCurrentIndex(3);
+    window.ShowRunResult(QStringLiteral("annuaire.dbf : transformation annulée, 2 numéros remis."));
+    c.leave();
+    EXPECT_EQ(State(), empty);
+    EXPECT_TRUE(window.RunResult().isEmpty()) << window.RunResult().toStdString();
+    EXPECT_TRUE(window.Auteur->isVisibleTo(&window)) << "the credit line is back";
+    EXPECT_TRUE(reporter.messages.isEmpty());
+  }
 }
 
 TEST_F(FieldListingTest, AListingLeavesTheTableUntouchedAndUnlocked) {
@@ -291,6 +306,9 @@ TEST_F(FieldListingTest, AnUnreadableDirectoryIsSaidAndTheListsStayOnTheLastRead
                                                  "droit d'en lire le contenu.")
                                       .arg(QString::fromStdString((dir / "ferme").native())));
   EXPECT_EQ(window.DirectoryListBox1->Directory(), dir.Path());
+  const int current = window.DirectoryListBox1->currentRow();
+  EXPECT_EQ(window.DirectoryListBox1->ItemDirectory(current), dir.Path()) << "the tree shows the unreadable one";
+  EXPECT_TRUE(window.DirectoryListBox1->item(current)->isSelected());
   EXPECT_EQ(Items(*window.FileListBox1), (QStringList{"annuaire.dbf", "clients.dbf", "faux.dbf"}));
   EXPECT_EQ(window.FileListBox1->FileName(), dir / "annuaire.dbf");
   EXPECT_EQ(State(), listed);

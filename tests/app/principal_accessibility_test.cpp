@@ -38,9 +38,9 @@ TEST(PrincipalAccessibility, EveryControlSaysWhatItIsForAndWhatItsHintSays) {
        QStringLiteral("Répertoire qui contient les annuaires")},
       // The long half, which differs from the balloon's short one.
       {window.DriveComboBox1, QAccessible::ComboBox, QStringLiteral("Disque"),
-       QStringLiteral("Disque ou se trouvent les annuaire")},
+       QStringLiteral("Disque où se trouvent les annuaires")},
       {window.ListeChamps, QAccessible::ComboBox, QStringLiteral("Numéro :"),
-       QStringLiteral("Nom du champ sur lequel va porter le transformation du préfixe")},
+       QStringLiteral("Nom du champ sur lequel va porter la transformation du préfixe")},
       {window.PrefixeAvant, QAccessible::ComboBox, QStringLiteral("Avant :"),
        QStringLiteral("Ancien préfixe. Le numéro ne sera transformé que s'il commence par ce chiffre")},
       {window.PrefixeApres, QAccessible::ComboBox, QStringLiteral("Après :"),
@@ -57,10 +57,10 @@ TEST(PrincipalAccessibility, EveryControlSaysWhatItIsForAndWhatItsHintSays) {
   }
   EXPECT_EQ(Face(&window)->role(), QAccessible::Window);
   EXPECT_EQ(Face(&window)->text(QAccessible::Name), QStringLiteral("Transformation des Korvane"));
-  // The captions are shown as they were, without a marked letter.
-  EXPECT_EQ(window.Label5->text(), QStringLiteral("Numéro :"));
-  EXPECT_EQ(window.Label3->text(), QStringLiteral("Avant :"));
-  EXPECT_EQ(window.Label4->text(), QStringLiteral("Après :"));
+  // The captions mark the letter that reaches their list; the names do not.
+  EXPECT_EQ(window.Label5->text(), QStringLiteral("&Numéro :"));
+  EXPECT_EQ(window.Label3->text(), QStringLiteral("A&vant :"));
+  EXPECT_EQ(window.Label4->text(), QStringLiteral("A&près :"));
 }
 
 TEST(PrincipalAccessibility, DigitListsTellTheirDigitAsTheirValue) {
@@ -70,6 +70,11 @@ TEST(PrincipalAccessibility, DigitListsTellTheirDigitAsTheirValue) {
   window.PrefixeApres->setCurrentIndex(7);
   EXPECT_EQ(Face(window.PrefixeAvant)->text(QAccessible::Value), QStringLiteral("0"));
   EXPECT_EQ(Face(window.PrefixeApres)->text(QAccessible::Value), QStringLiteral("7"));
+  // And as their text, where a screen reader looks for what a drop-down
+  // list shows when it gets the focus.
+  QAccessibleTextInterface* text = Face(window.PrefixeAvant)->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("0"));
   // Named by its label still, whatever digit it holds.
   EXPECT_EQ(Face(window.PrefixeApres)->text(QAccessible::Name), QStringLiteral("Après :"));
 }
@@ -85,9 +90,9 @@ TEST(PrincipalAccessibility, MeterValueIsThePercentageOfTheRun) {
   EXPECT_EQ(value->maximumValue().toInt(), 100);
 }
 
-TEST(PrincipalAccessibility, RunLineIsAStatusBarNamedByTheWholeLine) {
+TEST(PrincipalAccessibility, RunLineIsANotificationNamedByTheWholeLine) {
   TPrincipal window(96);
-  EXPECT_EQ(Face(window.Resultat)->role(), QAccessible::StatusBar);
+  EXPECT_EQ(Face(window.Resultat)->role(), QAccessible::Notification);
   EXPECT_EQ(Face(window.Auteur)->role(), QAccessible::StaticText);
   const QString line = QStringLiteral(
       "« UN ANNUAIRE AU NOM BIEN PLUS LONG QUE LE PANNEAU NE PEUT EN MONTRER.DBF » : 40 enregistrements "
@@ -113,7 +118,8 @@ TEST(PrincipalAccessibility, AltLettersReachTheThreeDropDownLists) {
     window.FileListBox1->setFocus();
     QTest::keyClick(window.FileListBox1, key, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), control);
-    EXPECT_FALSE(Face(control)->text(QAccessible::Accelerator).isEmpty());
+    EXPECT_EQ(Face(control)->text(QAccessible::Accelerator),
+              QKeySequence(Qt::ALT | key).toString(QKeySequence::NativeText));
   }
 }
 

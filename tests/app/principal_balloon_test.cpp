@@ -88,7 +88,7 @@ TEST_F(PrincipalBalloonTest, TheControlsHintsShowAsBalloonsOfTheDefaultStyle) {
   const Case cases[] = {
       {window.Transferer, "Lance la transformation des préfixes"},
       {window.FileListBox1, "Nom de l'annuaire à transformer"},
-      {window.DriveComboBox1, "Disque ou se trouvent le(s) annuaire(s)"},
+      {window.DriveComboBox1, "Disque où se trouvent le(s) annuaire(s)"},
       {window.PrefixeApres, "Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro"},
       {window.Quitter, nullptr},
       {window.Label3, nullptr},

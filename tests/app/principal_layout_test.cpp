@@ -164,9 +164,9 @@ TEST(PrincipalTest, StartState) {
   EXPECT_EQ(window.Annuaire->text(), QStringLiteral(" 1. Annuaire "));
   EXPECT_EQ(window.Label1->text(), QStringLiteral(" 2. Champ "));
   EXPECT_EQ(window.Label2->text(), QStringLiteral(" 3. Préfixe "));
-  EXPECT_EQ(window.Label3->text(), QStringLiteral("Avant :"));
-  EXPECT_EQ(window.Label4->text(), QStringLiteral("Après :"));
-  EXPECT_EQ(window.Label5->text(), QStringLiteral("Numéro :"));
+  EXPECT_EQ(window.Label3->text(), QStringLiteral("A&vant :"));
+  EXPECT_EQ(window.Label4->text(), QStringLiteral("A&près :"));
+  EXPECT_EQ(window.Label5->text(), QStringLiteral("&Numéro :"));
   EXPECT_FALSE(window.Auteur->text().isEmpty());
   EXPECT_TRUE(window.Auteur->alignment().testFlag(Qt::AlignHCenter));
 }
@@ -203,9 +203,9 @@ TEST(PrincipalTest, EachControlShowsTheShortHalfOfItsHintOrNothing) {
       {"Transferer", "Lance la transformation des préfixes"},
       {"Quitter", nullptr},
       {"DirectoryListBox1", "Répertoire qui contient les annuaires"},
-      {"DriveComboBox1", "Disque ou se trouvent le(s) annuaire(s)"},
+      {"DriveComboBox1", "Disque où se trouvent le(s) annuaire(s)"},
       {"FileListBox1", "Nom de l'annuaire à transformer"},
-      {"ListeChamps", "Nom du champ sur lequel va porter le transformation du préfixe"},
+      {"ListeChamps", "Nom du champ sur lequel va porter la transformation du préfixe"},
       {"PrefixeAvant", "Ancien préfixe. Le numéro ne sera transformé que s'il commence par ce chiffre"},
       {"PrefixeApres", "Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro"},
       {"Annuaire", nullptr}, {"Label5", nullptr}, {"Bevel1", nullptr}, {"PanneauInfos", nullptr},
@@ -224,7 +224,7 @@ TEST(PrincipalTest, EachControlShowsTheShortHalfOfItsHintOrNothing) {
       EXPECT_EQ(hints.HintWindow()->Caption(), QString::fromUtf8(c.shortHint));
     }
   }
-  EXPECT_EQ(GetLongHint(OwnHint(window.DriveComboBox1)), QStringLiteral("Disque ou se trouvent les annuaire"));
+  EXPECT_EQ(GetLongHint(OwnHint(window.DriveComboBox1)), QStringLiteral("Disque où se trouvent les annuaires"));
   EXPECT_EQ(OwnHint(window.Quitter), QStringLiteral("Sortie du programme"));
 }
 

@@ -37,7 +37,7 @@ class Answerer {
         if (box == nullptr || !box->isVisible()) continue;
         question = box->text();
         for (QAbstractButton* button : box->buttons()) {
-          if (button->text() == answer_) button->click();
+          if (button->text().remove(QLatin1Char('&')) == answer_) button->click();
         }
         timer_.stop();
         return;
@@ -122,14 +122,14 @@ TEST_F(PrincipalUndoTest, CtrlZAsksNamingTheTableAndTheCountThenGivesTheTableBac
   EXPECT_TRUE(ReadBytes(table) == original);
 }
 
-TEST_F(PrincipalUndoTest, ATableChangedSinceTheRunIsRefusedWithTheReason) {
+TEST_F(PrincipalUndoTest, ATableChangedSinceTheRunIsRefusedWithTheReasonBeforeAnyQuestion) {
   window.TransfererClick();
   std::string changed = ReadBytes(table);
   changed.back() = 'x';  // the end-of-file marker: the size stays, a byte changes
   changed += 'y';
   test_support::WriteBytes(table, changed);
 
-  ASSERT_TRUE(CtrlZ("Oui"));
+  EXPECT_FALSE(CtrlZ("Oui")) << "asked although the undo was bound to be refused";
   EXPECT_TRUE(ReadBytes(table) == changed);
   ASSERT_EQ(reporter.messages.size(), 1);
   EXPECT_TRUE(reporter.messages[0].endsWith("La taille de la table a changé depuis la dernière transformation (" +

@@ -22,11 +22,13 @@
 #include <vector>
 
 #include "app/principal.h"
+#include "app/result_line.h"
 #include "app/run_messages.h"
 #include "expected_run.h"
 #include "feedback/tneatometer.h"
 #include "other_process.h"
 #include "tests/support/peer_table.h"
+#include "platform/hint_text.h"
 #include "platform/tbutton.h"
 #include "platform/tdirectory_list_box.h"
 #include "platform/tdrive_combo_box.h"
@@ -271,7 +273,7 @@ TEST_F(RunTest, TheSecondOfTwoFieldsOfOneNameIsTheOneChanged) {
   EXPECT_EQ(after, expected.bytes) << test_support::DescribeDifferences(expected.bytes, after);
 }
 
-TEST_F(RunTest, NoFileSelectedChangesNothingAndLeavesBothButtonsEnabled) {
+TEST_F(RunTest, NoFileSelectedChangesNothingAndLeavesOnlyQuitterEnabled) {
   const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"014"}}));
   Choose("annuaire.dbf", "TEL");
   const FileSnapshot before = Snapshot(table);
@@ -279,8 +281,11 @@ TEST_F(RunTest, NoFileSelectedChangesNothingAndLeavesBothButtonsEnabled) {
   window.DirectoryListBox1->SetDirectory(dir / "sous");
   ASSERT_TRUE(window.FileListBox1->FileName().empty());
 
+  EXPECT_FALSE(window.Transferer->isEnabled()) << "no table, nothing to run";
   EXPECT_TRUE(Run().empty()) << "the meter never moved";
-  ExpectWindowGivenBack();
+  EXPECT_FALSE(window.Transferer->isEnabled());
+  EXPECT_TRUE(window.Quitter->isEnabled());
+  EXPECT_FALSE(window.Running());
   EXPECT_EQ(window.Progression->PaintCount(), 0) << "the meter was never shown";
   EXPECT_EQ(Snapshot(table), before);
   EXPECT_TRUE(reporter.messages.isEmpty());
@@ -444,6 +449,45 @@ TEST_F(RunTest, ClosingTheWindowDuringARunWaitsForTheEndOfTheTable) {
   EXPECT_TRUE(AnotherProcessCanOpen(table));
 }
 
+// What the user does while the end of a run holds the window (the sync that
+// closes the table, long on a slow disk) meets the controls as they were
+// then, disabled: a click on Transformer starts no second run, and Escape
+// does not close the window once the run is done.
+TEST_F(RunTest, AClickAndAnEscapeQueuedWhileTheTableClosesDoNothingLater) {
+  const int n = 5;
+  WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  Choose("annuaire.dbf", "TEL");
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  int runsStarted = 0;
+  const QMetaObject::Connection starts =
+      QObject::connect(&window, &TPrincipal::Progressed, [&](qint64 visited) { runsStarted += visited == 0; });
+  bool delivered = false;
+  auto userActs = [&] {
+    QTest::mouseClick(window.Transferer, Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    delivered = true;
+  };
+  Run([&](qint64 visited) {
+    // Queued twice: the last pass of the run delivers only the first, so the
+    // input itself is waiting while the table closes.
+    if (visited == n) {
+      QMetaObject::invokeMethod(
+          &window, [&] { QMetaObject::invokeMethod(&window, userActs, Qt::QueuedConnection); }, Qt::QueuedConnection);
+    }
+  });
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  QObject::disconnect(starts);
+
+  EXPECT_TRUE(delivered);
+  EXPECT_EQ(runsStarted, 1) << "the click started a second run";
+  EXPECT_TRUE(window.isVisible()) << "the Escape closed the window";
+  EXPECT_EQ(window.RunResult(), QStringLiteral("annuaire.dbf : 5 numéros changés sur 5. Ctrl+Z pour annuler."));
+  ExpectWindowGivenBack();
+}
+
 TEST_F(RunTest, QuitterCannotCloseTheWindowDuringARun) {
   WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(3, {"01"})));
   Choose("annuaire.dbf", "TEL");
@@ -487,8 +531,9 @@ TEST_F(RunTest, AListingDuringARunWorksButDoesNotEnableTransferer) {
   EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), std::vector<PeerRecord>(5, {Padded("71"), false}));
 }
 
-// The run reads the digits for every record: a listing nested in it must not
-// put its preset 0 and 7 in place of the digits the user chose for this run.
+// The run reads its digits once, when it starts: a listing nested in it
+// must neither put its preset 0 and 7 in the lists in place of the digits
+// the run uses, nor change what the run writes.
 TEST_F(RunTest, AListingDuringARunKeepsTheDigitsOfTheRun) {
   const fs::path table =
       WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"31"}, {"32"}, {"03"}, {"34"}, {"05"}}));
@@ -561,16 +606,26 @@ TEST_F(RefusedRunTest, AFieldNoLongerInTheTable) {
   ExpectRefused(table, Snapshot(table), QStringLiteral("« TEL »"));
 }
 
-TEST_F(RefusedRunTest, AMemoField) {
+// A field whose bytes are not text is listed as such and cannot start a run:
+// the user learns it on choosing the field, not after clicking.
+TEST_F(RunTest, AMemoFieldIsListedAsSuchAndCannotRun) {
   dbf_writer::TableDesign design;
   design.version = 0x83;  // dBASE III with a memo file
   design.fields = {{"NOM", 'C', 8, 0}, {"NOTES", 'M', 10, 0}};
   const fs::path table = WriteTable("annuaire.dbf", design, {{{"A", "0000000001"}}});
   test_support::WriteBytes(dir / "annuaire.dbt", std::string(1024, '\0'));
-  Choose("annuaire.dbf", "NOTES");
-  ExpectRefused(table, Snapshot(table), QStringLiteral("mémo"));
-  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("n'a pas été transformé")));
-  EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("ses octets ne sont pas du texte")));
+  const FileSnapshot before = Snapshot(table);
+  ASSERT_TRUE(window.FileListBox1->SelectFile("annuaire.dbf"));
+  EXPECT_EQ(window.ListeChamps->itemText(1), QStringLiteral("NOTES (mémo)"));
+  EXPECT_TRUE(window.Transferer->isEnabled()) << "NOM, the first field, is text";
+  window.ListeChamps->setCurrentIndex(1);
+  EXPECT_FALSE(window.Transferer->isEnabled());
+  EXPECT_TRUE(Run().empty()) << "the run never started";
+  EXPECT_FALSE(window.Transferer->isEnabled());
+  EXPECT_EQ(Snapshot(table), before);
+  EXPECT_TRUE(reporter.messages.isEmpty());
+  window.ListeChamps->setCurrentIndex(0);
+  EXPECT_TRUE(window.Transferer->isEnabled());
 }
 
 TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
@@ -742,16 +797,56 @@ TEST_F(PanelLineTest, ARunStoppedMidwaySaysWhereItStopped) {
       << window.RunResult().toStdString();
 }
 
-TEST_F(PanelLineTest, ALineWiderThanThePanelIsShortenedOnScreenOnly) {
-  const std::string name = std::string(120, 'a') + ".dbf";
-  WriteTable(name, DirectoryDesign(), DirectoryRecords({{"014"}}));
+TEST_F(PanelLineTest, ALineWiderThanThePanelShortensTheTableNameNeverTheCounts) {
+  const std::string name = "Répertoire téléphonique de l'agence " + std::string(80, 'a') + ".dbf";
+  std::vector<Number> numbers(20, {"014"});
+  numbers[3].tel = "104";
+  WriteTable(name, DirectoryDesign(), DirectoryRecords(numbers));
   Choose(name, "TEL");
   Run();
-  const QString whole = QString::fromStdString(name) + QStringLiteral(" : 1 numéro changé sur 1. Ctrl+Z pour annuler.");
+  const QString counts = QStringLiteral(" : 19 numéros changés sur 20. Ctrl+Z pour annuler.");
+  const QString whole = QString::fromStdString(name) + counts;
   EXPECT_EQ(window.RunResult(), whole);
-  EXPECT_NE(window.Resultat->text(), whole);
-  EXPECT_LE(window.Resultat->fontMetrics().horizontalAdvance(window.Resultat->text()), window.Resultat->width());
-  EXPECT_TRUE(window.Resultat->text().endsWith(QStringLiteral("Ctrl+Z pour annuler.")));
+  const QString shown = window.Resultat->text();
+  EXPECT_NE(shown, whole);
+  EXPECT_LE(window.Resultat->fontMetrics().horizontalAdvance(shown), window.Resultat->width());
+  EXPECT_TRUE(shown.endsWith(counts)) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Répertoire"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(GetShortHint(OwnHint(window.Resultat)), whole) << "the hint gives the whole line";
+  EXPECT_TRUE(ShowsHint(window.Resultat));
+  EXPECT_EQ(window.Resultat->accessibleName(), whole);
+}
+
+struct FitCase {
+  const char* name;
+  const char* line;
+  const char* table;
+  int widthInChars;  // the room, in widths of "0"
+  const char* kept;  // a part that must be shown whole
+};
+
+TEST(FittedResultLineTest, TheCountsStayWholeAsLongAsTheyFit) {
+  const QFont font(QStringLiteral("DejaVu Sans"), 9);
+  const QFontMetrics metrics(font);
+  const FitCase cases[] = {
+      {"a line that fits is left alone", "A.DBF : 3 numéros changés sur 5.", "A.DBF", 80, "A.DBF : 3 numéros changés sur 5."},
+      {"a long name is cut in its middle",
+       "ENORME_ANNUAIRE_DE_LA_REGION_PARISIENNE.DBF : 1 068 475 numéros changés sur 5 000 000",
+       "ENORME_ANNUAIRE_DE_LA_REGION_PARISIENNE.DBF", 60, " : 1 068 475 numéros changés sur 5 000 000"},
+      {"no room for a name: the counts come first",
+       "ENORME.DBF : 1 068 475 numéros changés sur 5 000 000. Ctrl+Z pour annuler.", "ENORME.DBF", 30,
+       " : 1 068 475 numéros"},
+      {"a line that does not start with the name is cut at its end",
+       "Une ligne sans nom de table devant, bien trop longue pour la place", "ENORME.DBF", 20, "Une ligne"},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int width = c.widthInChars * metrics.horizontalAdvance(QLatin1Char('0'));
+    const QString fitted = FittedResultLine(QString::fromUtf8(c.line), QString::fromUtf8(c.table), metrics, width);
+    EXPECT_LE(metrics.horizontalAdvance(fitted), width) << fitted.toStdString();
+    EXPECT_TRUE(fitted.contains(QString::fromUtf8(c.kept))) << fitted.toStdString();
+  }
 }
 
 }  // namespace

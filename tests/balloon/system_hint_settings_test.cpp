@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "platform/fonts.h"
 #include "balloon/balloon_globals.h"
 #include "balloon/balloon_startup.h"
 #include "balloon/shadow_pattern.h"
@@ -90,7 +91,7 @@ TEST(StartUp, MakesAndFreesInReverseOrder) {
   {
     SystemHintSettingsStartup hints(test_capabilities::Full());
     ASSERT_NE(DefaultHintFont, nullptr);
-    EXPECT_EQ(DefaultHintFont->face.family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(DefaultHintFont->face.families(), DesktopSansFont().families()) << "the window's face";
     EXPECT_EQ(DefaultHintFont->face.pointSize(), 8);
     EXPECT_NE(SetWindowRgnProc, nullptr);
     EXPECT_NE(RegQueryValueExProc, nullptr);

@@ -141,7 +141,7 @@ TEST(HintWindowAccessible, EveryHintWindowIsATooltipNamedByItsHint) {
   }
 }
 
-TEST(StatusLine, AStatusBarNamedByItsWholeLine) {
+TEST(StatusLine, ANotificationNamedByItsWholeLine) {
   QWidget window;
   auto* line = new QLabel(&window);
   auto* plain = new QLabel(QStringLiteral("crédit"), &window);
@@ -150,7 +150,7 @@ TEST(StatusLine, AStatusBarNamedByItsWholeLine) {
   EXPECT_FALSE(IsStatusLine(plain));
   EXPECT_EQ(Face(plain)->role(), QAccessible::StaticText);
   QAccessibleInterface* face = Face(line);
-  EXPECT_EQ(face->role(), QAccessible::StatusBar);
+  EXPECT_EQ(face->role(), QAccessible::Notification);
 
   const QString whole = QStringLiteral("ANNUAIRE.DBF : 40 enregistrements parcourus, 34 numéros changés.");
   line->setText(QStringLiteral("ANNUAIRE.DBF : 40 …ros changés."));  // shortened on screen

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/tdirectory_list_box.h"
 #include "platform/tdrive_combo_box.h"
@@ -79,6 +81,34 @@ TEST_F(FileListsTest, FocusAloneSelectsNoFile) {
   files->setFocus();
   QApplication::processEvents();
   EXPECT_TRUE(files->FileName().empty());
+}
+
+// Down and Up move the selection in the file list as in the directory list,
+// from none too: a lone table is selected by the first Down.
+TEST_F(FileListsTest, DownAndUpSelectFilesFromNoneOn) {
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  struct Step {
+    const char* folder;
+    std::vector<Qt::Key> keys;
+    const char* selected;
+  };
+  const Step steps[] = {
+      {"sous", {Qt::Key_Down}, "ANNUAIRE.DBF"},
+      {"sous", {Qt::Key_Up}, "ANNUAIRE.DBF"},
+      {"", {Qt::Key_Down}, "a.dbf"},
+      {"", {Qt::Key_Down, Qt::Key_Down}, "B.DBF"},
+      {"", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "B.DBF"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.folder) + ", " + std::to_string(step.keys.size()) + " keys");
+    directories->SetDirectory(dir / step.folder);
+    files->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(files->FileName().empty());
+    for (const Qt::Key key : step.keys) QTest::keyClick(files, key);
+    EXPECT_EQ(files->FileName(), dir / step.folder / step.selected);
+  }
 }
 
 TEST_F(FileListsTest, TheDirectoryListShowsAncestorsThenSubdirectories) {

@@ -56,8 +56,8 @@ TEST(DecodeWindows1252Test, AsciiHighLettersAndTheUndefinedBytes) {
 
 TEST(PathFromRootTest, EachAncestorFromTheRootDown) {
   EXPECT_EQ(PathFromRoot("/"), std::vector<fs::path>{"/"});
-  EXPECT_EQ(PathFromRoot("/work/main"), (std::vector<fs::path>{"/", "/work", "/work/main"}));
-  EXPECT_EQ(PathFromRoot("/work/main/"), (std::vector<fs::path>{"/", "/work", "/work/main"}));
+  EXPECT_EQ(PathFromRoot("/srv/annuaires"), (std::vector<fs::path>{"/", "/srv", "/srv/annuaires"}));
+  EXPECT_EQ(PathFromRoot("/srv/annuaires/"), (std::vector<fs::path>{"/", "/srv", "/srv/annuaires"}));
 }
 
 TEST(NormalDirectoryTest, AbsoluteWithoutDotsOrTrailingSeparator) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 
 namespace trust {
 

@@ -1,6 +1,6 @@
 #include "tests/trust/cli_command.h"
 
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 
 namespace trust {
 

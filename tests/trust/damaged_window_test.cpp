@@ -41,7 +41,7 @@ void ExpectNamesTableAndReason(const QString& message, const fs::path& path, con
 // since, and the case made beside that table.
 struct Window {
   Window(const TrustCase& c, const fs::path& dir)
-      : path(MakeBesideAnother(c, dir)), before(Snapshot(path)), fieldsBefore(Items(*principal.ListeChamps)) {}
+      : path(MakeBesideAnother(c, dir)), before(Snapshot(path)) {}
 
   // Selects the case in the file list, which lists it.
   bool ListCase() { return principal.FileListBox1->SelectFile("ANNUAIRE.DBF"); }
@@ -51,7 +51,6 @@ struct Window {
   ScopedReporter scoped{recorder};
   const fs::path path;
   const FileSnapshot before;  // the case as made
-  const QStringList fieldsBefore;
 
  private:
   // Lists AUTRE.DBF, then makes the case beside it under the name the file
@@ -80,10 +79,13 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
   ASSERT_TRUE(window.ListCase());
   EXPECT_TRUE(window.before == Snapshot(path)) << "a listing touched the file";
   if (c.kind == dbf::ErrorKind::NotFound) {
-    // No file at that path: the listing does nothing at all.
+    // No file at that path: nothing is said, and nothing of the table
+    // listed before is left to run.
     EXPECT_TRUE(window.recorder.messages.isEmpty());
-    EXPECT_EQ(Items(*window.principal.ListeChamps), window.fieldsBefore);
+    EXPECT_TRUE(Items(*window.principal.ListeChamps).isEmpty()) << "the field list of the table before remained";
+    EXPECT_FALSE(window.principal.Transferer->isEnabled());
     EXPECT_EQ(window.principal.PrefixeAvant->currentText(), "3");
+    return;
   } else if (c.expect == Expect::Refused && !c.readOnly) {
     ASSERT_EQ(window.recorder.messages.size(), 1) << "one message box, no more";
     ExpectNamesTableAndReason(window.recorder.messages.front(), path, c);
@@ -105,7 +107,8 @@ TEST_P(DamagedWindow, ListingRefusesOrListsWithoutHarm) {
 
 // The run of each case, after its listing: a refused table gets one
 // message naming it and is not written; a sound one is run to the end; the
-// window is given back (meter hidden, both buttons enabled) either way.
+// window is given back (meter hidden, Quitter enabled, Transferer as the
+// listing left it) either way.
 TEST_P(DamagedWindow, RunRefusesOrRunsWithoutHarm) {
   if (RanInChild()) return;
   const TrustCase& c = GetParam();
@@ -119,7 +122,8 @@ TEST_P(DamagedWindow, RunRefusesOrRunsWithoutHarm) {
   window.principal.PrefixeApres->setCurrentIndex(7);
 
   window.principal.TransfererClick();
-  EXPECT_TRUE(window.principal.Transferer->isEnabled());
+  EXPECT_EQ(window.principal.Transferer->isEnabled(), window.principal.ListeChamps->count() > 0)
+      << "the button follows the fields listed";
   EXPECT_TRUE(window.principal.Quitter->isEnabled());
   EXPECT_FALSE(window.principal.Progression->isVisible());
   if (c.kind == dbf::ErrorKind::NotFound) {

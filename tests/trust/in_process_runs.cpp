@@ -4,7 +4,7 @@
 
 #include "cli/options.h"
 #include "cli/run_tables.h"
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 
 namespace trust {
 

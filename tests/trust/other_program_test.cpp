@@ -21,10 +21,10 @@
 
 #include "dbf/prefix_walk.h"
 #include "dbf/stop_request.h"
-#include "tests/trust/corpus.h"
 #include "tests/trust/in_process_runs.h"
 #include "tests/trust/trust_cases.h"
 #include "tools/test_env.h"
+#include "tools/trust_corpus.h"
 
 namespace trust {
 namespace {

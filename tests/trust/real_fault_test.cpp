@@ -21,10 +21,10 @@
 #include <memory>
 #include <thread>
 
-#include "tests/trust/corpus.h"
 #include "tests/trust/cli_command.h"
 #include "tests/trust/process.h"
 #include "tests/trust/trust_cases.h"
+#include "tools/trust_corpus.h"
 
 namespace trust {
 namespace {

@@ -5,9 +5,8 @@
 #include <functional>
 #include <string>
 
-
 #include "dbf/table.h"
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 
 // How the trust tests reach a table besides the program: an open as the
 // program makes it, the lock seen with the system's own calls, and the bytes

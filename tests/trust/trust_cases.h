@@ -9,7 +9,7 @@
 
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shared_scratch_dir.h"
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 
 // The one table of damaged, foreign and awkward files that every face of the
 // program (the engine, the command line, the window) is driven through.

@@ -9,8 +9,8 @@
 
 #include "dbf/table.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/trust/corpus.h"
 #include "tests/windows/child_process.h"
+#include "tools/trust_corpus.h"
 
 namespace trust {
 

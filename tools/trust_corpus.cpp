@@ -1,4 +1,4 @@
-#include "tests/trust/corpus.h"
+#include "tools/trust_corpus.h"
 
 #include <functional>
 
@@ -89,14 +89,14 @@ struct Builder {
     return [bytes](std::string& t) { t = bytes; };
   }
 
-  DamagedCase WalkRefused(std::string name, std::function<void(std::string&)> damage,
+  DamagedCase WalkRefused(std::string name, const std::function<void(std::string&)>& damage,
                           std::vector<std::string> messageHas) const {
-    DamagedCase out = Refused(std::move(name), std::move(damage), dbf::ErrorKind::Damaged, std::move(messageHas));
+    DamagedCase out = Refused(std::move(name), damage, dbf::ErrorKind::Damaged, std::move(messageHas));
     out.expect = Expect::WalkRefused;
     return out;
   }
 
-  DamagedCase Refused(std::string name, std::function<void(std::string&)> damage,
+  DamagedCase Refused(std::string name, const std::function<void(std::string&)>& damage,
                       std::optional<dbf::ErrorKind> kind = dbf::ErrorKind::Damaged,
                       std::vector<std::string> messageHas = {}) const {
     DamagedCase out;
@@ -109,7 +109,7 @@ struct Builder {
     return out;
   }
 
-  DamagedCase HandledDamage(std::string name, std::function<void(std::string&)> damage) const {
+  DamagedCase HandledDamage(std::string name, const std::function<void(std::string&)>& damage) const {
     BuiltTable table = base;
     damage(table.bytes);
     return HandledCase(std::move(name), table, kSampleTelField, 4);
