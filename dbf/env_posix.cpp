@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dbf/env.h"
+#include "dbf/system_handle.h"
 
 namespace dbf {
 namespace {
@@ -52,6 +53,14 @@ class PosixEnv final : public Env {
 };
 
 }  // namespace
+
+void SystemHandle::Close() {
+  if (!IsOpen()) return;
+  // Closing the only descriptor of an open file description releases the
+  // locks held through it.
+  ::close(static_cast<int>(value_));
+  value_ = kNone;
+}
 
 Env& SystemEnv() {
   static PosixEnv system;

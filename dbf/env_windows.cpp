@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dbf/env.h"
+#include "dbf/system_handle.h"
 
 namespace dbf {
 namespace {
@@ -82,6 +83,13 @@ class WindowsEnv final : public Env {
 };
 
 }  // namespace
+
+void SystemHandle::Close() {
+  if (!IsOpen()) return;
+  // Closing the handle ends the exclusive use its share mode gave.
+  ::CloseHandle(AsHandle(value_));
+  value_ = kNone;
+}
 
 Env& SystemEnv() {
   static WindowsEnv system;

@@ -6,6 +6,7 @@
 
 #include "dbf/env.h"
 #include "dbf/error.h"
+#include "dbf/system_handle.h"
 
 namespace dbf {
 
@@ -34,25 +35,10 @@ class File {
   // Writing through such a file fails.
   static Result<File> OpenForReading(Env& env, const std::filesystem::path& path, bool locked);
 
+  // Move-only, through its handle; destroying an open file closes it.
   File() = default;
-  File(File&& other) noexcept : env_(other.env_), handle_(other.handle_), writable_(other.writable_) {
-    other.handle_ = -1;
-  }
-  File& operator=(File&& other) noexcept {
-    if (this != &other) {
-      Close();
-      env_ = other.env_;
-      handle_ = other.handle_;
-      writable_ = other.writable_;
-      other.handle_ = -1;
-    }
-    return *this;
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() { Close(); }
 
-  bool IsOpen() const { return handle_ >= 0; }
+  bool IsOpen() const { return handle_.IsOpen(); }
 
   // The file's size in bytes, as it is now.
   Result<uint64_t> Size() const;
@@ -84,14 +70,14 @@ class File {
   // file are never reported as made to the table at `path`.
   Result<void> StillNamedBy(const std::filesystem::path& path) const;
 
-  // Releases the locks and the descriptor. Closing twice is harmless.
-  void Close();
+  // Releases the locks and the handle. Closing twice is harmless.
+  void Close() { handle_.Close(); }
 
  private:
   static Result<File> OpenRegular(Env& env, const std::filesystem::path& path, bool writable, bool locked);
   File(Env& env, intptr_t handle, bool writable) : env_(&env), handle_(handle), writable_(writable) {}
   Env* env_ = nullptr;
-  intptr_t handle_ = -1;
+  SystemHandle handle_;
   bool writable_ = false;
 };
 

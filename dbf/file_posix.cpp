@@ -185,7 +185,7 @@ Result<File> File::OpenForReading(Env& env, const std::filesystem::path& path, b
 
 Result<uint64_t> File::Size() const {
   struct stat now {};
-  if (::fstat(static_cast<int>(handle_), &now) != 0)
+  if (::fstat(static_cast<int>(handle_.Get()), &now) != 0)
     return std::unexpected(IoError(Doing::Reading, errno));
   return static_cast<uint64_t>(now.st_size);
 }
@@ -195,7 +195,7 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
   int retries = 0;
   while (done < into.size()) {
     size_t got = 0;
-    if (const int error = env_->ReadAt(handle_, offset + done, into.subspan(done), got)) {
+    if (const int error = env_->ReadAt(handle_.Get(), offset + done, into.subspan(done), got)) {
       if (error == EINTR && RetryInterrupted(retries)) continue;
       if (error == EINTR) return std::unexpected(Interrupted(Doing::Reading, StopRequested()));
       return std::unexpected(IoError(Doing::Reading, error));
@@ -208,7 +208,7 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
 }
 
 Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
-  const int fd = static_cast<int>(handle_);
+  const int fd = static_cast<int>(handle_.Get());
   if (!writable_) return std::unexpected(OpenedForReading());
   // Looked at just before writing: a table cut short by another program is
   // not grown back with our block past its new end.
@@ -219,7 +219,7 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
   int retries = 0;
   while (done < from.size()) {
     size_t put = 0;
-    if (const int error = env_->WriteAt(handle_, offset + done, from.subspan(done), put)) {
+    if (const int error = env_->WriteAt(handle_.Get(), offset + done, from.subspan(done), put)) {
       if (error == EINTR && RetryInterrupted(retries)) continue;
       DropCachedPages(fd);
       if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, StopRequested()));
@@ -239,10 +239,10 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
 }
 
 Result<void> File::Sync() {
-  const int fd = static_cast<int>(handle_);
+  const int fd = static_cast<int>(handle_.Get());
   int error = 0;
   for (int retries = 0;;) {
-    error = env_->Sync(handle_);
+    error = env_->Sync(handle_.Get());
     if (error == 0) return {};
     if (error != EINTR || !RetryInterrupted(retries)) break;
   }
@@ -253,19 +253,12 @@ Result<void> File::Sync() {
 
 Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
   struct stat held {};
-  if (::fstat(static_cast<int>(handle_), &held) != 0) return std::unexpected(IoError(Doing::Reading, errno));
+  if (::fstat(static_cast<int>(handle_.Get()), &held) != 0) return std::unexpected(IoError(Doing::Reading, errno));
   struct stat named {};
   if (::stat(path.c_str(), &named) != 0) return std::unexpected(GoneDuringRun());
   if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return std::unexpected(ReplacedDuringRun());
   if (held.st_nlink == 0) return std::unexpected(GoneDuringRun());
   return {};
-}
-
-void File::Close() {
-  if (handle_ < 0) return;
-  // Closing the only descriptor of the description releases both locks.
-  ::close(static_cast<int>(handle_));
-  handle_ = -1;
 }
 
 }  // namespace dbf

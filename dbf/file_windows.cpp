@@ -177,7 +177,7 @@ Result<File> File::OpenRegular(Env& env, const std::filesystem::path& path, bool
 
 Result<uint64_t> File::Size() const {
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(AsHandle(handle_), &size))
+  if (!::GetFileSizeEx(AsHandle(handle_.Get()), &size))
     return std::unexpected(IoError(Doing::Reading, ::GetLastError()));
   return static_cast<uint64_t>(size.QuadPart);
 }
@@ -186,7 +186,7 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
   size_t done = 0;
   while (done < into.size()) {
     size_t got = 0;
-    if (const int error = env_->ReadAt(handle_, offset + done, into.subspan(done), got))
+    if (const int error = env_->ReadAt(handle_.Get(), offset + done, into.subspan(done), got))
       return std::unexpected(IoError(Doing::Reading, static_cast<DWORD>(error)));
     if (got == 0)
       return std::unexpected(ShorterThanExpected());
@@ -205,7 +205,7 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
   size_t done = 0;
   while (done < from.size()) {
     size_t put = 0;
-    if (const int error = env_->WriteAt(handle_, offset + done, from.subspan(done), put))
+    if (const int error = env_->WriteAt(handle_.Get(), offset + done, from.subspan(done), put))
       return std::unexpected(IoError(Doing::Writing, static_cast<DWORD>(error)));
     if (put == 0) return std::unexpected(IoError(Doing::Writing, ERROR_DISK_FULL));
     done += put;
@@ -214,14 +214,14 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
 }
 
 Result<void> File::Sync() {
-  if (const int error = env_->Sync(handle_))
+  if (const int error = env_->Sync(handle_.Get()))
     return std::unexpected(IoError(Doing::Syncing, static_cast<DWORD>(error)));
   return {};
 }
 
 Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
   BY_HANDLE_FILE_INFORMATION held{};
-  if (!::GetFileInformationByHandle(AsHandle(handle_), &held))
+  if (!::GetFileInformationByHandle(AsHandle(handle_.Get()), &held))
     return std::unexpected(IoError(Doing::Reading, ::GetLastError()));
   const Result<FileIdentity> named = LookBeforeOpening(SystemPath(path));
   if (!named) return std::unexpected(GoneDuringRun());
@@ -229,13 +229,6 @@ Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
     return std::unexpected(ReplacedDuringRun());
   if (held.nNumberOfLinks == 0) return std::unexpected(GoneDuringRun());
   return {};
-}
-
-void File::Close() {
-  if (!IsOpen()) return;
-  // Closing the handle ends the exclusive use.
-  ::CloseHandle(AsHandle(handle_));
-  handle_ = -1;
 }
 
 }  // namespace dbf
