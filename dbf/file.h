@@ -76,7 +76,7 @@ class File {
  private:
   static Result<File> OpenRegular(Env& env, const std::filesystem::path& path, bool writable, bool locked);
   File(Env& env, intptr_t handle, bool writable) : env_(&env), handle_(handle), writable_(writable) {}
-  Env* env_ = nullptr;
+  Env* env_ = &SystemEnv();  // a closed file fails its calls as the system does
   SystemHandle handle_;
   bool writable_ = false;
 };

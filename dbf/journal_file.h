@@ -6,6 +6,7 @@
 
 #include "dbf/env.h"
 #include "dbf/error.h"
+#include "dbf/system_handle.h"
 
 namespace dbf {
 
@@ -30,43 +31,27 @@ Result<std::filesystem::path> JournalFolder();
 // A journal being written, readable and writable by its owner only. It is
 // made under a name of its own beside `path` and takes the place of an older
 // journal there only at Publish, so that a run killed before that leaves the
-// older journal whole. Its creation, writes and sync go through `env`.
+// older journal whole. Its creation, writes and sync go through the Env it
+// is created with.
 class JournalFile {
  public:
   static Result<JournalFile> Create(Env& env, const std::filesystem::path& path);
   // Renames the file to the path given to Create, replacing what is there.
   Result<void> Publish();
 
+  // Move-only, through its handle; destroying an open journal file closes it.
   JournalFile() = default;
-  JournalFile(JournalFile&& other) noexcept
-      : env_(other.env_), handle_(other.handle_), path_(std::move(other.path_)), staging_(std::move(other.staging_)) {
-    other.handle_ = -1;
-  }
-  JournalFile& operator=(JournalFile&& other) noexcept {
-    if (this != &other) {
-      Close();
-      env_ = other.env_;
-      handle_ = other.handle_;
-      path_ = std::move(other.path_);
-      staging_ = std::move(other.staging_);
-      other.handle_ = -1;
-    }
-    return *this;
-  }
-  JournalFile(const JournalFile&) = delete;
-  JournalFile& operator=(const JournalFile&) = delete;
-  ~JournalFile() { Close(); }
 
-  bool IsOpen() const { return handle_ >= 0; }
+  bool IsOpen() const { return handle_.IsOpen(); }
   Result<void> WriteAt(uint64_t offset, std::span<const char> bytes);
   Result<void> Sync();
-  void Close();
+  void Close() { handle_.Close(); }
 
  private:
   JournalFile(Env& env, intptr_t handle, std::filesystem::path path, std::filesystem::path staging)
       : env_(&env), handle_(handle), path_(std::move(path)), staging_(std::move(staging)) {}
-  Env* env_ = nullptr;
-  intptr_t handle_ = -1;
+  Env* env_ = &SystemEnv();  // a closed file fails its calls as the system does
+  SystemHandle handle_;
   std::filesystem::path path_;     // where the journal belongs
   std::filesystem::path staging_;  // where it is made
 

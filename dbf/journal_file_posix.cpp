@@ -102,7 +102,7 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
   size_t done = 0;
   while (done < bytes.size()) {
     size_t put = 0;
-    if (const int error = env_->WriteJournalAt(handle_, offset + done, bytes.subspan(done), put)) {
+    if (const int error = env_->WriteJournalAt(handle_.Get(), offset + done, bytes.subspan(done), put)) {
       if (error == EINTR) continue;
       return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", error));
     }
@@ -113,15 +113,9 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
 }
 
 Result<void> JournalFile::Sync() {
-  if (const int error = env_->SyncJournal(handle_))
+  if (const int error = env_->SyncJournal(handle_.Get()))
     return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", error));
   return {};
-}
-
-void JournalFile::Close() {
-  if (handle_ < 0) return;
-  ::close(static_cast<int>(handle_));
-  handle_ = -1;
 }
 
 }  // namespace dbf

@@ -14,8 +14,6 @@
 namespace dbf {
 namespace {
 
-HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
 std::string Reason(DWORD error) {
   switch (error) {
     case ERROR_DISK_FULL:
@@ -99,7 +97,7 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
   size_t done = 0;
   while (done < bytes.size()) {
     size_t put = 0;
-    if (const int error = env_->WriteJournalAt(handle_, offset + done, bytes.subspan(done), put))
+    if (const int error = env_->WriteJournalAt(handle_.Get(), offset + done, bytes.subspan(done), put))
       return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", static_cast<DWORD>(error)));
     if (put == 0) return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ERROR_DISK_FULL));
     done += put;
@@ -108,16 +106,10 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
 }
 
 Result<void> JournalFile::Sync() {
-  if (const int error = env_->SyncJournal(handle_))
+  if (const int error = env_->SyncJournal(handle_.Get()))
     return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ",
                                         static_cast<DWORD>(error)));
   return {};
-}
-
-void JournalFile::Close() {
-  if (handle_ < 0) return;
-  ::CloseHandle(AsHandle(handle_));
-  handle_ = -1;
 }
 
 }  // namespace dbf
