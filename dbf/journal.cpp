@@ -231,12 +231,12 @@ Result<void> RunJournal::RecordsWritten(int64_t, int64_t, bool) {
   return {};
 }
 
-void RunJournal::BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) {
+void RunJournal::AfterSync(std::optional<std::array<uint8_t, 3>> dateWritten, bool synced) {
   if (!file_.IsOpen()) return;
   // The end says how the run went; the undo does not depend on it, so a
   // failure here leaves the run undoable.
   if (!broken_) {
-    const journal::PartEnd end{completed_, visited_, changed_, dateWritten};
+    const journal::PartEnd end{completed_ && synced, visited_, changed_, dateWritten};
     if (Append(journal::kBlockEnd, journal::EncodeEnd(end))) (void)file_.Sync();
   }
   file_.Close();

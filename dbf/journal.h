@@ -54,8 +54,10 @@ using PlanFunction = std::function<bool(std::string_view field, journal::Span& c
 //     are read for every record) does the plan stop holding: the change is
 //     marked in the journal and the changes from then on are journaled one
 //     by one, synced before each block of the table that holds them.
-//  4. The end of the run is appended and synced after the table's last
-//     write; it tells whether the run finished, never what the undo does.
+//  4. The end of the run is appended and synced after the table's sync:
+//     it says the run finished only once all it wrote is on the disk, so
+//     that a run cut by a power loss before that is continued by its rerun
+//     as one job. It never tells the undo what to do.
 //
 // A rerun on the same field with the same rule that finds the table's
 // newest job unfinished continues that job (a new part, sealed the same
@@ -92,7 +94,7 @@ class RunJournal final : public WriteObserver {
   Result<void> BeforeFirstWrite() override;
   Result<void> BeforeBlockWrite() override;
   Result<void> RecordsWritten(int64_t first, int64_t end, bool failed) override;
-  void BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) override;
+  void AfterSync(std::optional<std::array<uint8_t, 3>> dateWritten, bool synced) override;
 
   // Why the run cannot be undone although the table was written.
   const std::optional<Error>& EndProblem() const { return endProblem_; }
