@@ -161,8 +161,9 @@ int main(int argc, char** argv) {
     return MakeDirectoryTable(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10))) ? 0 : 1;
   if (mode == "compare" && argc >= 3) return Compare(argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
   if (argc == 3) {
-    if (mode == "walk") return Walk(argv[2], "0", "0") ? 0 : 1;
-    if (mode == "nojournal") return Walk(argv[2], "0", "0", false) ? 0 : 1;
+    // There and back: the table is as it was after.
+    if (mode == "walk") return Toggle(argv[2], true) && Toggle(argv[2], true) ? 0 : 1;
+    if (mode == "nojournal") return Toggle(argv[2], false) && Toggle(argv[2], false) ? 0 : 1;
     if (mode == "nochange") return Walk(argv[2], "X", "0") ? 0 : 1;
     if (mode == "table") return TableJob(argv[2]) ? 0 : 1;
     if (mode == "shapelib") return ShapelibJob(argv[2]) ? 0 : 1;

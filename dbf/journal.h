@@ -36,6 +36,13 @@ struct Span {
 // once: it must not touch anything but its arguments.
 using PlanFunction = std::function<bool(std::string_view field, journal::Span& change)>;
 
+// A rule that only replaces the field's first byte `before` by `after`:
+// the journal plans it without a call a record.
+struct FirstBytePlan {
+  char before = 0;
+  char after = 0;
+};
+
 // The journal of one run, which makes the run undoable whatever stops it.
 //
 // What must be durable before which write, and why:
@@ -66,8 +73,9 @@ class RunJournal final : public WriteObserver {
  public:
   // For the run about to change field `field` of `table`, opened from
   // `path`, with the rule that `plan` applies (its texts, to tell a rerun).
+  // With `firstByte`, `plan` is that rule and the journal applies it itself.
   void Prepare(const std::filesystem::path& path, const Table& table, size_t field, std::string ruleBefore,
-               std::string ruleAfter, PlanFunction plan);
+               std::string ruleAfter, PlanFunction plan, std::optional<FirstBytePlan> firstByte = std::nullopt);
   // The date bytes the run writes in the header, fixed at Prepare.
   std::array<uint8_t, 3> DateWritten() const { return part_.dateWritten; }
 
@@ -114,6 +122,7 @@ class RunJournal final : public WriteObserver {
   journal::PartStart part_;
   uint32_t recordLength_ = 0;
   PlanFunction plan_;
+  std::optional<FirstBytePlan> firstByte_;
   std::vector<StretchPlan> stretches_;
 
   JournalFile file_;
