@@ -32,14 +32,18 @@ QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run
 QString UndoResultLine(const std::filesystem::path& table, const dbf::UndoReport& report) {
   switch (report.end) {
     case dbf::UndoEnd::Done: {
-      const QString what = report.interrupted && report.parts == 1 ? QStringLiteral("transformation interrompue annulée")
-                                                                   : QStringLiteral("transformation annulée");
+      // Short enough for the panel: with one more to undo, the hint takes
+      // the place of the word « transformation ».
+      const bool stopped = report.interrupted && report.parts == 1;
+      const QString what = report.left > 0 ? (stopped ? QStringLiteral("interrompue, annulée") : QStringLiteral("annulée"))
+                                           : (stopped ? QStringLiteral("transformation interrompue annulée")
+                                                      : QStringLiteral("transformation annulée"));
       const QString line = (report.restored < 2 ? QStringLiteral("%1 : %2, %3 numéro remis.")
                                                 : QStringLiteral("%1 : %2, %3 numéros remis."))
                                .arg(FileName(table), what,
                                     QLocale(QLocale::French, QLocale::France)
                                         .toString(static_cast<qlonglong>(report.restored)));
-      return report.left > 0 ? line + QStringLiteral(" Ctrl+Z annule la précédente.") : line;
+      return report.left > 0 ? line + QStringLiteral(" Ctrl+Z : la précédente.") : line;
     }
     case dbf::UndoEnd::NothingToUndo:
       return report.undoneBefore ? QStringLiteral("%1 : plus rien à annuler.").arg(FileName(table))

@@ -136,8 +136,8 @@ TEST_F(PrincipalUndoTest, CtrlZAgainAndAgainUndoesThreeRunsInTurn) {
     ASSERT_NE(states.back(), states[states.size() - 2]);
   }
   const char* lines[] = {"annuaire.dbf : transformation annulée, 20 numéros remis.",
-                         "annuaire.dbf : transformation annulée, 10 numéros remis. Ctrl+Z annule la précédente.",
-                         "annuaire.dbf : transformation annulée, 20 numéros remis. Ctrl+Z annule la précédente."};
+                         "annuaire.dbf : annulée, 10 numéros remis. Ctrl+Z : la précédente.",
+                         "annuaire.dbf : annulée, 20 numéros remis. Ctrl+Z : la précédente."};
   for (size_t left = 3; left-- > 0;) {
     ASSERT_TRUE(CtrlZ("Oui"));
     EXPECT_TRUE(ReadBytes(table) == states[left]) << "after undoing run " << left + 1;
