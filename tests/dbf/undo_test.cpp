@@ -427,6 +427,29 @@ TEST_F(UndoTest, ARerunThatFinishesAStoppedOrKilledRunIsUndoneWithIt) {
   }
 }
 
+// The window reads its digit lists for every record: a run whose digits
+// change part-way (before its first write, or after) is journaled change by
+// change from there, and undone exactly.
+TEST_F(UndoTest, DigitsChangedDuringTheRunAreUndoneExactly) {
+  for (const int64_t switchAt : {int64_t{3}, int64_t{2 * kBlockRecords + 2}}) {
+    SCOPED_TRACE("digits changed at record " + std::to_string(switchAt));
+    const fs::path path = People(dir / "T.DBF");
+    const std::string original = ReadBytes(path);
+    int64_t record = 0;
+    dbf::PrefixWalkHooks hooks;
+    hooks.digits = [&] { return ++record < switchAt ? dbf::PrefixDigits{"0", "7"} : dbf::PrefixDigits{"4", "5"}; };
+    const auto run = RunPrefixWalk(InSmallBlocks({path, "TEL", false, {}}), hooks);
+    ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
+    ASSERT_FALSE(SameBytes(original, ReadBytes(path)));
+    const auto undo = UndoLastRun(path);
+    ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+    EXPECT_EQ(undo.restored, run.changed);
+    EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+    fs::remove_all(state.Journals());
+    fs::remove(path);
+  }
+}
+
 // An undo stopped part-way (here by a failed write, or as a kill leaves it:
 // some records back, the journal still there) is finished by undoing again.
 TEST_F(UndoTest, AnUndoStoppedPartWayIsFinishedByUndoingAgain) {
