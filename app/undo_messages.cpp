@@ -18,11 +18,18 @@ QString Reason(const dbf::UndoReport& report) {
 }  // namespace
 
 QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run) {
+  // A run stopped before its end did not count what it changed.
+  const QString uncounted = QStringLiteral("L'annuler ?\n\nLes enregistrements du champ %2 qu'elle a changés "
+                                           "reprendront leurs caractères d'avant, et la table sa date de mise à jour.");
   if (!run.ended)
-    return QStringLiteral("La dernière transformation de l'annuaire « %1 » ne s'est pas terminée (arrêtée, "
-                          "programme fermé de force ou panne). L'annuler ?\n\nLes enregistrements du champ %2 "
-                          "qu'elle a changés reprendront leurs caractères d'avant, et la table sa date de mise à "
-                          "jour.")
+    return (QStringLiteral("La dernière transformation de l'annuaire « %1 » ne s'est pas terminée (arrêtée, "
+                           "programme fermé de force ou panne). ") +
+            uncounted)
+        .arg(TableName(table), QString::fromUtf8(run.field));
+  if (!run.counted)
+    return (QStringLiteral("La dernière transformation de l'annuaire « %1 » a été interrompue, puis terminée par une "
+                           "relance. ") +
+            uncounted)
         .arg(TableName(table), QString::fromUtf8(run.field));
   return QStringLiteral("Annuler la dernière transformation de l'annuaire « %1 » ?\n\n%2 du champ %3 "
                         "reprendront leurs caractères d'avant, et la table sa date de mise à jour.")

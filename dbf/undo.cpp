@@ -156,8 +156,10 @@ Result<std::optional<LastRun>> FindLastRun(const std::filesystem::path& table) {
   last.field = job->head.fieldName;
   last.parts = static_cast<int>(job->parts.size());
   last.jobs = list->jobs.size();
-  for (const ScannedPart& part : job->parts)
+  for (const ScannedPart& part : job->parts) {
     if (part.end) last.changed += part.end->changed;
+    last.counted = last.counted && part.end.has_value();
+  }
   last.ended = job->parts.back().end && job->parts.back().end->completed;
   return std::optional<LastRun>(last);
 }

@@ -17,6 +17,7 @@ struct LastRun {
   bool ended = false;   // false: its last run was stopped, killed or cut by a power loss
   int parts = 1;        // the runs it gathers: a run and the reruns that finished it
   size_t jobs = 1;      // the jobs kept for the table, this one included
+  bool counted = true;  // every run of it ended: `changed` is the whole count
 };
 
 // The newest job journaled for `table`; nothing when there is none.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/principal.h"
+#include "dbf/prefix_walk.h"
 #include "platform/tdirectory_list_box.h"
 #include "platform/tfile_list_box.h"
 #include "tests/support/recording_reporter.h"
@@ -148,6 +149,26 @@ TEST_F(PrincipalUndoTest, CtrlZAgainAndAgainUndoesThreeRunsInTurn) {
   ASSERT_EQ(reporter.warnings.size(), 1);
   EXPECT_TRUE(reporter.warnings[0].startsWith("Il n'y a plus rien à annuler pour l'annuaire « "));
   EXPECT_EQ(window.RunResult(), "annuaire.dbf : plus rien à annuler.");
+}
+
+// A run stopped part-way (here by the engine's hook, as a kill or a power
+// loss would stop it) is undone too, and both the question and the line say
+// it was stopped.
+TEST_F(PrincipalUndoTest, AStoppedRunIsUndoneAndSaidStopped) {
+  dbf::PrefixWalkHooks hooks;
+  hooks.afterRecord = [](int64_t visited) { return visited < 10; };
+  dbf::PrefixWalkRequest request{table, "TEL", false, {"0", "7"}};
+  request.blockBytes = 4 * 19;
+  ASSERT_EQ(dbf::RunPrefixWalk(request, hooks).end, dbf::WalkEnd::Interrupted);
+  ASSERT_FALSE(ReadBytes(table) == original);
+
+  const std::optional<QString> question = CtrlZ("Oui");
+  ASSERT_TRUE(question);
+  EXPECT_TRUE(question->startsWith(
+      QString("La dernière transformation de l'annuaire « %1 » ne s'est pas terminée").arg(QString::fromStdString(table.string()))))
+      << question->toStdString();
+  EXPECT_TRUE(ReadBytes(table) == original);
+  EXPECT_EQ(window.RunResult().toStdString(), "annuaire.dbf : transformation interrompue annulée, 6 numéros remis.");
 }
 
 TEST_F(PrincipalUndoTest, ATableChangedSinceTheRunIsRefusedWithTheReason) {
