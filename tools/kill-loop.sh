@@ -24,6 +24,8 @@ for ((round = 1; round <= rounds; round++)); do
     failed=$((failed + 1))
     echo "tour $round (décalage $shift_records) : ÉCHEC" >&2
     grep -E "Failure|STOP|FAILED" "$log" >&2 || true
+    cp "$log" "${TMPDIR:-/tmp}/kill-loop-tour-$round.log"
+    echo "tour $round : journal complet dans ${TMPDIR:-/tmp}/kill-loop-tour-$round.log" >&2
   fi
   stops=$((stops + $(grep -c "signal .* asked" "$log" || true)))
   landed=$((landed + $(grep -c "stopped the run" "$log" || true)))
