@@ -31,19 +31,17 @@ bool Continues(const ScannedJob& job, const journal::JobHead& head) {
 // more.
 Result<uint64_t> CopyParts(const ScannedJob& job, std::string& out, uint64_t check) {
   std::string payload;
-  auto copy = [&](const BlockAt& at) -> Result<void> {
-    payload.resize(at.length);
-    auto read = job.reader.ReadAt(at.offset, std::span(payload.data(), payload.size()));
-    if (!read) return std::unexpected(read.error());
-    if (*read != at.length) return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
-    check = journal::AppendBlock(out, journal::kBlockChanges, payload, check);
-    return {};
-  };
   for (const ScannedPart& part : job.parts) {
     check = journal::AppendBlock(out, journal::kBlockPart, journal::EncodePartStart(part.start), check);
-    for (const BlockAt& at : part.plan)
-      if (auto copied = copy(at); !copied) return std::unexpected(copied.error());
-    check = journal::AppendBlock(out, journal::kBlockSeal, journal::EncodeSeal(part.seal), check);
+    const uint64_t partSeed = check;
+    for (const BlockAt& at : part.plan) {
+      payload.resize(at.length);
+      auto read = job.reader.ReadAt(at.offset, std::span(payload.data(), payload.size()));
+      if (!read) return std::unexpected(read.error());
+      if (*read != at.length) return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
+      journal::AppendBlock(out, journal::kBlockChanges, payload, partSeed);
+    }
+    check = journal::AppendBlock(out, journal::kBlockSeal, journal::EncodeSeal(part.seal), partSeed);
     if (part.end) check = journal::AppendBlock(out, journal::kBlockEnd, journal::EncodeEnd(*part.end), check);
   }
   return check;
@@ -97,9 +95,72 @@ void RunJournal::Prepare(const std::filesystem::path& path, const Table& table, 
 void RunJournal::PlanStart(size_t stretches) {
   stretches_.clear();
   stretches_.resize(stretches);
+  planBlocks_ = 0;
+  if (opened_) {
+    // The pass starts again: what the last one wrote is dropped.
+    planEnd_ = planStart_;
+    passAgain_ = true;
+    return;
+  }
+  opened_ = true;
+  if (auto started = StartFile(); !started) openError_ = started.error();
+}
+
+Result<void> RunJournal::StartFile() {
+  auto identity = IdentityOf(path_);
+  if (!identity) return std::unexpected(identity.error());
+  head_.identity = *identity;
+  auto folder = TableJournalFolder(path_, true);
+  if (!folder) return std::unexpected(folder.error());
+  folder_ = *folder;
+  RemoveStaging(*folder);
+
+  // The newest job, continued when this run finishes it.
+  jobs_ = JobNumbers(*folder);
+  std::optional<ScannedJob> continued;
+  if (!jobs_.empty()) {
+    auto newest = ScanJob(JobPath(*folder, jobs_.back()), MostJournalBytes(head_.recordCount, head_.fieldWidth));
+    if (newest && Continues(*newest, head_)) continued = std::move(*newest);
+  }
+  continues_ = continued.has_value();
+  const std::filesystem::path target =
+      continued ? continued->path : JobPath(*folder, jobs_.empty() ? 1 : jobs_.back() + 1);
+
+  head_.parts = continued ? continued->head.parts + 1 : 1;
+  std::string bytes(journal::kMagic2);
+  uint64_t check = journal::AppendBlock(bytes, journal::kBlockHead, journal::EncodeHead(head_), 0);
+  if (continued) {
+    auto copied = CopyParts(*continued, bytes, check);
+    if (!copied) return std::unexpected(copied.error());
+    check = *copied;
+    continued->reader.Close();
+  }
+  partSeed_ = journal::AppendBlock(bytes, journal::kBlockPart, journal::EncodePartStart(part_), check);
+
+  auto file = JournalFile::Create(target);
+  if (!file) return std::unexpected(file.error());
+  file_ = std::move(*file);
+  if (auto written = file_.WriteAt(0, std::span(bytes.data(), bytes.size())); !written) {
+    file_.Close();
+    return written;
+  }
+  planStart_ = bytes.size();
+  planEnd_ = planStart_;
+  return {};
+}
+
+Result<void> RunJournal::WritePlanBlocks(std::vector<std::string> payloads) {
+  if (payloads.empty()) return {};
+  std::string blocks;
+  for (const std::string& payload : payloads) journal::AppendBlock(blocks, journal::kBlockChanges, payload, partSeed_);
+  // Threads write their blocks where they reserve room, one after another.
+  const uint64_t at = planEnd_.fetch_add(blocks.size());
+  planBlocks_ += static_cast<int64_t>(payloads.size());
+  return file_.WriteAt(at, std::span(blocks.data(), blocks.size()));
 }
 
 void RunJournal::PlanRecords(size_t stretch, int64_t first, int64_t count, const char* records) {
+  if (openError_) return;
   StretchPlan& mine = stretches_[stretch];
   const size_t length = recordLength_;
   if (firstByte_) {
@@ -113,16 +174,21 @@ void RunJournal::PlanRecords(size_t stretch, int64_t first, int64_t count, const
       mine.encoder.AddByte(number, before, after);
       mine.fingerprints += journal::RecordFingerprint(number, std::string_view(record, length), at, at + 1);
     }
-    return;
+  } else {
+    for (int64_t i = 0; i < count; ++i) {
+      const std::string_view record(records + static_cast<size_t>(i) * length, length);
+      const std::string_view field = record.substr(head_.fieldOffset, head_.fieldWidth);
+      if (!plan_(field, mine.scratch) || mine.scratch.before == mine.scratch.after) continue;
+      const int64_t number = first + i + 1;
+      mine.encoder.Add(number, mine.scratch.offset, mine.scratch.before, mine.scratch.after);
+      const size_t begin = head_.fieldOffset + mine.scratch.offset;
+      mine.fingerprints += journal::RecordFingerprint(number, record, begin, begin + mine.scratch.before.size());
+    }
   }
-  for (int64_t i = 0; i < count; ++i) {
-    const std::string_view record(records + static_cast<size_t>(i) * length, length);
-    const std::string_view field = record.substr(head_.fieldOffset, head_.fieldWidth);
-    if (!plan_(field, mine.scratch) || mine.scratch.before == mine.scratch.after) continue;
-    const int64_t number = first + i + 1;
-    mine.encoder.Add(number, mine.scratch.offset, mine.scratch.before, mine.scratch.after);
-    const size_t begin = head_.fieldOffset + mine.scratch.offset;
-    mine.fingerprints += journal::RecordFingerprint(number, record, begin, begin + mine.scratch.before.size());
+  // Full blocks go to the file at once: memory stays flat however many
+  // records the plan names.
+  if (mine.encoder.HasFull() && !mine.error) {
+    if (auto written = WritePlanBlocks(mine.encoder.TakeFull()); !written) mine.error = written.error();
   }
 }
 
@@ -133,68 +199,49 @@ void RunJournal::Diverged(int64_t record) {
 }
 
 Result<void> RunJournal::BeforeFirstWrite() {
-  auto identity = IdentityOf(path_);
-  if (!identity) return std::unexpected(JournalFailure(identity.error()));
-  head_.identity = *identity;
-  auto folder = TableJournalFolder(path_, true);
-  if (!folder) return std::unexpected(JournalFailure(folder.error()));
-  RemoveStaging(*folder);
-
-  // The newest job, continued when this run finishes it.
-  const std::vector<uint64_t> jobs = JobNumbers(*folder);
-  std::optional<ScannedJob> continued;
-  if (!jobs.empty()) {
-    auto newest = ScanJob(JobPath(*folder, jobs.back()), MostJournalBytes(head_.recordCount, head_.fieldWidth));
-    if (newest && Continues(*newest, head_)) continued = std::move(*newest);
-  }
-  const std::filesystem::path target = continued ? continued->path : JobPath(*folder, jobs.empty() ? 1 : jobs.back() + 1);
-
-  head_.parts = continued ? continued->head.parts + 1 : 1;
-  std::string bytes(journal::kMagic2);
-  uint64_t check = journal::AppendBlock(bytes, journal::kBlockHead, journal::EncodeHead(head_), 0);
-  if (continued) {
-    auto copied = CopyParts(*continued, bytes, check);
-    if (!copied) return std::unexpected(JournalFailure(copied.error()));
-    check = *copied;
-  }
-  check = journal::AppendBlock(bytes, journal::kBlockPart, journal::EncodePartStart(part_), check);
+  // A table whose walk wrote nothing before its close had no pass.
+  if (!opened_) PlanStart(0);
+  if (openError_) return std::unexpected(JournalFailure(*openError_));
+  // The stretches' last blocks, then the seal.
   journal::PartSeal seal;
+  std::string bytes;
   for (StretchPlan& stretch : stretches_) {
+    if (stretch.error) return std::unexpected(JournalFailure(*stretch.error));
     seal.entries += stretch.encoder.Count();
     seal.fingerprints += stretch.fingerprints;
-    for (const std::string& payload : stretch.encoder.Take())
-      check = journal::AppendBlock(bytes, journal::kBlockChanges, payload, check);
+    for (const std::string& payload : stretch.encoder.Take()) {
+      journal::AppendBlock(bytes, journal::kBlockChanges, payload, partSeed_);
+      ++planBlocks_;
+    }
   }
   stretches_.clear();
-  check = journal::AppendBlock(bytes, journal::kBlockSeal, journal::EncodeSeal(seal), check);
-  lastCheck_ = check;
+  seal.blocks = planBlocks_;
+  lastCheck_ = journal::AppendBlock(bytes, journal::kBlockSeal, journal::EncodeSeal(seal), partSeed_);
 
-  auto file = JournalFile::Create(target);
-  if (!file) return std::unexpected(JournalFailure(file.error()));
-  file_ = std::move(*file);
-  auto placed = file_.WriteAt(0, std::span(bytes.data(), bytes.size()));
+  auto placed = file_.WriteAt(planEnd_, std::span(bytes.data(), bytes.size()));
+  // A pass made again may have left more blocks than this one.
+  if (placed && passAgain_) placed = file_.Truncate(planEnd_ + bytes.size());
   if (placed) placed = file_.Sync();
   if (placed) placed = file_.Publish();
   if (!placed) {
     file_.Close();
     return std::unexpected(JournalFailure(placed.error()));
   }
-  fileSize_ = bytes.size();
-  if (continued) continued->reader.Close();
+  fileSize_ = planEnd_ + bytes.size();
 
   // Past the bound, the oldest jobs go (the earlier versions' journal
   // first), and the folder says so.
-  if (!continued) {
-    size_t kept = jobs.size() + 1;
+  if (!continues_) {
+    size_t kept = jobs_.size() + 1;
     auto legacy = LegacyJournalPath(path_);
     std::error_code error;
     bool dropped = false;
     if (kept >= kKeptJobs && legacy && std::filesystem::exists(std::filesystem::symlink_status(*legacy, error))) {
       dropped |= RemoveJournal(*legacy).has_value();
     }
-    for (size_t i = 0; kept > kKeptJobs; ++i, --kept) dropped |= RemoveJournal(JobPath(*folder, jobs[i])).has_value();
+    for (size_t i = 0; kept > kKeptJobs; ++i, --kept) dropped |= RemoveJournal(JobPath(folder_, jobs_[i])).has_value();
     if (dropped) {
-      auto marker = JournalFile::Create(*folder / kDroppedMarker);
+      auto marker = JournalFile::Create(folder_ / kDroppedMarker);
       if (marker && marker->Publish()) marker->Close();
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -112,7 +113,12 @@ class RunJournal final : public WriteObserver {
     journal::EntryEncoder encoder;
     uint64_t fingerprints = 0;
     journal::Span scratch;
+    std::optional<Error> error;
   };
+  // Makes the journal's file, under its name of its own, up to the part's
+  // start: the plan's blocks follow as the pass makes them.
+  Result<void> StartFile();
+  Result<void> WritePlanBlocks(std::vector<std::string> payloads);
   Result<void> Append(char type, std::string_view payload);
   Result<void> AppendTold();
 
@@ -126,6 +132,16 @@ class RunJournal final : public WriteObserver {
   std::vector<StretchPlan> stretches_;
 
   JournalFile file_;
+  bool opened_ = false;
+  bool passAgain_ = false;
+  std::optional<Error> openError_;
+  std::filesystem::path folder_;
+  std::vector<uint64_t> jobs_;
+  bool continues_ = false;
+  uint64_t partSeed_ = 0;
+  uint64_t planStart_ = 0;
+  std::atomic<uint64_t> planEnd_ = 0;
+  std::atomic<int64_t> planBlocks_ = 0;
   uint64_t fileSize_ = 0;
   uint64_t lastCheck_ = 0;
   bool broken_ = false;

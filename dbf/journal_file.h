@@ -104,6 +104,8 @@ class JournalFile {
 
   bool IsOpen() const { return handle_ >= 0; }
   Result<void> WriteAt(uint64_t offset, std::span<const char> bytes);
+  // Cuts the file to `size` bytes.
+  Result<void> Truncate(uint64_t size);
   Result<void> Sync();
   void Close();
 

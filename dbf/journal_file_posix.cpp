@@ -216,6 +216,12 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
   return {};
 }
 
+Result<void> JournalFile::Truncate(uint64_t size) {
+  if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0)
+    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", errno));
+  return {};
+}
+
 Result<void> JournalFile::Sync() {
   if (const int fault = TakeFault(FaultOp::JournalWrite))
     return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", fault));

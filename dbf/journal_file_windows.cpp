@@ -129,6 +129,14 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
   return {};
 }
 
+Result<void> JournalFile::Truncate(uint64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!::SetFileInformationByHandle(AsHandle(handle_), FileEndOfFileInfo, &end, sizeof end))
+    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ::GetLastError()));
+  return {};
+}
+
 Result<void> JournalFile::Sync() {
   if (const int fault = TakeFault(FaultOp::JournalWrite))
     return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ",

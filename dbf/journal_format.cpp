@@ -333,12 +333,15 @@ std::string EncodeSeal(const PartSeal& seal) {
   std::string out;
   PutInt(out, static_cast<uint64_t>(seal.entries), 8);
   PutInt(out, seal.fingerprints, 8);
+  PutInt(out, static_cast<uint64_t>(seal.blocks), 8);
   return out;
 }
 
 std::optional<PartSeal> DecodeSeal(std::string_view rest) {
   PartSeal seal;
-  if (!TakeCount(rest, seal.entries) || !TakeInt(rest, 8, seal.fingerprints) || !rest.empty()) return std::nullopt;
+  if (!TakeCount(rest, seal.entries) || !TakeInt(rest, 8, seal.fingerprints) || !TakeCount(rest, seal.blocks) ||
+      !rest.empty())
+    return std::nullopt;
   return seal;
 }
 
@@ -436,6 +439,14 @@ std::vector<std::string> EntryEncoder::Take() {
   std::vector<std::string> blocks = std::move(done_);
   done_.clear();
   return blocks;
+}
+
+std::optional<int64_t> FirstRecordOf(std::string_view payload) {
+  uint64_t zero = 1, at = 0;
+  if (!TakeVarint(payload, zero) || zero != 0 || payload.empty() || payload.front() != 'A') return std::nullopt;
+  payload.remove_prefix(1);
+  if (!TakeVarint(payload, at) || at >= static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+  return static_cast<int64_t>(at) + 1;
 }
 
 std::optional<Entry> EntryReader::Next() {

@@ -19,16 +19,20 @@
 //   magic        8 bytes  "KORVJNL2"
 //   blocks       type (1 byte), payload length (4), payload, check (8): the
 //                Hash64 of type, length and payload seeded with the check
-//                of the block before (0 for the first)
+//                of the block before (0 for the first); a part's plan
+//                blocks and its seal are seeded with the check of the part's
+//                start instead: threads write the plan's blocks as they fill
+//                them, in any order, and the seal counts them
 //     'H' head   device, inode, size (8 each), record count (8), field
 //                offset and width (4 each), field name (1-byte length +
 //                bytes), table path (4 + bytes), the rule's old and new
 //                prefix (2 + bytes each), the parts that follow (2)
 //     'P' part   a run of the job starts: the header's date bytes before it
 //                and those it writes (3 each)
-//     'C' changes  a piece of change stream, whole in itself (below)
-//     'S' seal   the part's plan is whole: its entries (8) and the sum of
-//                their records' fingerprints (8)
+//     'C' changes  a piece of change stream, whole in itself (below),
+//                beginning with an 'A' control
+//     'S' seal   the part's plan is whole: its entries (8), the sum of
+//                their records' fingerprints (8) and its change blocks (8)
 //     'T' void   the part's plan holds from its first record up to this one
 //                (8) only; the changes told after it are journaled one by one
 //     'E' end    the part's run ended: completed (1), records visited (8),
@@ -184,7 +188,7 @@ inline constexpr char kBlockEnd = 'E';
 inline constexpr size_t kBlockFrame = 1 + 4 + 8;  // type, length, check
 // A change block is cut once it holds this much; no block is larger than
 // kMaxBlockPayload, which a reader refuses past.
-inline constexpr size_t kChangesBlockBytes = 256 << 10;
+inline constexpr size_t kChangesBlockBytes = 64 << 10;
 inline constexpr size_t kMaxBlockPayload = 4 << 20;
 inline constexpr size_t kMaxRuleText = 255;
 
@@ -210,6 +214,7 @@ struct PartStart {
 struct PartSeal {
   int64_t entries = 0;
   uint64_t fingerprints = 0;
+  int64_t blocks = 0;  // the plan's change blocks
 };
 
 struct PartEnd {
@@ -283,6 +288,13 @@ class EntryEncoder {
   // The payloads encoded so far, the one being filled included; the next
   // Add starts a new one.
   std::vector<std::string> Take();
+  // The payloads already full, leaving the one being filled.
+  std::vector<std::string> TakeFull() {
+    std::vector<std::string> blocks = std::move(done_);
+    done_.clear();
+    return blocks;
+  }
+  bool HasFull() const { return !done_.empty(); }
 
  private:
   void Cut();
@@ -302,6 +314,10 @@ class EntryEncoder {
   char byteBefore_ = 0;
   char byteAfter_ = 0;
 };
+
+// The first record a change-block payload can name (its 'A' control, plus
+// one); nothing when it does not begin with one.
+std::optional<int64_t> FirstRecordOf(std::string_view payload);
 
 // Reads the entries of one change-block payload.
 class EntryReader {

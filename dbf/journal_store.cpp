@@ -54,7 +54,10 @@ class BlockWalk {
   // The next block; Torn when the file ends within it or its check fails
   // and it reaches the file's end (a write cut short), Bad when a block
   // that is followed by more bytes does not hold.
-  Result<Step> Next(char& type, std::string& payload, BlockAt& at) {
+  // With `seed`, the block is checked against it rather than the chain,
+  // and the chain goes on from where it was.
+  Result<Step> Next(char& type, std::string& payload, BlockAt& at, std::optional<uint64_t> seed = std::nullopt) {
+    const uint64_t from = seed.value_or(check_);
     const uint64_t size = reader_.Size();
     if (offset_ == size) return Step::End;
     if (size - offset_ < journal::kBlockFrame) return Step::Torn;
@@ -67,18 +70,22 @@ class BlockWalk {
     std::string bytes(static_cast<size_t>(length) + journal::kBlockFrame, '\0');
     read = reader_.ReadAt(offset_, std::span(bytes.data(), bytes.size()));
     if (!read) return std::unexpected(read.error());
-    const uint64_t check = journal::Hash64(check_, std::string_view(bytes).substr(0, bytes.size() - 8));
+    const uint64_t check = journal::Hash64(from, std::string_view(bytes).substr(0, bytes.size() - 8));
     if (check != ReadLittleEndian(bytes, bytes.size() - 8, 8))
       return offset_ + bytes.size() == size ? Step::Torn : Step::Bad;
     type = frame[0];
     payload.assign(bytes, 5, static_cast<size_t>(length));
-    at = BlockAt{offset_ + 5, static_cast<uint32_t>(length), check_};
+    at = BlockAt{offset_ + 5, static_cast<uint32_t>(length), from, 0};
     offset_ += bytes.size();
-    check_ = check;
+    if (!seed) check_ = check;
+    lastCheck_ = check;
     return Step::Block;
   }
   uint64_t Offset() const { return offset_; }
   uint64_t Check() const { return check_; }
+  // The check of the last block read, chained or not.
+  uint64_t LastCheck() const { return lastCheck_; }
+  void Chain(uint64_t check) { check_ = check; }
   void Start(uint64_t offset, uint64_t check = 0) {
     offset_ = offset;
     check_ = check;
@@ -88,6 +95,7 @@ class BlockWalk {
   const JournalReader& reader_;
   uint64_t offset_ = 0;
   uint64_t check_ = 0;
+  uint64_t lastCheck_ = 0;
 };
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
@@ -187,7 +195,9 @@ Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
   char type = 0;
   std::string payload;
   BlockAt at;
-  auto next = [&]() -> Result<BlockWalk::Step> { return walk.Next(type, payload, at); };
+  auto next = [&](std::optional<uint64_t> seed = std::nullopt) -> Result<BlockWalk::Step> {
+    return walk.Next(type, payload, at, seed);
+  };
 
   auto step = next();
   if (!step) return std::unexpected(step.error());
@@ -210,20 +220,30 @@ Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
     const auto start = journal::DecodePartStart(payload);
     if (!start) return std::unexpected(DamagedJournal(path, "début de partie invalide"));
     part.start = *start;
+    part.startAt = at;
+    // The plan's blocks and the seal are checked against the part's start,
+    // in whatever order the threads wrote them; the seal counts them.
+    const uint64_t partSeed = walk.Check();
     for (;;) {
-      step = next();
+      step = next(partSeed);
       if (!step) return std::unexpected(step.error());
       if (*step != BlockWalk::Step::Block) return std::unexpected(DamagedJournal(path, "le plan n'est pas scellé"));
       if (type == journal::kBlockChanges) {
+        const std::optional<int64_t> first = journal::FirstRecordOf(payload);
+        if (!first) return std::unexpected(DamagedJournal(path, "bloc du plan invalide"));
+        at.first = *first;
         part.plan.push_back(at);
         continue;
       }
       if (type != journal::kBlockSeal) return std::unexpected(DamagedJournal(path, "entrée inconnue dans le plan"));
       const auto seal = journal::DecodeSeal(payload);
-      if (!seal) return std::unexpected(DamagedJournal(path, "sceau invalide"));
+      if (!seal || seal->blocks != static_cast<int64_t>(part.plan.size()))
+        return std::unexpected(DamagedJournal(path, "sceau invalide"));
       part.seal = *seal;
+      walk.Chain(walk.LastCheck());
       break;
     }
+    std::sort(part.plan.begin(), part.plan.end(), [](const BlockAt& a, const BlockAt& b) { return a.first < b.first; });
     job.validBytes = walk.Offset();
     job.lastCheck = walk.Check();
     // What the run appended after its seal: a void mark and its changes,

@@ -43,11 +43,13 @@ inline constexpr const char* kDroppedMarker = "anciennes-oubliees";
 struct BlockAt {
   uint64_t offset = 0;  // of the payload
   uint32_t length = 0;
-  uint64_t seed = 0;    // the previous block's check
+  uint64_t seed = 0;    // the check its own is seeded with
+  int64_t first = 0;    // a change block's first record
 };
 
 struct ScannedPart {
   journal::PartStart start;
+  BlockAt startAt;
   journal::PartSeal seal;
   std::vector<BlockAt> plan;
   std::optional<int64_t> voidFrom;  // the plan holds below this record only

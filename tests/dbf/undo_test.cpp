@@ -526,9 +526,9 @@ TEST_F(UndoTest, ARunWhoseJournalCannotBeMadeIsRefusedUntouched) {
 TEST_F(UndoTest, ARunWhoseEndCannotBeJournaledIsStillUndone) {
   const fs::path path = People(dir / "T.DBF");
   const std::string original = ReadBytes(path);
-  // Creation, the plan's write and sync, then the end's write and sync: the
-  // last fails.
-  dbf::InjectFault(dbf::FaultOp::JournalWrite, 5, EIO);
+  // Creation, the start's write, the plan's write and sync, then the end's
+  // write and sync: the last fails.
+  dbf::InjectFault(dbf::FaultOp::JournalWrite, 6, EIO);
   const auto run = Walk(path);
   dbf::ClearFaults();
   ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
