@@ -492,6 +492,7 @@ Result<void> Table::Assign(size_t field, std::string_view text) {
 }
 
 bool Table::Changed() const { return state_->changed; }
+void Table::EveryFlagSeen() { state_->flagsChecked = true; }
 std::array<uint8_t, kDateSize> Table::OpenedDate() const { return state_->openedDate; }
 std::array<uint8_t, kDateSize> Table::DateToday() const { return state_->Today(); }
 void Table::SetDateOnClose(const std::array<uint8_t, kDateSize>& date) { state_->dateOnClose = date; }

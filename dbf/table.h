@@ -153,6 +153,13 @@ class Table {
 
   Result<void> Skip();
 
+  // Says that every block of the table has been read through this handle
+  // (Go from record 1, one block after another, to the last): every
+  // deletion flag has been seen, so the first write needs no pass over
+  // them. A caller that says so without having done it voids the promise
+  // that a table with a bad flag is never written.
+  void EveryFlagSeen();
+
   // Whether any record has been changed since the table was opened.
   bool Changed() const;
   // Whether any byte has been handed to the file since it was opened (after

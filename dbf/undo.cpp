@@ -102,10 +102,20 @@ Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& pat
 }
 
 // Reads every entry and checks it against the table: how many records hold
-// their bytes after (to be given back).
+// their bytes after (to be given back). The table is read block after block
+// from the first to the last on the way, so that its flags are all seen and
+// its first write needs no other pass: the undo reads the table twice, this
+// check and the writes.
 Result<int64_t> CheckEntries(const ScannedJob& job, Table& table, size_t field) {
   const journal::JobHead& head = job.head;
   int64_t pending = 0;
+  int64_t next = 1;  // the first record of the first block not read yet
+  const int64_t perBlock = std::max<int64_t>(1, table.BlockRecords());
+  auto readUpTo = [&](int64_t record) -> Result<void> {
+    for (; next <= record; next += perBlock)
+      if (auto moved = table.Go(next); !moved) return moved;
+    return {};
+  };
   for (size_t p = 0; p < job.parts.size(); ++p) {
     const ScannedPart& part = job.parts[p];
     int64_t planned = 0;
@@ -115,6 +125,7 @@ Result<int64_t> CheckEntries(const ScannedJob& job, Table& table, size_t field) 
       if (entry.record < 1 || entry.record > head.recordCount ||
           entry.offset + entry.before.size() > head.fieldWidth || entry.before.size() != entry.after.size())
         return std::unexpected(DamagedJournal(job.path, "entrée hors de la table"));
+      if (auto read = readUpTo(entry.record); !read) return read;
       if (auto moved = table.Go(entry.record); !moved) return moved;
       const std::string_view now = table.FieldBytes(field).substr(entry.offset, entry.before.size());
       if (now == entry.after) {
@@ -140,6 +151,8 @@ Result<int64_t> CheckEntries(const ScannedJob& job, Table& table, size_t field) 
           "qu'elle a changés : ce n'est plus le même fichier (copié par-dessus, ou recréé), ou un autre programme "
           "les a modifiés depuis."));
   }
+  if (auto read = readUpTo(head.recordCount); !read) return std::unexpected(read.error());
+  table.EveryFlagSeen();
   return pending;
 }
 

@@ -339,6 +339,25 @@ TEST_F(UndoTest, ATableChangedSinceTheRunIsNotUndone) {
   }
 }
 
+// The undo reads every block before its first write: a bad deletion flag,
+// even in a block where nothing is to be given back, refuses it untouched.
+TEST_F(UndoTest, ABadFlagAnywhereRefusesTheUndoUntouched) {
+  const fs::path path = People(dir / "T.DBF");
+  ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+  std::string bytes = ReadBytes(path);
+  // The last record's flag; its TEL began with 4: the undo has nothing to
+  // give back there.
+  bytes[TelByte(kPeople) - 1 - 25 - 20] = 'X';
+  WriteBytes(path, bytes);
+  for (const std::optional<size_t> block : {std::optional<size_t>(), std::optional<size_t>(
+                                                                          kBlockRecords * dbf_writer::RecordLength(dbf_test::DirectoryDesign()))}) {
+    const auto undo = UndoLastRun(path, block);
+    EXPECT_EQ(undo.end, UndoEnd::Refused);
+    EXPECT_NE(Why(undo.error).find("marque d'effacement invalide"), std::string::npos) << Why(undo.error);
+    EXPECT_TRUE(SameBytes(bytes, ReadBytes(path)));
+  }
+}
+
 TEST_F(UndoTest, ATableThatCannotBeOpenedOrHasNoJournalIsNotUndone) {
   const fs::path never = People(dir / "JAMAIS.DBF");
   const std::string bytes = ReadBytes(never);
