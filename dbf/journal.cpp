@@ -240,7 +240,7 @@ Result<void> RunJournal::BeforeFirstWrite() {
       dropped |= RemoveJournal(*legacy).has_value();
     }
     for (size_t i = 0; kept > kKeptJobs; ++i, --kept) dropped |= RemoveJournal(JobPath(folder_, jobs_[i])).has_value();
-    if (dropped) {
+    if (dropped && !std::filesystem::exists(folder_ / kDroppedMarker, error)) {
       auto marker = JournalFile::Create(folder_ / kDroppedMarker);
       if (marker && marker->Publish()) marker->Close();
     }
