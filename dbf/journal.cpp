@@ -119,8 +119,14 @@ Result<void> RunJournal::StartFile() {
   jobs_ = JobNumbers(*folder);
   std::optional<ScannedJob> continued;
   if (!jobs_.empty()) {
-    auto newest = ScanJob(JobPath(*folder, jobs_.back()), MostJournalBytes(head_.recordCount, head_.fieldWidth));
-    if (newest && Continues(*newest, head_)) continued = std::move(*newest);
+    // Read whole only when its head says it could be continued.
+    const std::filesystem::path newestPath = JobPath(*folder, jobs_.back());
+    std::optional<journal::JobHead> theirs = ReadJobHead(newestPath);
+    if (theirs) theirs->parts = head_.parts;
+    if (theirs && *theirs == head_) {
+      auto newest = ScanJob(newestPath, MostJournalBytes(head_.recordCount, head_.fieldWidth));
+      if (newest && Continues(*newest, head_)) continued = std::move(*newest);
+    }
   }
   continues_ = continued.has_value();
   const std::filesystem::path target =

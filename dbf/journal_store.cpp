@@ -173,6 +173,22 @@ Error DamagedJournal(const std::filesystem::path& path, const std::string& why) 
                                        ") : il n'est pas cru, la table n'est pas touchée."};
 }
 
+std::optional<journal::JobHead> ReadJobHead(const std::filesystem::path& path) {
+  auto reader = JournalReader::Open(path);
+  if (!reader) return std::nullopt;
+  char magic[8] = {};
+  auto read = reader->ReadAt(0, std::span(magic, 8));
+  if (!read || *read != 8 || std::string_view(magic, 8) != journal::kMagic2) return std::nullopt;
+  BlockWalk walk(*reader);
+  walk.Start(8);
+  char type = 0;
+  std::string payload;
+  BlockAt at;
+  auto step = walk.Next(type, payload, at);
+  if (!step || *step != BlockWalk::Step::Block || type != journal::kBlockHead) return std::nullopt;
+  return journal::DecodeHead(payload);
+}
+
 Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
   auto reader = JournalReader::Open(path);
   if (!reader) return std::unexpected(reader.error());

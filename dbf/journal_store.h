@@ -76,6 +76,11 @@ struct ScannedJob {
 // of `width` bytes may hold: what is larger was not written by a run.
 uint64_t MostJournalBytes(int64_t records, uint32_t width);
 
+// The head alone of the journal at `path`, checked; nothing when it cannot
+// be read or does not hold. Enough to tell that a job is of another rule or
+// field without reading it all.
+std::optional<journal::JobHead> ReadJobHead(const std::filesystem::path& path);
+
 // Reads and checks the journal at `path`, refusing one larger than `most`.
 Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most);
 Result<ScannedJob> ScanLegacyJob(const std::filesystem::path& path, uint64_t most);
