@@ -33,18 +33,32 @@ inline uint64_t Mix64(uint64_t x) {
 }
 
 // A light 64-bit hash of `bytes` for the fingerprints: one multiply a word,
-// one mix at the end. Enough to tell one record's bytes from another's.
+// in two lanes that do not wait for each other, one mix at the end. Enough
+// to tell one record's bytes from another's.
 inline uint64_t WordHash(uint64_t hash, std::string_view bytes) {
+  uint64_t a = hash, b = hash ^ 0x6A09E667F3BCC909ull;
   size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8) {
+  for (; at + 16 <= bytes.size(); at += 16) {
+    uint64_t first = 0, second = 0;
+    std::memcpy(&first, bytes.data() + at, 8);
+    std::memcpy(&second, bytes.data() + at + 8, 8);
+    a = (a + first) * 0x9E3779B97F4A7C15ull;
+    b = (b + second) * 0xC2B2AE3D27D4EB4Full;
+    a ^= a >> 31;
+    b ^= b >> 29;
+  }
+  uint64_t tail = static_cast<uint64_t>(bytes.size()) << 56;
+  if (at + 8 <= bytes.size()) {
     uint64_t word = 0;
     std::memcpy(&word, bytes.data() + at, 8);
-    hash = (hash + word) * 0x9E3779B97F4A7C15ull;
-    hash ^= hash >> 31;
+    a = (a + word) * 0x9E3779B97F4A7C15ull;
+    a ^= a >> 31;
+    at += 8;
   }
-  uint64_t tail = bytes.size();
-  for (; at < bytes.size(); ++at) tail = (tail << 8) | static_cast<uint8_t>(bytes[at]);
-  return (hash + tail) * 0xC2B2AE3D27D4EB4Full;
+  // Fewer than 8 bytes: a loop the compiler keeps inline, where a memcpy
+  // of a varying length would be a call.
+  for (; at < bytes.size(); ++at) tail = (tail << 8 | tail >> 56) ^ static_cast<uint8_t>(bytes[at]);
+  return (a + ((b << 23) | (b >> 41)) + tail) * 0x165667B19E3779F9ull;
 }
 
 // The fingerprint of one planned record: its whole bytes but the span the
