@@ -1,4 +1,5 @@
-// Ctrl+Z in the main window: the last run undone, once the user has said yes.
+// Ctrl+Z in the main window: the table's newest job undone, once the user has
+// said yes; Ctrl+Z again undoes the one before.
 #include <QApplication>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -39,12 +40,12 @@ void TPrincipal::AnnulerClick() {
   if (table.empty()) return;
 
   const auto last = dbf::FindLastRun(table);
-  // A run that cannot be undone is said by the undo's own refusal, without
-  // asking first; so is a table changed since, which every check before
-  // the question finds.
+  // A journal that cannot be read is said by the undo's own refusal, and
+  // nothing to undo by its message, without asking first; so is a table
+  // changed since, which every check before the question finds.
   dbf::UndoReport report;
   bool refused = false;
-  if (last && *last && (*last)->ended) {
+  if (last && *last) {
     WhileAnswering([&] { report = dbf::CheckLastRun(table); });
     refused = report.error.has_value();
     if (!refused && !Confirmed(this, UndoQuestion(table, **last))) return;

@@ -35,6 +35,24 @@ bool Matches(const PrefixDigits& digits, std::string_view stored) {
   return digits.before.size() == 1 && !stored.empty() && stored.front() == digits.before.front();
 }
 
+// Whether the digits change the field `stored`: it matches and its first
+// byte becomes another one. A record whose bytes would stay the same is not
+// changed, not written and not counted.
+bool Changes(const PrefixDigits& digits, std::string_view stored) {
+  return Matches(digits, stored) && !digits.after.empty() && digits.after.front() != stored.front();
+}
+
+// The plan of a run of `digits`, for the journal: the field's first byte.
+PlanFunction PlanOf(const PrefixDigits& digits) {
+  return [digits](std::string_view field, journal::Span& change) {
+    if (!Changes(digits, field)) return false;
+    change.offset = 0;
+    change.before.assign(1, field.front());
+    change.after.assign(1, digits.after.front());
+    return true;
+  };
+}
+
 }  // namespace
 
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWalkHooks& hooks) {
@@ -65,10 +83,6 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   }
 
   const bool journaled = !request.simulate && request.journal;
-  if (journaled) {
-    journal.Prepare(request.table, table, *field);
-    table.SetWriteObserver(&journal);
-  }
 
   report.recordCount = table.RecordCount();
   // Only records that reached the file put an index out of date, and only
@@ -79,6 +93,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     report.indexOutOfDate = table.Written() && report.changed > 0 && HasIndexFileBeside(request.table);
   };
   auto stopWith = [&](const Error& error) {
+    if (journaled) journal.SetOutcome(report.visited, false);
     report.end = EndFor(error, table);
     report.error = error;
     (void)table.Close();  // the first error is the one to tell
@@ -98,20 +113,47 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   bool interrupted = false;
   PrefixDigits asked;
   const PrefixDigits& digits = hooks.digits ? asked : request.digits;
+  // The journal plans the run with the digits of its first record; when the
+  // window's lists give others later, it is told before they change a byte.
+  PrefixDigits planned;
+  journal::Span told;
   while (!table.Eof()) {
-    if (hooks.digits) asked = hooks.digits();
+    if (hooks.digits) {
+      asked = hooks.digits();
+      if (journaled && report.visited > 0 && !journal.IsDiverged() &&
+          (asked.before != planned.before || asked.after != planned.after))
+        journal.Diverged(table.RecordNumber());
+    }
+    if (journaled && report.visited == 0) {
+      planned = digits;
+      std::optional<FirstBytePlan> firstByte;
+      if (planned.before.size() == 1 && !planned.after.empty())
+        firstByte = FirstBytePlan{planned.before.front(), planned.after.front()};
+      journal.Prepare(request.table, table, *field, planned.before, planned.after, PlanOf(planned), firstByte);
+      table.SetDateOnClose(journal.DateWritten());
+      table.SetWriteObserver(&journal);
+    }
     const std::string_view stored = table.FieldBytes(*field);
-    if (Matches(digits, stored)) {
+    if (Changes(digits, stored)) {
       ++report.changed;
       if (!request.simulate) {
         rewritten.assign(stored);
-        if (!digits.after.empty()) rewritten.front() = digits.after.front();
         const char before = stored.front();
+        rewritten.front() = digits.after.front();
         if (auto assigned = table.Assign(*field, rewritten); !assigned) {
           stopWith(assigned.error());
           return report;
         }
-        if (journaled) journal.Changed(table.RecordNumber(), before, rewritten.front());
+        if (journaled) {
+          if (journal.IsDiverged()) {
+            told.offset = 0;
+            told.before.assign(1, before);
+            told.after.assign(1, rewritten.front());
+            journal.Changed(table.RecordNumber(), told);
+          } else {
+            journal.Changed();
+          }
+        }
       }
     }
     if (auto skipped = table.Skip(); !skipped) {
@@ -133,6 +175,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     }
   }
 
+  if (journaled) journal.SetOutcome(report.visited, !interrupted);
   if (auto closed = table.Close(); !closed) {
     report.end = EndFor(closed.error(), table);
     report.error = closed.error();

@@ -65,7 +65,7 @@ struct PrefixWalkReport {
   WalkEnd end = WalkEnd::Refused;
   int64_t recordCount = 0;
   int64_t visited = 0;
-  int64_t changed = 0;      // records whose field was assigned (would be, in a simulation)
+  int64_t changed = 0;      // records whose bytes changed (would change, in a simulation)
   std::optional<Error> error;
   // Records were changed and an index file stands beside the table (same
   // base name, .mdx, .cdx or .ndx): that index no longer matches the table.
@@ -80,8 +80,9 @@ struct PrefixWalkReport {
 // Opens the table for exclusive use without index files (a simulation: for
 // reading, with a lock that keeps writers out), walks every record
 // in record-number order, deleted ones included, rewrites the first byte of
-// the field where it matches, and closes the table. What reaches the file is
-// journaled (see journal.h), so that UndoLastRun can put it back.
+// the field where it matches and the byte differs, and closes the table. The
+// run is journaled before its first write (see journal.h), so that
+// UndoLastRun can put it back whatever stops it.
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request,
                                const PrefixWalkHooks& hooks);
 

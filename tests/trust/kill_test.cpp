@@ -3,7 +3,9 @@
 // seen to have reached a chosen record. A second run must then leave the
 // file equal, byte for byte but the header's date, to one uninterrupted run
 // from the same start; an interrupted run must stop at a record boundary,
-// say after how many records, and exit 1.
+// say after how many records, and exit 1. The undo that follows must give
+// back the original table, byte for byte, its date included: the stopped run
+// and the rerun that finished it are one job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,6 +85,9 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
   const DamagedCase& table = Directory();
   ScratchDir dir;
   const fs::path path = dir.Path() / "ANNUAIRE.DBF";
+  // The journals in a state folder of the test's own, which nothing else
+  // run at the same time can touch.
+  const std::vector<std::string> state{"XDG_STATE_HOME=" + (dir.Path() / "etat").string()};
 
   // The watch reads the file while the run goes on; on a busy machine the
   // run may end between the sight and the signal. Such a miss is tried again
@@ -93,7 +98,7 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
   bool landed = false;
   for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
     WriteBytes(path, table.bytes);
-    Child run({RunArguments(path), {}, {}});
+    Child run({RunArguments(path), state, {}});
     reached = c.percent < 0;
     if (!reached) {
       const int64_t from = std::min(table.records - 1, table.records * c.percent / 100 + StopShift());
@@ -112,7 +117,7 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
             << " records changed in the file at the stop\n";
 
   if (c.signal == SIGKILL && landed) {
-    EXPECT_EQ(first.signal, SIGKILL);
+    EXPECT_EQ(first.signal, SIGKILL) << first.err;
   } else if (landed) {
     // Stopped by its own handler: a record boundary, said on stderr.
     EXPECT_EQ(first.signal, 0) << "the interrupt was not handled";
@@ -137,7 +142,7 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
     EXPECT_TRUE(landed) << "the stop came after the end of the run";
   }
 
-  const ProcessResult second = RunProcess({RunArguments(path), {}, std::chrono::seconds(60)});
+  const ProcessResult second = RunProcess({RunArguments(path), state, std::chrono::seconds(60)});
   EXPECT_EQ(second.exitCode, 0) << "the second run failed (a lock left behind?):\n" << second.err;
   const std::string after = ReadBytes(path);
   EXPECT_EQ(after.size(), table.bytes.size());
@@ -151,6 +156,12 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
   } else if (!DateIsToday(after)) {
     std::cout << "[ STOP     ] stopped between the last write and the date: the header keeps its old date\n";
   }
+
+  const ProcessResult undo = RunProcess({{KORVANE_CLI, "--annuler", path.string()}, state, std::chrono::seconds(60)});
+  EXPECT_EQ(undo.exitCode, 0) << undo.err;
+  const bool original = ReadBytes(path) == table.bytes;
+  EXPECT_TRUE(original) << "the undo did not give back the original table:\n" << undo.out << undo.err;
+  std::cout << "[ UNDO     ] " << (original ? "original" : "NOT the original") << ": " << undo.out;
 }
 
 // An interrupt during the first of two tables: the first stops at a record
