@@ -8,10 +8,11 @@
 namespace dbf {
 
 // The calls by which the engine's files reach the operating system: the
-// table's file (open, read, write, sync) and the journal's (create, write,
-// sync). A Context holds one and every table opened through it, with the
-// journal of a run on it, goes through it; SystemEnv() is the one the
-// program uses. A test passes one of its own that fails a call, counts the
+// table's file (open, read, write, sync) and the journal being written
+// (create, write, cut, sync, put in place). A Context holds one and every
+// table opened through it, with the journal of a run on it, goes
+// through it; SystemEnv() is the one the program uses. The journals' folder
+// and the reading of journals still call the system directly. A test passes one of its own that fails a call, counts the
 // calls or acts as another program would between two of them.
 //
 // Each call is one attempt at one system call, and returns 0 or the
@@ -40,6 +41,11 @@ class Env {
   virtual int CreateJournal(const std::filesystem::path& path, intptr_t& handle) = 0;
   virtual int WriteJournalAt(intptr_t handle, uint64_t offset, std::span<const char> from, size_t& put) = 0;
   virtual int SyncJournal(intptr_t handle) = 0;
+  // Cuts the journal file to `size` bytes.
+  virtual int TruncateJournal(intptr_t handle, uint64_t size) = 0;
+  // Puts the journal made at `from` in the place of `to`, replacing what is
+  // there, in one step.
+  virtual int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 };
 
 // The operating system itself. It holds no state: every context may share it.

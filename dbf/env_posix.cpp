@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "dbf/env.h"
 #include "dbf/system_handle.h"
@@ -50,6 +51,14 @@ class PosixEnv final : public Env {
   }
 
   int SyncJournal(intptr_t handle) override { return Sync(handle); }
+
+  int TruncateJournal(intptr_t handle, uint64_t size) override {
+    return ::ftruncate(static_cast<int>(handle), static_cast<off_t>(size)) == 0 ? 0 : errno;
+  }
+
+  int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
 };
 
 }  // namespace

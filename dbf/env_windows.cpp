@@ -80,6 +80,16 @@ class WindowsEnv final : public Env {
   }
 
   int SyncJournal(intptr_t handle) override { return Sync(handle); }
+
+  int TruncateJournal(intptr_t handle, uint64_t size) override {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    return ::SetFileInformationByHandle(AsHandle(handle), FileEndOfFileInfo, &end, sizeof end) ? 0 : LastError();
+  }
+
+  int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : LastError();
+  }
 };
 
 }  // namespace

@@ -187,8 +187,8 @@ Result<JournalFile> JournalFile::Create(Env& env, const std::filesystem::path& p
 }
 
 Result<void> JournalFile::Publish() {
-  if (::rename(staging_.c_str(), path_.c_str()) != 0)
-    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", errno));
+  if (const int error = env_->RenameJournal(staging_, path_))
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", error));
   // The journal is not there after a power loss until its folder is synced.
   return SyncFolder(path_.parent_path());
 }
@@ -208,8 +208,8 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
 }
 
 Result<void> JournalFile::Truncate(uint64_t size) {
-  if (::ftruncate(static_cast<int>(handle_.Get()), static_cast<off_t>(size)) != 0)
-    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", errno));
+  if (const int error = env_->TruncateJournal(handle_.Get(), size))
+    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", error));
   return {};
 }
 

@@ -90,8 +90,9 @@ Result<JournalFile> JournalFile::Create(Env& env, const std::filesystem::path& p
 }
 
 Result<void> JournalFile::Publish() {
-  if (!::MoveFileExW(staging_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", ::GetLastError()));
+  if (const int error = env_->RenameJournal(staging_, path_))
+    return std::unexpected(
+        JournalError("Le journal d'annulation ne peut pas être mis en place : ", static_cast<DWORD>(error)));
   return {};
 }
 
@@ -108,10 +109,8 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
 }
 
 Result<void> JournalFile::Truncate(uint64_t size) {
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-  if (!::SetFileInformationByHandle(AsHandle(handle_.Get()), FileEndOfFileInfo, &end, sizeof end))
-    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ::GetLastError()));
+  if (const int error = env_->TruncateJournal(handle_.Get(), size))
+    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", static_cast<DWORD>(error)));
   return {};
 }
 

@@ -139,4 +139,10 @@ int TestEnv::SyncJournal(intptr_t handle) {
   return system_.SyncJournal(handle);
 }
 
+int TestEnv::TruncateJournal(intptr_t handle, uint64_t size) { return system_.TruncateJournal(handle, size); }
+
+int TestEnv::RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return system_.RenameJournal(from, to);
+}
+
 }  // namespace test_env

@@ -50,6 +50,9 @@ class TestEnv final : public dbf::Env {
   int CreateJournal(const std::filesystem::path& path, intptr_t& handle) override;
   int WriteJournalAt(intptr_t handle, uint64_t offset, std::span<const char> from, size_t& put) override;
   int SyncJournal(intptr_t handle) override;
+  // Neither is a failure point: they go to the system as they are.
+  int TruncateJournal(intptr_t handle, uint64_t size) override;
+  int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) override;
 
  private:
   struct Plan {
