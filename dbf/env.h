@@ -9,11 +9,12 @@ namespace dbf {
 
 // The calls by which the engine's files reach the operating system: the
 // table's file (open, read, write, sync) and the journal being written
-// (create, write, cut, sync, put in place). A Context holds one and every
-// table opened through it, with the journal of a run on it, goes
-// through it; SystemEnv() is the one the program uses. The journals' folder
-// and the reading of journals still call the system directly. A test passes one of its own that fails a call, counts the
-// calls or acts as another program would between two of them.
+// (create, write, cut, sync, put in place). A Context holds one, and every
+// table opened through it goes through it, with the journal of a run on
+// that table; SystemEnv() is the one the program uses. A test passes one of
+// its own that fails a call, counts the calls or acts as another program
+// would between two of them. The journals' folder and the reading of
+// journals still call the system directly.
 //
 // Each call is one attempt at one system call, and returns 0 or the
 // system's error code (an errno value; on Windows, a GetLastError code).
