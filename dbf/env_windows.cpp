@@ -37,8 +37,8 @@ class WindowsEnv final : public Env {
     // while a writer holds it.
     const DWORD share = !locked ? FILE_SHARE_READ | FILE_SHARE_WRITE : writable ? 0 : FILE_SHARE_READ;
     const DWORD access = writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    const HANDLE opened =
-        ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE opened = ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr);
     if (opened == INVALID_HANDLE_VALUE) return LastError();
     handle = reinterpret_cast<intptr_t>(opened);
     return 0;
