@@ -4,6 +4,7 @@
 #include "dbf/field_types.h"
 #include "dbf/index_files.h"
 #include "dbf/journal.h"
+#include "dbf/prefix_rewrite.h"
 #include "dbf/table.h"
 
 namespace dbf {
@@ -57,7 +58,31 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     return report;
   }
 
-  const bool journaled = !request.simulate && request.journal;
+  // The command line's prefixes. One byte for one byte is the digits' walk,
+  // the fast one, unless each match is to be told with its bytes.
+  std::optional<PrefixChange> whole;
+  PrefixDigits fixed = request.digits;
+  if (request.prefixes) {
+    const PrefixChange& change = *request.prefixes;
+    if (change.before.empty() || change.after.empty()) {
+      report.error = Error{ErrorKind::Misuse, "L'ancien et le nouveau préfixe doivent avoir au moins un caractère."};
+      return report;
+    }
+    if (change.before.size() == 1 && change.after.size() == 1 && !hooks.matched) {
+      fixed = PrefixDigits{change.before, change.after};
+    } else {
+      whole = change;
+    }
+    if (change.before.size() != change.after.size() && !HoldsMovableText(info.type)) {
+      report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + FixedTextReason(info.type)};
+      return report;
+    }
+  }
+  const bool askDigits = hooks.digits && !request.prefixes;
+
+  // Prefixes of more than one byte are not journaled yet: such a run says
+  // that it cannot be undone.
+  const bool journaled = !request.simulate && request.journal && !whole;
   if (journaled) {
     journal.Prepare(request.table, table, *field);
     table.SetWriteObserver(&journal);
@@ -90,11 +115,31 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   std::string rewritten(info.width, ' ');
   bool interrupted = false;
   PrefixDigits asked;
-  const PrefixDigits& digits = hooks.digits ? asked : request.digits;
+  const PrefixDigits& digits = askDigits ? asked : fixed;
   while (!table.Eof()) {
-    if (hooks.digits) asked = hooks.digits();
+    if (askDigits) asked = hooks.digits();
     const std::string_view stored = table.FieldBytes(*field);
-    if (Matches(digits, stored)) {
+    if (whole) {
+      const PrefixFit fit = RewritePrefix(stored, *whole, rewritten.data());
+      if (fit != PrefixFit::NoMatch) {
+        if (hooks.matched)
+          hooks.matched(table.RecordNumber(), stored,
+                        fit == PrefixFit::Rewritten ? std::string_view(rewritten) : std::string_view(), fit);
+        if (fit == PrefixFit::DoesNotFit) {
+          if (report.notFittingRecords.size() < kNamedNotFitting)
+            report.notFittingRecords.push_back(table.RecordNumber());
+          ++report.notFitting;
+        } else {
+          ++report.changed;
+          if (!request.simulate) {
+            if (auto assigned = table.Assign(*field, rewritten); !assigned) {
+              stopWith(assigned.error());
+              return report;
+            }
+          }
+        }
+      }
+    } else if (Matches(digits, stored)) {
       ++report.changed;
       if (!request.simulate) {
         rewritten.assign(stored);
@@ -133,6 +178,8 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     report.end = interrupted ? WalkEnd::Interrupted : WalkEnd::Completed;
   }
   report.journalError = journal.EndProblem();
+  if (whole && !request.simulate && request.journal && table.Written() && !report.journalError)
+    report.journalError = Error{ErrorKind::Journal, "Le journal d'annulation ne sait pas encore tenir des préfixes de plus d'un caractère."};
   noteIndex();
   return report;
 }
