@@ -133,10 +133,10 @@ int Compare(const char* path, int runs) {
     std::printf("\n");
   }
   std::printf("journal's cost: walk with / without journal = %.3f\n", Median(jobs[1].seconds) / Median(jobs[2].seconds));
-  if (auto journal = dbf::JournalPathFor(path)) {
+  if (auto journal = dbf::NewestJournalPath(path); journal && *journal) {
     std::error_code error;
     std::printf("journal of the last run: %ju bytes, in %s\n",
-                static_cast<uintmax_t>(std::filesystem::file_size(*journal, error)), journal->c_str());
+                static_cast<uintmax_t>(std::filesystem::file_size(**journal, error)), (*journal)->c_str());
   }
   return 0;
 }

@@ -23,12 +23,27 @@ TableOutcome DescribeUndo(std::string_view table, const dbf::UndoReport& report)
   const std::string name(table);
   TableOutcome outcome;
   switch (report.end) {
-    case dbf::UndoEnd::Done:
+    case dbf::UndoEnd::Done: {
       outcome.done = true;
-      outcome.out = name + " : dernière transformation annulée, " +
-                    FrenchCount(report.restored, "enregistrement remis", "enregistrements remis") +
-                    " comme avant\n";
+      // What was undone: a run, one that was stopped, or one that reruns
+      // finished.
+      std::string what = "dernière transformation annulée";
+      if (report.parts > 1) {
+        what += report.interrupted ? " (interrompue, relancée, puis interrompue encore)"
+                                   : " (interrompue, puis terminée par une relance)";
+      } else if (report.interrupted) {
+        what = "transformation interrompue annulée";
+      }
+      outcome.out = name + " : " + what + ", " +
+                    FrenchCount(report.restored, "enregistrement remis", "enregistrements remis") + " comme avant" +
+                    (report.left > 0 ? " ; encore " +
+                                           FrenchCount(static_cast<int64_t>(report.left), "transformation",
+                                                       "transformations") +
+                                           " à annuler"
+                                     : "") +
+                    "\n";
       break;
+    }
     case dbf::UndoEnd::NothingToUndo:
       outcome.err = name + " : " + Reason(report) + "\n";
       break;
@@ -37,8 +52,8 @@ TableOutcome DescribeUndo(std::string_view table, const dbf::UndoReport& report)
       break;
     case dbf::UndoEnd::Failed:
       outcome.err = name + " : " + Reason(report) +
-                    " L'annulation n'est pas terminée : une partie seulement des enregistrements a repris son "
-                    "premier caractère d'avant.\n";
+                    " L'annulation n'est pas terminée : une partie seulement des enregistrements a repris ses "
+                    "caractères d'avant ; annuler de nouveau la termine.\n";
       break;
   }
   if (report.journalLeft) outcome.err += name + " : " + DisplayMessage(report.journalLeft->message) + "\n";

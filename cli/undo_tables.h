@@ -7,7 +7,8 @@
 #include "cli/options.h"
 #include "dbf/undo.h"
 
-// --annuler: the last run of each table named, undone.
+// --annuler: the newest job of each table named, undone; again and again,
+// the jobs before it.
 namespace cli {
 
 // The lines for the undo of the table the user named `table`: `out` when it

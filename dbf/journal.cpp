@@ -3,186 +3,242 @@
 #include <algorithm>
 #include <system_error>
 
+#include "dbf/journal_hash.h"
+
 namespace dbf {
 namespace {
 
-// The journal reaches its file in blocks of about this size.
-constexpr size_t kJournalBlock = 256 << 10;
-
-// The longest part of the table's own name kept in its journal's name.
-constexpr size_t kShownNameLength = 64;
-
-std::string PathBytes(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+Error JournalFailure(const Error& error) {
+  return Error{ErrorKind::Journal,
+               error.message + " Sans lui, la transformation ne pourrait pas être annulée : la table n'a pas été modifiée."};
 }
 
-// FNV-1a, 64 bits: stable from one build and one machine to the next.
-uint64_t HashOf(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const char byte : bytes) {
-    hash ^= static_cast<uint8_t>(byte);
-    hash *= 1099511628211ull;
-  }
-  return hash;
+// Whether a run of `head` may continue the job `job` rather than start one:
+// the same table, field and rule, a job whose last run did not finish and
+// whose plan held to its end.
+bool Continues(const ScannedJob& job, const journal::JobHead& head) {
+  if (job.legacy || job.parts.empty() || job.head.parts >= kMostParts) return false;
+  journal::JobHead theirs = job.head;
+  theirs.parts = head.parts;
+  if (!(theirs == head)) return false;
+  for (const ScannedPart& part : job.parts)
+    if (part.voidFrom) return false;
+  const ScannedPart& last = job.parts.back();
+  return !last.end || !last.end->completed;
 }
 
-std::string JournalName(const std::filesystem::path& key) {
-  std::string shown;
-  for (const char c : PathBytes(key.filename())) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '-' || c == '_';
-    if (shown.size() < kShownNameLength) shown.push_back(plain ? c : '_');
+// The blocks of `job` again, chained after a head that counts one part
+// more.
+Result<uint64_t> CopyParts(const ScannedJob& job, std::string& out, uint64_t check) {
+  std::string payload;
+  auto copy = [&](const BlockAt& at) -> Result<void> {
+    payload.resize(at.length);
+    auto read = job.reader.ReadAt(at.offset, std::span(payload.data(), payload.size()));
+    if (!read) return std::unexpected(read.error());
+    if (*read != at.length) return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
+    check = journal::AppendBlock(out, journal::kBlockChanges, payload, check);
+    return {};
+  };
+  for (const ScannedPart& part : job.parts) {
+    check = journal::AppendBlock(out, journal::kBlockPart, journal::EncodePartStart(part.start), check);
+    for (const BlockAt& at : part.plan)
+      if (auto copied = copy(at); !copied) return std::unexpected(copied.error());
+    check = journal::AppendBlock(out, journal::kBlockSeal, journal::EncodeSeal(part.seal), check);
+    if (part.end) check = journal::AppendBlock(out, journal::kBlockEnd, journal::EncodeEnd(*part.end), check);
   }
-  std::string hashed = PathBytes(key);
-#ifdef _WIN32
-  // Windows' names ignore case: T.DBF and t.dbf are one table.
-  for (char& c : hashed)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-#endif
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hash(16, '0');
-  uint64_t value = HashOf(hashed);
-  for (size_t i = 16; i-- > 0; value >>= 4) hash[i] = kHex[value & 0xF];
-  return shown + "-" + hash + ".journal";
+  return check;
+}
+
+// Removes what runs that died before their first write left in `folder`.
+void RemoveStaging(const std::filesystem::path& folder) {
+  std::error_code error;
+  bool removed = false;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().extension() != ".nouveau") continue;
+    std::error_code ignored;
+    removed |= std::filesystem::remove(it->path(), ignored);
+  }
+  if (removed) (void)SyncFolder(folder);
 }
 
 }  // namespace
 
-std::filesystem::path JournalKey(const std::filesystem::path& table) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(table, error);
-  if (error) absolute = table;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-  if (error) return absolute.lexically_normal();
-  return resolved;
-}
-
-Result<std::filesystem::path> JournalPathFor(const std::filesystem::path& table) {
-  auto folder = JournalFolder();
+Result<std::optional<std::filesystem::path>> NewestJournalPath(const std::filesystem::path& table) {
+  auto folder = TableJournalFolder(table, false);
   if (!folder) return std::unexpected(folder.error());
-  return *folder / JournalName(JournalKey(table));
+  const std::vector<uint64_t> jobs = JobNumbers(*folder);
+  if (!jobs.empty()) return std::optional(JobPath(*folder, jobs.back()));
+  auto legacy = LegacyJournalPath(table);
+  if (!legacy) return std::unexpected(legacy.error());
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(*legacy, error))) return std::optional(*legacy);
+  return std::optional<std::filesystem::path>();
 }
 
-void RunJournal::Prepare(const std::filesystem::path& path, const Table& table, size_t field) {
+void RunJournal::Prepare(const std::filesystem::path& path, const Table& table, size_t field, std::string ruleBefore,
+                         std::string ruleAfter, PlanFunction plan) {
+  prepared_ = true;
   path_ = path;
   const FieldInfo& info = table.Fields()[field];
-  run_.tablePath = PathBytes(JournalKey(path));
-  run_.recordCount = table.RecordCount();
-  run_.fieldName = info.name;
-  run_.fieldOffset = info.offset;
-  run_.fieldWidth = info.width;
-  run_.dateBefore = table.OpenedDate();
-  buffer_.reserve(kJournalBlock + (64 << 10));
+  head_.tablePath = PathBytes(JournalKey(path));
+  head_.recordCount = table.RecordCount();
+  head_.fieldName = info.name;
+  head_.fieldOffset = info.offset;
+  head_.fieldWidth = info.width;
+  head_.ruleBefore = std::move(ruleBefore);
+  head_.ruleAfter = std::move(ruleAfter);
+  part_.dateBefore = table.OpenedDate();
+  part_.dateWritten = table.DateToday();
+  recordLength_ = static_cast<uint32_t>(table.RecordLength());
+  plan_ = std::move(plan);
+}
+
+void RunJournal::PlanStart(size_t stretches) {
+  stretches_.clear();
+  stretches_.resize(stretches);
+}
+
+void RunJournal::PlanRecords(size_t stretch, int64_t first, int64_t count, const char* records) {
+  StretchPlan& mine = stretches_[stretch];
+  const size_t length = recordLength_;
+  for (int64_t i = 0; i < count; ++i) {
+    const std::string_view record(records + static_cast<size_t>(i) * length, length);
+    const std::string_view field = record.substr(head_.fieldOffset, head_.fieldWidth);
+    if (!plan_(field, mine.scratch) || mine.scratch.before == mine.scratch.after) continue;
+    const int64_t number = first + i + 1;
+    mine.encoder.Add(number, mine.scratch.offset, mine.scratch.before, mine.scratch.after);
+    const size_t begin = head_.fieldOffset + mine.scratch.offset;
+    mine.fingerprints += journal::RecordFingerprint(number, record, begin, begin + mine.scratch.before.size());
+  }
+}
+
+void RunJournal::Diverged(int64_t record) {
+  if (diverged_) return;
+  diverged_ = true;
+  divergedAt_ = record;
 }
 
 Result<void> RunJournal::BeforeFirstWrite() {
-  auto fail = [](const Error& error) {
-    return Fail(ErrorKind::Journal, error.message + " Sans lui, la transformation ne pourrait pas être annulée.");
-  };
   auto identity = IdentityOf(path_);
-  if (!identity) return fail(identity.error());
-  run_.identity = *identity;
-  auto where = JournalPathFor(path_);
-  if (!where) return fail(where.error());
-  auto file = JournalFile::Create(*where);
-  if (!file) return fail(file.error());
+  if (!identity) return std::unexpected(JournalFailure(identity.error()));
+  head_.identity = *identity;
+  auto folder = TableJournalFolder(path_, true);
+  if (!folder) return std::unexpected(JournalFailure(folder.error()));
+  RemoveStaging(*folder);
+
+  // The newest job, continued when this run finishes it.
+  const std::vector<uint64_t> jobs = JobNumbers(*folder);
+  std::optional<ScannedJob> continued;
+  if (!jobs.empty()) {
+    auto newest = ScanJob(JobPath(*folder, jobs.back()), MostJournalBytes(head_.recordCount, head_.fieldWidth));
+    if (newest && Continues(*newest, head_)) continued = std::move(*newest);
+  }
+  const std::filesystem::path target = continued ? continued->path : JobPath(*folder, jobs.empty() ? 1 : jobs.back() + 1);
+
+  head_.parts = continued ? continued->head.parts + 1 : 1;
+  std::string bytes(journal::kMagic2);
+  uint64_t check = journal::AppendBlock(bytes, journal::kBlockHead, journal::EncodeHead(head_), 0);
+  if (continued) {
+    auto copied = CopyParts(*continued, bytes, check);
+    if (!copied) return std::unexpected(JournalFailure(copied.error()));
+    check = *copied;
+  }
+  check = journal::AppendBlock(bytes, journal::kBlockPart, journal::EncodePartStart(part_), check);
+  journal::PartSeal seal;
+  for (StretchPlan& stretch : stretches_) {
+    seal.entries += stretch.encoder.Count();
+    seal.fingerprints += stretch.fingerprints;
+    for (const std::string& payload : stretch.encoder.Take())
+      check = journal::AppendBlock(bytes, journal::kBlockChanges, payload, check);
+  }
+  stretches_.clear();
+  check = journal::AppendBlock(bytes, journal::kBlockSeal, journal::EncodeSeal(seal), check);
+  lastCheck_ = check;
+
+  auto file = JournalFile::Create(target);
+  if (!file) return std::unexpected(JournalFailure(file.error()));
   file_ = std::move(*file);
-  // The changes told so far are pending; the start goes before them.
-  const std::string start = journal::EncodeStart(run_);
-  buffer_.insert(0, start);
-  committed_ = start.size();
-  // The start reaches the file, which then takes the previous journal's
-  // place: a run killed before its first write leaves the previous journal
-  // whole, one killed after it a journal that says it did not end, never the
-  // previous run's.
-  auto placed = WriteOut();
+  auto placed = file_.WriteAt(0, std::span(bytes.data(), bytes.size()));
+  if (placed) placed = file_.Sync();
   if (placed) placed = file_.Publish();
   if (!placed) {
     file_.Close();
-    return fail(placed.error());
+    return std::unexpected(JournalFailure(placed.error()));
   }
+  fileSize_ = bytes.size();
+  if (continued) continued->reader.Close();
+
+  // Past the bound, the oldest jobs go (the earlier versions' journal
+  // first), and the folder says so.
+  if (!continued) {
+    size_t kept = jobs.size() + 1;
+    auto legacy = LegacyJournalPath(path_);
+    std::error_code error;
+    bool dropped = false;
+    if (kept >= kKeptJobs && legacy && std::filesystem::exists(std::filesystem::symlink_status(*legacy, error))) {
+      dropped |= RemoveJournal(*legacy).has_value();
+    }
+    for (size_t i = 0; kept > kKeptJobs; ++i, --kept) dropped |= RemoveJournal(JobPath(*folder, jobs[i])).has_value();
+    if (dropped) {
+      auto marker = JournalFile::Create(*folder / kDroppedMarker);
+      if (marker && marker->Publish()) marker->Close();
+    }
+  }
+  // The rule changed before this first write: the plan holds up to there.
+  if (diverged_) return AppendTold();
   return {};
 }
 
-Result<void> RunJournal::WriteOut() {
-  if (committed_ == 0) return {};
-  auto written = file_.WriteAt(fileSize_, std::span(buffer_.data(), committed_));
+Result<void> RunJournal::Append(char type, std::string_view payload) {
+  std::string block;
+  const uint64_t check = journal::AppendBlock(block, type, payload, lastCheck_);
+  auto written = file_.WriteAt(fileSize_, std::span(block.data(), block.size()));
   if (!written) {
     broken_ = true;
     return written;
   }
-  fileSize_ += committed_;
-  buffer_.erase(0, committed_);
-  committed_ = 0;
+  fileSize_ += block.size();
+  lastCheck_ = check;
   return {};
 }
 
-void RunJournal::DropPending() {
-  buffer_.resize(committed_);
-  encoder_ = committedEncoder_;
-  pendingCount_ = 0;
+Result<void> RunJournal::AppendTold() {
+  if (!file_.IsOpen() || broken_)
+    return Fail(ErrorKind::Journal, "Le journal d'annulation ne peut plus être écrit : la transformation est arrêtée.");
+  auto fail = [this](const Error& error) {
+    broken_ = true;
+    endProblem_ = error;
+    return Fail(ErrorKind::Journal, error.message + " La transformation est arrêtée.");
+  };
+  if (!voidWritten_) {
+    if (auto put = Append(journal::kBlockVoid, journal::EncodeVoid(divergedAt_)); !put) return fail(put.error());
+    voidWritten_ = true;
+  }
+  for (const std::string& payload : told_.Take())
+    if (auto put = Append(journal::kBlockChanges, payload); !put) return fail(put.error());
+  if (auto synced = file_.Sync(); !synced) return fail(synced.error());
+  return {};
 }
 
-void RunJournal::Commit(int64_t first, int64_t end, bool failed) {
-  if (pendingCount_ == 0) return;
-  if (!failed && pendingFirst_ - 1 >= first && pendingLast_ - 1 < end) {
-    // Every pending change was written: the common case, nothing to re-encode.
-    committed_ = buffer_.size();
-    committedEncoder_ = encoder_;
-    pendingCount_ = 0;
-    return;
-  }
-  // A failed write, or only some of the records written: the pending changes
-  // are encoded again, those written first.
-  const std::vector<journal::Change> pending =
-      committedEncoder_.Decode(std::string_view(buffer_).substr(committed_));
-  DropPending();
-  std::vector<journal::Change> later;
-  for (journal::Change change : pending) {
-    if (change.record - 1 >= first && change.record - 1 < end) {
-      change.uncertain = failed;
-      encoder_.Add(change, buffer_);
-    } else {
-      later.push_back(change);
-    }
-  }
-  committed_ = buffer_.size();
-  committedEncoder_ = encoder_;
-  for (const journal::Change& change : later) Changed(change.record, change.before, change.after);
+Result<void> RunJournal::BeforeBlockWrite() {
+  if (!diverged_) return {};
+  return AppendTold();
 }
 
-Result<void> RunJournal::RecordsWritten(int64_t first, int64_t end, bool failed) {
+Result<void> RunJournal::RecordsWritten(int64_t, int64_t, bool) {
   if (broken_ || !file_.IsOpen())
     return Fail(ErrorKind::Journal, "Le journal d'annulation ne peut plus être écrit : la transformation est arrêtée.");
-  Commit(first, end, failed);
-  if (committed_ < kJournalBlock) return {};
-  if (auto written = WriteOut(); !written) {
-    return Fail(ErrorKind::Journal, written.error().message + " La transformation est arrêtée.");
-  }
   return {};
 }
 
 void RunJournal::BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) {
   if (!file_.IsOpen()) return;
-  // Changes still pending never reached the table.
-  DropPending();
-  auto ended = [&]() -> Result<void> {
-    if (broken_) return Fail(ErrorKind::Journal, "Le journal d'annulation n'a pas pu être écrit jusqu'au bout.");
-    encoder_.End(dateWritten, buffer_);
-    committed_ = buffer_.size();
-    if (auto written = WriteOut(); !written) return written;
-    const char state = journal::kEnded;
-    if (auto marked = file_.WriteAt(journal::kStateOffset, std::span(&state, 1)); !marked) return marked;
-    if (auto synced = file_.Sync(); !synced) {
-      // A journal that may not survive is not offered for an undo.
-      const char running = journal::kRunning;
-      (void)file_.WriteAt(journal::kStateOffset, std::span(&running, 1));
-      return synced;
-    }
-    return {};
-  }();
-  if (!ended) endProblem_ = ended.error();
+  // The end says how the run went; the undo does not depend on it, so a
+  // failure here leaves the run undoable.
+  if (!broken_) {
+    const journal::PartEnd end{completed_, visited_, changed_, dateWritten};
+    if (Append(journal::kBlockEnd, journal::EncodeEnd(end))) (void)file_.Sync();
+  }
   file_.Close();
 }
 

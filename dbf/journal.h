@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,69 +11,122 @@
 #include "dbf/error.h"
 #include "dbf/journal_file.h"
 #include "dbf/journal_format.h"
+#include "dbf/journal_store.h"
 #include "dbf/table.h"
 
 namespace dbf {
 
-// The table's path as its journal knows it: absolute, symbolic links
-// resolved, so that every way of naming one file finds one journal.
-std::filesystem::path JournalKey(const std::filesystem::path& table);
+// The path of the newest job's journal of `table`; nothing when none is kept.
+Result<std::optional<std::filesystem::path>> NewestJournalPath(const std::filesystem::path& table);
 
-// Where the journal of the last run on `table` is kept: the journals'
-// folder, a file named after the table and a hash of its whole path, so
-// that two tables of one name in two folders keep two journals.
-Result<std::filesystem::path> JournalPathFor(const std::filesystem::path& table);
+namespace journal {
 
-// The journal of one run, written while it runs: the walk tells it each
-// record it changes, the table tells it what reached the file. It creates
-// its file at the table's first write (a run that writes nothing leaves the
-// previous journal alone), appends in blocks, and ends and syncs it just
-// before the table's own sync.
+// What a run's rule does to one field: its bytes [offset, offset +
+// before.size()) go from `before` to `after`, of the same length.
+struct Span {
+  uint32_t offset = 0;
+  std::string before;
+  std::string after;
+};
+
+}  // namespace journal
+
+// Whether a run's rule changes a field's bytes `field`, and how. Called for
+// every record of the table before the first write, from several threads at
+// once: it must not touch anything but its arguments.
+using PlanFunction = std::function<bool(std::string_view field, journal::Span& change)>;
+
+// The journal of one run, which makes the run undoable whatever stops it.
+//
+// What must be durable before which write, and why:
+//  1. Before the table's first write, the plan: for every record of the
+//     table as the file holds it, the change the run's rule makes (record,
+//     span, bytes before, bytes after). It is written under a name of its
+//     own, synced, renamed into place, and its folder synced, in that order:
+//     once the table holds one changed byte, a power loss can no longer
+//     take the journal away, nor bring back an older job in its place.
+//  2. Nothing else. The table's blocks are then written without syncing the
+//     journal: whatever part of them reaches the disk, each planned record
+//     holds its bytes before or its bytes after, and the undo puts the bytes
+//     before back wherever the bytes after are. A record no plan names is
+//     never written, so the undo never has to guess.
+//  3. Only when the rule changes during the run (the window's digit lists
+//     are read for every record) does the plan stop holding: the change is
+//     marked in the journal and the changes from then on are journaled one
+//     by one, synced before each block of the table that holds them.
+//  4. The end of the run is appended and synced after the table's last
+//     write; it tells whether the run finished, never what the undo does.
+//
+// A rerun on the same field with the same rule that finds the table's
+// newest job unfinished continues that job (a new part, sealed the same
+// way), so that one undo gives the table back as it was before the first.
 class RunJournal final : public WriteObserver {
  public:
-  // For the run about to change field `field` of `table`, opened from `path`.
-  void Prepare(const std::filesystem::path& path, const Table& table, size_t field);
+  // For the run about to change field `field` of `table`, opened from
+  // `path`, with the rule that `plan` applies (its texts, to tell a rerun).
+  void Prepare(const std::filesystem::path& path, const Table& table, size_t field, std::string ruleBefore,
+               std::string ruleAfter, PlanFunction plan);
+  // The date bytes the run writes in the header, fixed at Prepare.
+  std::array<uint8_t, 3> DateWritten() const { return part_.dateWritten; }
 
-  // Record `recordNumber` (1 for the first) was changed from `before` to
-  // `after` in the table's memory; records come in increasing order.
-  // Encoded at once, at the end of the buffer, and held there uncommitted
-  // until the table says the record reached the file.
-  void Changed(int64_t recordNumber, char before, char after) {
-    if (pendingCount_++ == 0) pendingFirst_ = recordNumber;
-    pendingLast_ = recordNumber;
-    encoder_.Add({recordNumber, before, after, false}, buffer_);
+  // Record `record` (1 for the first) was changed as planned.
+  void Changed() { ++changed_; }
+  // From record `record` on, the run's rule is no longer the planned one.
+  void Diverged(int64_t record);
+  bool IsDiverged() const { return diverged_; }
+  // Record `record` was changed by `change`, after Diverged; in increasing
+  // record order.
+  void Changed(int64_t record, const journal::Span& change) {
+    ++changed_;
+    told_.Add(record, change.offset, change.before, change.after);
+  }
+  // How the run ended, for the end block: told before the table's close.
+  void SetOutcome(int64_t visited, bool completed) {
+    visited_ = visited;
+    completed_ = completed;
   }
 
+  bool WantsPlan() const override { return prepared_; }
+  void PlanStart(size_t stretches) override;
+  void PlanRecords(size_t stretch, int64_t first, int64_t count, const char* records) override;
   Result<void> BeforeFirstWrite() override;
+  Result<void> BeforeBlockWrite() override;
   Result<void> RecordsWritten(int64_t first, int64_t end, bool failed) override;
   void BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) override;
 
-  // Why the journal could not be ended although the table was written: the
-  // run cannot be undone.
+  // Why the run cannot be undone although the table was written.
   const std::optional<Error>& EndProblem() const { return endProblem_; }
 
  private:
-  Result<void> WriteOut();
-  // Makes the uncommitted changes of records [first, end) (0-based) part of
-  // the journal, marked uncertain when `failed`.
-  void Commit(int64_t first, int64_t end, bool failed);
-  // Forgets the uncommitted changes.
-  void DropPending();
+  struct StretchPlan {
+    journal::EntryEncoder encoder;
+    uint64_t fingerprints = 0;
+    journal::Span scratch;
+  };
+  Result<void> Append(char type, std::string_view payload);
+  Result<void> AppendTold();
 
+  bool prepared_ = false;
   std::filesystem::path path_;
-  journal::RunDescription run_;
+  journal::JobHead head_;
+  journal::PartStart part_;
+  uint32_t recordLength_ = 0;
+  PlanFunction plan_;
+  std::vector<StretchPlan> stretches_;
+
   JournalFile file_;
   uint64_t fileSize_ = 0;
+  uint64_t lastCheck_ = 0;
   bool broken_ = false;
-  // buffer_ holds the journal's bytes not yet in its file: up to committed_
-  // the changes that reached the table, then those still pending.
-  std::string buffer_;
-  size_t committed_ = 0;
-  journal::ChangeEncoder encoder_;           // after every change, pending ones included
-  journal::ChangeEncoder committedEncoder_;  // as it stood at committed_
-  int64_t pendingCount_ = 0;
-  int64_t pendingFirst_ = 0;
-  int64_t pendingLast_ = 0;
+
+  bool diverged_ = false;
+  bool voidWritten_ = false;
+  int64_t divergedAt_ = 0;
+  journal::EntryEncoder told_;
+
+  int64_t changed_ = 0;
+  int64_t visited_ = 0;
+  bool completed_ = false;
   std::optional<Error> endProblem_;
 };
 

@@ -23,8 +23,54 @@ Result<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
 // The folder that keeps the journals of the runs, made when missing (only
 // the user can enter it): $XDG_STATE_HOME/korvane, by default
-// ~/.local/state/korvane; %LOCALAPPDATA%\Korvane on Windows.
+// ~/.local/state/korvane; %LOCALAPPDATA%\Korvane on Windows. A folder that
+// is not the user's own, or that others may write into, is refused: a
+// journal found there could have been put there by anyone.
 Result<std::filesystem::path> JournalFolder();
+
+// Makes `folder` when missing, private to the user, and checks it as
+// JournalFolder does.
+Result<void> MakePrivateFolder(const std::filesystem::path& folder);
+
+// Makes the names made, renamed or removed in `folder` durable (nothing on
+// Windows, whose file system journals its names).
+Result<void> SyncFolder(const std::filesystem::path& folder);
+
+// Removes the journal at `path` and makes its removal durable.
+Result<void> RemoveJournal(const std::filesystem::path& path);
+
+// A journal opened for reading: a regular file, reached without following a
+// symbolic link and without waiting (a FIFO or a device is refused at once),
+// the user's own and writable by nobody else.
+class JournalReader {
+ public:
+  static Result<JournalReader> Open(const std::filesystem::path& path);
+
+  JournalReader() = default;
+  JournalReader(JournalReader&& other) noexcept : handle_(other.handle_), size_(other.size_) { other.handle_ = -1; }
+  JournalReader& operator=(JournalReader&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = other.handle_;
+      size_ = other.size_;
+      other.handle_ = -1;
+    }
+    return *this;
+  }
+  JournalReader(const JournalReader&) = delete;
+  JournalReader& operator=(const JournalReader&) = delete;
+  ~JournalReader() { Close(); }
+
+  uint64_t Size() const { return size_; }
+  // Reads bytes.size() bytes at `offset`, fewer only at the end of the file.
+  Result<size_t> ReadAt(uint64_t offset, std::span<char> bytes) const;
+  void Close();
+
+ private:
+  JournalReader(intptr_t handle, uint64_t size) : handle_(handle), size_(size) {}
+  intptr_t handle_ = -1;
+  uint64_t size_ = 0;
+};
 
 // A journal being written, readable and writable by its owner only. It is
 // made under a name of its own beside `path` and takes the place of an older
@@ -33,7 +79,8 @@ Result<std::filesystem::path> JournalFolder();
 class JournalFile {
  public:
   static Result<JournalFile> Create(const std::filesystem::path& path);
-  // Renames the file to the path given to Create, replacing what is there.
+  // Renames the file to the path given to Create, replacing what is there,
+  // and makes the new name durable.
   Result<void> Publish();
 
   JournalFile() = default;

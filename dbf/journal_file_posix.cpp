@@ -33,6 +33,26 @@ Error JournalError(const std::string& what, int error) {
   return Error{ErrorKind::Journal, what + Reason(error) + "."};
 }
 
+// Refuses a folder that is not a folder of the user's own that nobody else
+// may write into, as ssh refuses such a folder for its keys.
+Result<void> CheckPrivate(const std::filesystem::path& path) {
+  struct stat seen {};
+  if (::lstat(path.c_str(), &seen) != 0)
+    return std::unexpected(JournalError("Le dossier des journaux « " + path.string() + " » ne peut pas être examiné : ", errno));
+  if (!S_ISDIR(seen.st_mode))
+    return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
+                                        " » n'est pas un dossier (ou est un lien symbolique) : il n'est pas utilisé.");
+  if (seen.st_uid != ::geteuid())
+    return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
+                                        " » appartient à un autre utilisateur : ses journaux ne sont pas crus. "
+                                        "Supprimez-le ou choisissez un autre XDG_STATE_HOME.");
+  if ((seen.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
+                                        " » est modifiable par d'autres utilisateurs : ses journaux ne sont pas "
+                                        "crus. Corrigez-le avec « chmod go-w " + path.string() + " ».");
+  return {};
+}
+
 // Every missing folder of `path`, the last one private to the user.
 Result<void> MakeFolders(const std::filesystem::path& path) {
   struct stat seen {};
@@ -76,7 +96,83 @@ Result<std::filesystem::path> JournalFolder() {
   }
   const std::filesystem::path folder = state / "korvane";
   if (auto made = MakeFolders(folder); !made) return std::unexpected(made.error());
+  if (auto checked = CheckPrivate(folder); !checked) return std::unexpected(checked.error());
   return folder;
+}
+
+Result<void> MakePrivateFolder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    if (auto synced = SyncFolder(folder.parent_path()); !synced) return synced;
+  } else if (errno != EEXIST) {
+    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", errno));
+  }
+  return CheckPrivate(folder);
+}
+
+Result<void> SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::unexpected(JournalError("Le dossier des journaux ne peut pas être ouvert : ", errno));
+  const int synced = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (synced != 0)
+    return std::unexpected(JournalError("L'enregistrement sur disque du dossier des journaux a échoué : ", error));
+  return {};
+}
+
+Result<void> RemoveJournal(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    return std::unexpected(JournalError("Le journal ne peut pas être supprimé : ", errno));
+  return SyncFolder(path.parent_path());
+}
+
+Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
+  const std::string shown = "Le journal « " + path.filename().string() + " »";
+  struct stat seen {};
+  if (::lstat(path.c_str(), &seen) != 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
+  // Looked at before it is opened: opening a device may already act on it.
+  if (!S_ISREG(seen.st_mode))
+    return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire (" +
+                                        (S_ISDIR(seen.st_mode)    ? "c'est un dossier"
+                                         : S_ISFIFO(seen.st_mode) ? "c'est un tube"
+                                         : S_ISLNK(seen.st_mode)  ? "c'est un lien symbolique"
+                                                                  : "c'est un périphérique ou une prise") +
+                                        ") : il n'est pas lu.");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
+  JournalReader reader(fd, 0);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
+  if (!S_ISREG(opened.st_mode) || opened.st_ino != seen.st_ino || opened.st_dev != seen.st_dev)
+    return Fail(ErrorKind::Journal, shown + " a changé pendant qu'il était ouvert : il n'est pas lu.");
+  if (opened.st_uid != ::geteuid())
+    return Fail(ErrorKind::Journal, shown + " appartient à un autre utilisateur : il n'est pas cru.");
+  if ((opened.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return Fail(ErrorKind::Journal, shown + " est modifiable par d'autres utilisateurs : il n'est pas cru. "
+                                            "Corrigez-le avec « chmod go-w " + path.string() + " ».");
+  reader.size_ = static_cast<uint64_t>(opened.st_size);
+  return reader;
+}
+
+Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) const {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(JournalError("Le journal ne peut pas être lu : ", errno));
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+void JournalReader::Close() {
+  if (handle_ < 0) return;
+  ::close(static_cast<int>(handle_));
+  handle_ = -1;
 }
 
 Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
@@ -84,7 +180,7 @@ Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", fault));
   std::filesystem::path staging = path;
   staging += ".nouveau";
-  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
   if (fd < 0) return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", errno));
   JournalFile file(fd, path, std::move(staging));
   // A file left by an earlier attempt keeps its mode through O_TRUNC.
@@ -96,7 +192,8 @@ Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
 Result<void> JournalFile::Publish() {
   if (::rename(staging_.c_str(), path_.c_str()) != 0)
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", errno));
-  return {};
+  // The journal is not there after a power loss until its folder is synced.
+  return SyncFolder(path_.parent_path());
 }
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {

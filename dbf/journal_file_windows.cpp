@@ -145,4 +145,64 @@ void JournalFile::Close() {
   handle_ = -1;
 }
 
+Result<void> MakePrivateFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directory(folder, error);
+  if (error || !std::filesystem::is_directory(folder, error))
+    return Fail(ErrorKind::Journal, "Le dossier des journaux ne peut pas être créé : " +
+                                        Reason(error ? static_cast<DWORD>(error.value()) : ERROR_PATH_NOT_FOUND) + ".");
+  return {};
+}
+
+Result<void> SyncFolder(const std::filesystem::path&) { return {}; }
+
+Result<void> RemoveJournal(const std::filesystem::path& path) {
+  if (!::DeleteFileW(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+    return std::unexpected(JournalError("Le journal ne peut pas être supprimé : ", ::GetLastError()));
+  return {};
+}
+
+Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
+  const std::string shown = "Le journal « " + path.filename().string() + " »";
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", ::GetLastError()));
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire : il n'est pas lu.");
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", ::GetLastError()));
+  LARGE_INTEGER size{};
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size)) {
+    ::CloseHandle(handle);
+    return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire : il n'est pas lu.");
+  }
+  return JournalReader(reinterpret_cast<intptr_t>(handle), static_cast<uint64_t>(size.QuadPart));
+}
+
+Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) const {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(AsHandle(handle_), bytes.data() + done, chunk, &got, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return std::unexpected(JournalError("Le journal ne peut pas être lu : ", ::GetLastError()));
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void JournalReader::Close() {
+  if (handle_ < 0) return;
+  ::CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+}
+
 }  // namespace dbf

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "dbf/journal_hash.h"
 #include "dbf/little_endian.h"
 
 namespace dbf::journal {
@@ -243,6 +244,242 @@ std::optional<Change> ChangeReader::Next() {
   before_ = state.before;
   after_ = state.after;
   return *change;
+}
+
+// --- KORVJNL2 ---
+
+namespace {
+
+void PutDate(std::string& out, const DateBytes& date) {
+  for (const uint8_t byte : date) out.push_back(static_cast<char>(byte));
+}
+
+bool TakeDate(std::string_view& rest, DateBytes& date) {
+  if (rest.size() < date.size()) return false;
+  for (uint8_t& byte : date) {
+    byte = static_cast<uint8_t>(rest.front());
+    rest.remove_prefix(1);
+  }
+  return true;
+}
+
+bool TakeSized(std::string_view& rest, size_t lengthBytes, size_t most, std::string& into) {
+  uint64_t length = 0;
+  return TakeInt(rest, lengthBytes, length) && length <= most && TakeBytes(rest, static_cast<size_t>(length), into);
+}
+
+bool TakeCount(std::string_view& rest, int64_t& value) {
+  uint64_t raw = 0;
+  if (!TakeInt(rest, 8, raw) || raw > static_cast<uint64_t>(INT64_MAX)) return false;
+  value = static_cast<int64_t>(raw);
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeHead(const JobHead& head) {
+  std::string out;
+  PutInt(out, head.identity.device, 8);
+  PutInt(out, head.identity.inode, 8);
+  PutInt(out, head.identity.size, 8);
+  PutInt(out, static_cast<uint64_t>(head.recordCount), 8);
+  PutInt(out, head.fieldOffset, 4);
+  PutInt(out, head.fieldWidth, 4);
+  const std::string_view name = std::string_view(head.fieldName).substr(0, kMaxFieldName);
+  PutInt(out, name.size(), 1);
+  out += name;
+  PutInt(out, head.tablePath.size(), 4);
+  out += head.tablePath;
+  for (const std::string* rule : {&head.ruleBefore, &head.ruleAfter}) {
+    const std::string_view text = std::string_view(*rule).substr(0, kMaxRuleText);
+    PutInt(out, text.size(), 2);
+    out += text;
+  }
+  PutInt(out, head.parts, 2);
+  return out;
+}
+
+std::optional<JobHead> DecodeHead(std::string_view rest) {
+  JobHead head;
+  uint64_t fieldOffset = 0, fieldWidth = 0, parts = 0;
+  const bool read = TakeInt(rest, 8, head.identity.device) && TakeInt(rest, 8, head.identity.inode) &&
+                    TakeInt(rest, 8, head.identity.size) && TakeCount(rest, head.recordCount) &&
+                    TakeInt(rest, 4, fieldOffset) && TakeInt(rest, 4, fieldWidth) &&
+                    TakeSized(rest, 1, kMaxFieldName, head.fieldName) &&
+                    TakeSized(rest, 4, kMaxBlockPayload, head.tablePath) &&
+                    TakeSized(rest, 2, kMaxRuleText, head.ruleBefore) &&
+                    TakeSized(rest, 2, kMaxRuleText, head.ruleAfter) && TakeInt(rest, 2, parts) && rest.empty();
+  if (!read || parts == 0) return std::nullopt;
+  head.parts = static_cast<uint32_t>(parts);
+  head.fieldOffset = static_cast<uint32_t>(fieldOffset);
+  head.fieldWidth = static_cast<uint32_t>(fieldWidth);
+  return head;
+}
+
+std::string EncodePartStart(const PartStart& part) {
+  std::string out;
+  PutDate(out, part.dateBefore);
+  PutDate(out, part.dateWritten);
+  return out;
+}
+
+std::optional<PartStart> DecodePartStart(std::string_view rest) {
+  PartStart part;
+  if (!TakeDate(rest, part.dateBefore) || !TakeDate(rest, part.dateWritten) || !rest.empty()) return std::nullopt;
+  return part;
+}
+
+std::string EncodeSeal(const PartSeal& seal) {
+  std::string out;
+  PutInt(out, static_cast<uint64_t>(seal.entries), 8);
+  PutInt(out, seal.fingerprints, 8);
+  return out;
+}
+
+std::optional<PartSeal> DecodeSeal(std::string_view rest) {
+  PartSeal seal;
+  if (!TakeCount(rest, seal.entries) || !TakeInt(rest, 8, seal.fingerprints) || !rest.empty()) return std::nullopt;
+  return seal;
+}
+
+std::string EncodeVoid(int64_t fromRecord) {
+  std::string out;
+  PutInt(out, static_cast<uint64_t>(fromRecord), 8);
+  return out;
+}
+
+std::optional<int64_t> DecodeVoid(std::string_view rest) {
+  int64_t from = 0;
+  if (!TakeCount(rest, from) || !rest.empty()) return std::nullopt;
+  return from;
+}
+
+std::string EncodeEnd(const PartEnd& end) {
+  std::string out;
+  out.push_back(end.completed ? 1 : 0);
+  PutInt(out, static_cast<uint64_t>(end.visited), 8);
+  PutInt(out, static_cast<uint64_t>(end.changed), 8);
+  out.push_back(end.dateWritten ? 1 : 0);
+  PutDate(out, end.dateWritten.value_or(DateBytes{}));
+  return out;
+}
+
+std::optional<PartEnd> DecodeEnd(std::string_view rest) {
+  PartEnd end;
+  if (rest.empty() || (rest[0] != 0 && rest[0] != 1)) return std::nullopt;
+  end.completed = rest[0] == 1;
+  rest.remove_prefix(1);
+  DateBytes date{};
+  if (!TakeCount(rest, end.visited) || !TakeCount(rest, end.changed) || rest.empty() ||
+      (rest[0] != 0 && rest[0] != 1))
+    return std::nullopt;
+  const bool known = rest[0] == 1;
+  rest.remove_prefix(1);
+  if (!TakeDate(rest, date) || !rest.empty()) return std::nullopt;
+  if (known) end.dateWritten = date;
+  return end;
+}
+
+uint64_t AppendBlock(std::string& out, char type, std::string_view payload, uint64_t previousCheck) {
+  const size_t start = out.size();
+  out.push_back(type);
+  PutInt(out, payload.size(), 4);
+  out += payload;
+  const uint64_t check = Hash64(previousCheck, std::string_view(out).substr(start));
+  PutInt(out, check, 8);
+  return check;
+}
+
+void EntryEncoder::Cut() {
+  if (current_.empty()) return;
+  done_.push_back(std::move(current_));
+  current_.clear();
+}
+
+void EntryEncoder::Open(int64_t record) {
+  // Each payload starts afresh: its first record counts from an absolute
+  // number and its pair is said again, so that payloads stand alone.
+  PutVarint(current_, 0);
+  current_.push_back('A');
+  PutVarint(current_, static_cast<uint64_t>(record - 1));
+  previous_ = record - 1;
+  pairKnown_ = false;
+}
+
+void EntryEncoder::AddPair(uint32_t offset, std::string_view before, std::string_view after) {
+  PutVarint(current_, 0);
+  if (offset == 0 && before.size() == 1 && after.size() == 1) {
+    current_.push_back(kControlPair);
+    current_.push_back(before[0]);
+    current_.push_back(after[0]);
+  } else {
+    current_.push_back('S');
+    PutVarint(current_, offset);
+    PutVarint(current_, before.size());
+    current_ += before;
+    current_ += after;
+  }
+  pairKnown_ = true;
+  offset_ = offset;
+  before_.assign(before);
+  after_.assign(after);
+}
+
+void EntryEncoder::AddDelta(uint64_t delta) { PutVarint(current_, delta); }
+
+std::vector<std::string> EntryEncoder::Take() {
+  Cut();
+  std::vector<std::string> blocks = std::move(done_);
+  done_.clear();
+  return blocks;
+}
+
+std::optional<Entry> EntryReader::Next() {
+  auto broken = [this]() -> std::optional<Entry> {
+    broken_ = true;
+    rest_ = {};
+    return std::nullopt;
+  };
+  while (!rest_.empty()) {
+    uint64_t delta = 0;
+    if (!TakeVarint(rest_, delta)) return broken();
+    if (delta > 0) {
+      if (!started_ || !pairKnown_ || delta > static_cast<uint64_t>(INT64_MAX - previous_)) return broken();
+      previous_ += static_cast<int64_t>(delta);
+      return Entry{previous_, offset_, before_, after_};
+    }
+    if (rest_.empty()) return broken();
+    const char control = rest_.front();
+    rest_.remove_prefix(1);
+    if (control == 'A') {
+      uint64_t at = 0;
+      if (!TakeVarint(rest_, at) || at > static_cast<uint64_t>(INT64_MAX) ||
+          (started_ && static_cast<int64_t>(at) < previous_))
+        return broken();
+      previous_ = static_cast<int64_t>(at);
+      started_ = true;
+    } else if (control == kControlPair) {
+      if (rest_.size() < 2) return broken();
+      offset_ = 0;
+      before_ = rest_.substr(0, 1);
+      after_ = rest_.substr(1, 1);
+      rest_.remove_prefix(2);
+      pairKnown_ = true;
+    } else if (control == 'S') {
+      uint64_t offset = 0, length = 0;
+      if (!TakeVarint(rest_, offset) || !TakeVarint(rest_, length) || offset > UINT32_MAX ||
+          length > kMaxBlockPayload || rest_.size() < 2 * length)
+        return broken();
+      offset_ = static_cast<uint32_t>(offset);
+      before_ = rest_.substr(0, static_cast<size_t>(length));
+      after_ = rest_.substr(static_cast<size_t>(length), static_cast<size_t>(length));
+      rest_.remove_prefix(static_cast<size_t>(2 * length));
+      pairKnown_ = true;
+    } else {
+      return broken();
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace dbf::journal

@@ -11,7 +11,39 @@
 #include "dbf/error.h"
 #include "dbf/journal_file.h"
 
-// The journal of one run, byte by byte. All numbers are little-endian.
+// The journals, byte by byte. All numbers are little-endian.
+//
+// KORVJNL2, the journal of one job (a run, and the reruns that finished it):
+// checksummed blocks, appended. See journal.h for what must be durable when.
+//
+//   magic        8 bytes  "KORVJNL2"
+//   blocks       type (1 byte), payload length (4), payload, check (8): the
+//                Hash64 of type, length and payload seeded with the check
+//                of the block before (0 for the first)
+//     'H' head   device, inode, size (8 each), record count (8), field
+//                offset and width (4 each), field name (1-byte length +
+//                bytes), table path (4 + bytes), the rule's old and new
+//                prefix (2 + bytes each), the parts that follow (2)
+//     'P' part   a run of the job starts: the header's date bytes before it
+//                and those it writes (3 each)
+//     'C' changes  a piece of change stream, whole in itself (below)
+//     'S' seal   the part's plan is whole: its entries (8) and the sum of
+//                their records' fingerprints (8)
+//     'T' void   the part's plan holds from its first record up to this one
+//                (8) only; the changes told after it are journaled one by one
+//     'E' end    the part's run ended: completed (1), records visited (8),
+//                records changed (8), date written known (1) and its 3 bytes
+//
+//   change stream  one varint per record: its number less the previous
+//                one's, at least 1; a 0 opens a control:
+//                  'A' n                  the previous record is n
+//                  'D' old new            the 1-byte pair at the field's
+//                                         start of the records that follow
+//                  'S' offset length old new
+//                                         the span (varints, then the bytes)
+//                                         of the records that follow
+//
+// KORVJNL1, the journal of one run as earlier versions wrote it, still read:
 //
 //   magic        8 bytes  "KORVJNL1"
 //   state        1 byte   'R' while the run goes on, 'E' once it has ended
@@ -138,6 +170,137 @@ class ChangeReader {
   bool uncertain_ = false;
   char before_ = 0;
   char after_ = 0;
+};
+
+// --- KORVJNL2 ---
+
+inline constexpr std::string_view kMagic2 = "KORVJNL2";
+inline constexpr char kBlockHead = 'H';
+inline constexpr char kBlockPart = 'P';
+inline constexpr char kBlockChanges = 'C';
+inline constexpr char kBlockSeal = 'S';
+inline constexpr char kBlockVoid = 'T';
+inline constexpr char kBlockEnd = 'E';
+inline constexpr size_t kBlockFrame = 1 + 4 + 8;  // type, length, check
+// A change block is cut once it holds this much; no block is larger than
+// kMaxBlockPayload, which a reader refuses past.
+inline constexpr size_t kChangesBlockBytes = 256 << 10;
+inline constexpr size_t kMaxBlockPayload = 4 << 20;
+inline constexpr size_t kMaxRuleText = 255;
+
+// What a job's journal says of the table, the field and the rule.
+struct JobHead {
+  FileIdentity identity;
+  int64_t recordCount = 0;
+  uint32_t fieldOffset = 0;
+  uint32_t fieldWidth = 0;
+  std::string fieldName;
+  std::string tablePath;
+  std::string ruleBefore;
+  std::string ruleAfter;
+  uint32_t parts = 1;  // the runs the job gathers: every one is sealed in the file
+  bool operator==(const JobHead&) const = default;
+};
+
+struct PartStart {
+  DateBytes dateBefore{};
+  DateBytes dateWritten{};
+};
+
+struct PartSeal {
+  int64_t entries = 0;
+  uint64_t fingerprints = 0;
+};
+
+struct PartEnd {
+  bool completed = false;
+  int64_t visited = 0;
+  int64_t changed = 0;
+  std::optional<DateBytes> dateWritten;
+};
+
+std::string EncodeHead(const JobHead& head);
+std::string EncodePartStart(const PartStart& part);
+std::string EncodeSeal(const PartSeal& seal);
+std::string EncodeVoid(int64_t fromRecord);
+std::string EncodeEnd(const PartEnd& end);
+std::optional<JobHead> DecodeHead(std::string_view payload);
+std::optional<PartStart> DecodePartStart(std::string_view payload);
+std::optional<PartSeal> DecodeSeal(std::string_view payload);
+std::optional<int64_t> DecodeVoid(std::string_view payload);
+std::optional<PartEnd> DecodeEnd(std::string_view payload);
+
+// Appends one block to `out`; returns its check, the seed of the next.
+uint64_t AppendBlock(std::string& out, char type, std::string_view payload, uint64_t previousCheck);
+
+// One change of a job: record `record` (1 for the first), whose field's
+// bytes [offset, offset + before.size()) go from `before` to `after` (of
+// the same length). The views live as long as the reader or encoder.
+struct Entry {
+  int64_t record = 0;
+  uint32_t offset = 0;
+  std::string_view before;
+  std::string_view after;
+};
+
+// Encodes entries, in increasing record order, into change-block payloads,
+// each whole in itself.
+class EntryEncoder {
+ public:
+  // Inline: it runs for every planned record, mostly as one byte appended.
+  void Add(int64_t record, uint32_t offset, std::string_view before, std::string_view after) {
+    if (current_.size() >= kChangesBlockBytes) Cut();
+    if (current_.empty()) Open(record);
+    if (!pairKnown_ || offset != offset_ || before != before_ || after != after_)
+      AddPair(offset, before, after);
+    const auto delta = static_cast<uint64_t>(record - previous_);
+    if (delta < 0x80) {
+      current_.push_back(static_cast<char>(delta));
+    } else {
+      AddDelta(delta);
+    }
+    previous_ = record;
+    ++count_;
+  }
+  int64_t Count() const { return count_; }
+  // The payloads encoded so far, the one being filled included; the next
+  // Add starts a new one.
+  std::vector<std::string> Take();
+
+ private:
+  void Cut();
+  void Open(int64_t record);
+  void AddPair(uint32_t offset, std::string_view before, std::string_view after);
+  void AddDelta(uint64_t delta);
+
+  std::vector<std::string> done_;
+  std::string current_;
+  int64_t previous_ = 0;
+  int64_t count_ = 0;
+  bool pairKnown_ = false;
+  uint32_t offset_ = 0;
+  std::string before_;
+  std::string after_;
+};
+
+// Reads the entries of one change-block payload.
+class EntryReader {
+ public:
+  explicit EntryReader(std::string_view payload) : rest_(payload) {}
+  // The next entry; nothing at the end of the payload or when it does not
+  // hold together (then Broken()).
+  std::optional<Entry> Next();
+  bool Broken() const { return broken_; }
+
+ private:
+  std::string_view rest_;
+  int64_t previous_ = 0;
+  bool pairKnown_ = false;
+  bool started_ = false;
+  bool broken_ = false;
+  uint32_t offset_ = 0;
+  std::string_view before_;
+  std::string_view after_;
 };
 
 }  // namespace dbf::journal

@@ -1,5 +1,7 @@
 #include "dbf/prefix_walk.h"
 
+#include <algorithm>
+
 #include "dbf/field_names.h"
 #include "dbf/field_types.h"
 #include "dbf/index_files.h"
@@ -21,6 +23,45 @@ WalkEnd EndFor(const Error& error, const Table& table) {
 
 bool Matches(const PrefixDigits& digits, std::string_view stored) {
   return digits.before.size() == 1 && !stored.empty() && stored.front() == digits.before.front();
+}
+
+// Whether the digits change the field `stored`: it matches and its first
+// byte becomes another one. A record whose bytes would stay the same is not
+// changed, not written and not counted.
+bool Changes(const PrefixDigits& digits, std::string_view stored) {
+  return Matches(digits, stored) && !digits.after.empty() && digits.after.front() != stored.front();
+}
+
+// The plan of a run of `digits`, for the journal: the field's first byte.
+PlanFunction PlanOf(const PrefixDigits& digits) {
+  return [digits](std::string_view field, journal::Span& change) {
+    if (!Changes(digits, field)) return false;
+    change.offset = 0;
+    change.before.assign(1, field.front());
+    change.after.assign(1, digits.after.front());
+    return true;
+  };
+}
+
+// The plan of a run of whole prefixes: the bytes from the first that the
+// rewrite changes to the last. A record that does not fit, or that would
+// keep its bytes, is not planned.
+PlanFunction PlanOf(const PrefixChange& prefixes) {
+  return [prefixes](std::string_view field, journal::Span& change) {
+    std::string& rewritten = change.after;  // the whole new field first, then only its changed span
+    rewritten.resize(field.size());
+    if (RewritePrefix(field, prefixes, rewritten.data()) != PrefixFit::Rewritten) return false;
+    const auto [first, last] = std::mismatch(field.begin(), field.end(), rewritten.begin());
+    if (first == field.end()) return false;
+    size_t end = field.size();
+    while (field[end - 1] == rewritten[end - 1]) --end;
+    const auto offset = static_cast<size_t>(first - field.begin());
+    change.offset = static_cast<uint32_t>(offset);
+    change.before.assign(field.substr(offset, end - offset));
+    rewritten.erase(end);
+    rewritten.erase(0, offset);
+    return true;
+  };
 }
 
 }  // namespace
@@ -80,13 +121,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   }
   const bool askDigits = hooks.digits && !request.prefixes;
 
-  // Prefixes of more than one byte are not journaled yet: such a run says
-  // that it cannot be undone.
-  const bool journaled = !request.simulate && request.journal && !whole;
-  if (journaled) {
-    journal.Prepare(request.table, table, *field);
-    table.SetWriteObserver(&journal);
-  }
+  const bool journaled = !request.simulate && request.journal;
 
   report.recordCount = table.RecordCount();
   // Only records that reached the file put an index out of date, and only
@@ -97,6 +132,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     report.indexOutOfDate = table.Written() && report.changed > 0 && HasIndexFileBeside(request.table);
   };
   auto stopWith = [&](const Error& error) {
+    if (journaled) journal.SetOutcome(report.visited, false);
     report.end = EndFor(error, table);
     report.error = error;
     (void)table.Close();  // the first error is the one to tell
@@ -116,40 +152,68 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   bool interrupted = false;
   PrefixDigits asked;
   const PrefixDigits& digits = askDigits ? asked : fixed;
+  // The journal plans the run with the digits of its first record; when the
+  // window's lists give others later, it is told before they change a byte.
+  PrefixDigits planned;
+  journal::Span told;
   while (!table.Eof()) {
-    if (askDigits) asked = hooks.digits();
+    if (askDigits) {
+      asked = hooks.digits();
+      if (journaled && report.visited > 0 && !journal.IsDiverged() &&
+          (asked.before != planned.before || asked.after != planned.after))
+        journal.Diverged(table.RecordNumber());
+    }
+    if (journaled && report.visited == 0) {
+      if (whole) {
+        journal.Prepare(request.table, table, *field, whole->before, whole->after, PlanOf(*whole));
+      } else {
+        planned = digits;
+        journal.Prepare(request.table, table, *field, planned.before, planned.after, PlanOf(planned));
+      }
+      table.SetDateOnClose(journal.DateWritten());
+      table.SetWriteObserver(&journal);
+    }
     const std::string_view stored = table.FieldBytes(*field);
     if (whole) {
+      // The rule is fixed for the whole run: the journal's plan holds each
+      // change, so that it is only told that one was made.
       const PrefixFit fit = RewritePrefix(stored, *whole, rewritten.data());
-      if (fit != PrefixFit::NoMatch) {
-        if (hooks.matched)
-          hooks.matched(table.RecordNumber(), stored,
-                        fit == PrefixFit::Rewritten ? std::string_view(rewritten) : std::string_view(), fit);
-        if (fit == PrefixFit::DoesNotFit) {
-          if (report.notFittingRecords.size() < kNamedNotFitting)
-            report.notFittingRecords.push_back(table.RecordNumber());
-          ++report.notFitting;
-        } else {
-          ++report.changed;
-          if (!request.simulate) {
-            if (auto assigned = table.Assign(*field, rewritten); !assigned) {
-              stopWith(assigned.error());
-              return report;
-            }
+      if (fit == PrefixFit::DoesNotFit) {
+        if (hooks.matched) hooks.matched(table.RecordNumber(), stored, {}, fit);
+        if (report.notFittingRecords.size() < kNamedNotFitting)
+          report.notFittingRecords.push_back(table.RecordNumber());
+        ++report.notFitting;
+      } else if (fit == PrefixFit::Rewritten && stored != rewritten) {
+        if (hooks.matched) hooks.matched(table.RecordNumber(), stored, rewritten, fit);
+        ++report.changed;
+        if (!request.simulate) {
+          if (auto assigned = table.Assign(*field, rewritten); !assigned) {
+            stopWith(assigned.error());
+            return report;
           }
+          if (journaled) journal.Changed();
         }
       }
-    } else if (Matches(digits, stored)) {
+    } else if (Changes(digits, stored)) {
       ++report.changed;
       if (!request.simulate) {
         rewritten.assign(stored);
-        if (!digits.after.empty()) rewritten.front() = digits.after.front();
         const char before = stored.front();
+        rewritten.front() = digits.after.front();
         if (auto assigned = table.Assign(*field, rewritten); !assigned) {
           stopWith(assigned.error());
           return report;
         }
-        if (journaled) journal.Changed(table.RecordNumber(), before, rewritten.front());
+        if (journaled) {
+          if (journal.IsDiverged()) {
+            told.offset = 0;
+            told.before.assign(1, before);
+            told.after.assign(1, rewritten.front());
+            journal.Changed(table.RecordNumber(), told);
+          } else {
+            journal.Changed();
+          }
+        }
       }
     }
     if (auto skipped = table.Skip(); !skipped) {
@@ -171,6 +235,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     }
   }
 
+  if (journaled) journal.SetOutcome(report.visited, !interrupted);
   if (auto closed = table.Close(); !closed) {
     report.end = EndFor(closed.error(), table);
     report.error = closed.error();
@@ -178,8 +243,6 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     report.end = interrupted ? WalkEnd::Interrupted : WalkEnd::Completed;
   }
   report.journalError = journal.EndProblem();
-  if (whole && !request.simulate && request.journal && table.Written() && !report.journalError)
-    report.journalError = Error{ErrorKind::Journal, "Le journal d'annulation ne sait pas encore tenir des préfixes de plus d'un caractère."};
   noteIndex();
   return report;
 }

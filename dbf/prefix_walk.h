@@ -31,9 +31,9 @@ struct PrefixWalkHooks {
   std::function<PrefixDigits()> digits;
   std::function<void(int64_t recordCount)> started;  // once, before record 1
   std::function<bool(int64_t visited)> afterRecord;
-  // With the request's prefixes: told of every record that begins with the
-  // old prefix, in record order, with its field's bytes before and after
-  // (`after` is empty when it does not fit, see PrefixFit).
+  // With the request's prefixes: told of every record that they change or
+  // that does not fit, in record order, with its field's bytes before and
+  // after (`after` is empty when it does not fit, see PrefixFit).
   std::function<void(int64_t record, std::string_view before, std::string_view after, PrefixFit fit)> matched{};
 };
 

@@ -65,9 +65,9 @@ struct FlagCheck {
 
 // Reads records [first, end) in pieces of `perRead` records, each piece at
 // `offsetOf(record)`, and stops at the first bad flag or failed read.
-template <class OffsetOf>
+template <class OffsetOf, class Seen>
 FlagCheck CheckFlags(const File& file, int64_t first, int64_t end, int64_t perRead, size_t recordLength,
-                     bool nulIsLive, OffsetOf offsetOf) {
+                     bool nulIsLive, OffsetOf offsetOf, Seen seen) {
   FlagCheck found;
   std::vector<char> scratch(static_cast<size_t>(std::min(perRead, std::max<int64_t>(end - first, 0))) *
                             recordLength);
@@ -86,6 +86,7 @@ FlagCheck CheckFlags(const File& file, int64_t first, int64_t end, int64_t perRe
       found.nulFlag = flag == kNulFlag;
       return found;
     }
+    seen(at, count, scratch.data());
   }
   return found;
 }
@@ -230,8 +231,12 @@ struct Table::State {
     return {};
   }
 
+  // With an observer that wants the plan, the pass reads every record from
+  // the first, those of the block held included (as the file holds them):
+  // the flags already seen are seen again, at the cost of one block.
   FlagCheck CheckFlagsAfterBlock(bool nul) {
-    const int64_t first = blockFirst + blockCount;
+    const bool plan = observer != nullptr && observer->WantsPlan();
+    const int64_t first = plan ? 0 : blockFirst + blockCount;
     const int64_t end = layout.recordCount;
     const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
@@ -239,8 +244,14 @@ struct Table::State {
     const unsigned threads =
         bytes < kParallelFlagCheckBlocks * blockBytes ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostFlagCheckThreads);
     FlagCheck found;
+    if (plan) observer->PlanStart(threads);
+    auto seenBy = [this, plan](size_t stretch) {
+      return [this, plan, stretch](int64_t at, int64_t count, const char* records) {
+        if (plan) observer->PlanRecords(stretch, at, count, records);
+      };
+    };
     if (threads == 1) {
-      found = CheckFlags(file, first, end, perRead, recordLength, nul, offsetOf);
+      found = CheckFlags(file, first, end, perRead, recordLength, nul, offsetOf, seenBy(0));
     } else {
       // Stretches of whole reads, one a thread, this one taking the first.
       const int64_t reads = (end - first + perRead - 1) / perRead;
@@ -250,9 +261,11 @@ struct Table::State {
       for (unsigned t = 1; t < threads; ++t) {
         const int64_t from = std::min(end, first + stretch * t);
         const int64_t to = std::min(end, from + stretch);
-        others.emplace_back([&, t, from, to] { results[t] = CheckFlags(file, from, to, perRead, recordLength, nul, offsetOf); });
+        others.emplace_back([&, t, from, to] {
+          results[t] = CheckFlags(file, from, to, perRead, recordLength, nul, offsetOf, seenBy(t));
+        });
       }
-      results[0] = CheckFlags(file, first, std::min(end, first + stretch), perRead, recordLength, nul, offsetOf);
+      results[0] = CheckFlags(file, first, std::min(end, first + stretch), perRead, recordLength, nul, offsetOf, seenBy(0));
       for (std::thread& other : others) other.join();
       for (FlagCheck& result : results)
         if (result.errorAt < found.errorAt) found = std::move(result);
@@ -274,6 +287,13 @@ struct Table::State {
     if (!written && observer != nullptr) {
       if (auto ready = observer->BeforeFirstWrite(); !ready) {
         refused = true;
+        ForgetDirty();
+        return ready;
+      }
+    }
+    if (observer != nullptr) {
+      if (auto ready = observer->BeforeBlockWrite(); !ready) {
+        if (!written) refused = true;
         ForgetDirty();
         return ready;
       }
@@ -328,19 +348,18 @@ struct Table::State {
     return moved;
   }
 
+  // Today in local time, as dBASE writers date a table. std::localtime
+  // hands back a shared buffer: read at once, on the one thread that
+  // uses the table.
+  std::array<uint8_t, kDateSize> Today() const {
+    const std::time_t now = std::time(nullptr);
+    const std::tm local = *std::localtime(&now);
+    return LastUpdateBytes(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, layout);
+  }
+
   // Writes the date of last update; returns the bytes written.
   Result<std::array<uint8_t, kDateSize>> WriteDate() {
-    std::array<uint8_t, kDateSize> date{};
-    if (dateOnClose) {
-      date = *dateOnClose;
-    } else {
-      // Today in local time, as dBASE writers date a table. std::localtime
-      // hands back a shared buffer: read at once, on the one thread that
-      // closes the table.
-      const std::time_t now = std::time(nullptr);
-      const std::tm local = *std::localtime(&now);
-      date = LastUpdateBytes(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, layout);
-    }
+    const std::array<uint8_t, kDateSize> date = dateOnClose ? *dateOnClose : Today();
     auto put = WriteBack(kDateOffset, std::span(reinterpret_cast<const char*>(date.data()), date.size()));
     if (!put) return std::unexpected(put.error());
     return date;
@@ -474,6 +493,7 @@ Result<void> Table::Assign(size_t field, std::string_view text) {
 
 bool Table::Changed() const { return state_->changed; }
 std::array<uint8_t, kDateSize> Table::OpenedDate() const { return state_->openedDate; }
+std::array<uint8_t, kDateSize> Table::DateToday() const { return state_->Today(); }
 void Table::SetDateOnClose(const std::array<uint8_t, kDateSize>& date) { state_->dateOnClose = date; }
 void Table::SetWriteObserver(WriteObserver* observer) { state_->observer = observer; }
 bool Table::Written() const { return state_->written; }

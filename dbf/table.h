@@ -22,9 +22,22 @@ class Table;
 class WriteObserver {
  public:
   virtual ~WriteObserver() = default;
-  // Before the table's first write. An error refuses that write and every
-  // later one: the table stays as it was.
+  // Whether the pass before the first write shows it every record of the
+  // table, from the first, as the file holds them (PlanRecords).
+  virtual bool WantsPlan() const { return false; }
+  // The pass starts (again) with `stretches` stretches of records, each read
+  // by one thread.
+  virtual void PlanStart(size_t) {}
+  // Records [first, first + count) (0-based), laid end to end, as the file
+  // holds them; called from the thread of stretch `stretch`, in increasing
+  // record order within a stretch, stretches in increasing record order.
+  virtual void PlanRecords(size_t, int64_t, int64_t, const char*) {}
+  // Before the table's first write, after the pass. An error refuses that
+  // write and every later one: the table stays as it was.
   virtual Result<void> BeforeFirstWrite() = 0;
+  // Before each block's write (the first included, after BeforeFirstWrite).
+  // An error refuses that write and stops the table.
+  virtual Result<void> BeforeBlockWrite() { return {}; }
   // The records [first, end) (0-based) have been handed to the file or, when
   // `failed`, their write failed and may have reached the file in part. An
   // error stops the table as an I/O error would.
@@ -127,6 +140,12 @@ class Table {
   // as stored (NUL bytes included). Valid until the next Top, Skip or Close.
   std::string_view FieldBytes(size_t field) const;
 
+  // The current record's whole bytes, its deletion flag first. Valid until
+  // the next Top, Skip or Close.
+  std::string_view RecordBytes() const {
+    return cursor_.record == nullptr ? std::string_view() : std::string_view(cursor_.record, cursor_.recordLength);
+  }
+
   // Sets the field of the current record: the first min(text.size(), width)
   // bytes of `text`, blanks after them, and marks the record changed.
   Result<void> Assign(size_t field, std::string_view text);
@@ -142,6 +161,10 @@ class Table {
   // The header's three date bytes (year, month, day) as the file held them
   // when it was opened.
   std::array<uint8_t, 3> OpenedDate() const;
+  // The date bytes that Close would write today.
+  std::array<uint8_t, 3> DateToday() const;
+  // The length of a record, its deletion flag included.
+  size_t RecordLength() const { return cursor_.recordLength; }
   // The date bytes that Close writes when something was written, in place
   // of today's date.
   void SetDateOnClose(const std::array<uint8_t, 3>& date);

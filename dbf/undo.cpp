@@ -1,103 +1,165 @@
 #include "dbf/undo.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <system_error>
 
 #include "dbf/journal.h"
-#include "dbf/journal_format.h"
+#include "dbf/journal_hash.h"
+#include "dbf/journal_store.h"
 #include "dbf/table.h"
 
 namespace dbf {
 namespace {
 
-std::string ByteText(char byte) {
-  const auto value = static_cast<unsigned char>(byte);
-  if (value >= 0x20 && value < 0x7F) return "« " + std::string(1, byte) + " »";
+std::string ByteText(std::string_view bytes) {
+  if (bytes.size() != 1) return "« " + std::string(bytes) + " »";
+  const auto value = static_cast<unsigned char>(bytes[0]);
+  if (value >= 0x20 && value < 0x7F) return "« " + std::string(bytes) + " »";
   static constexpr char kHex[] = "0123456789ABCDEF";
   return std::string("l'octet 0x") + kHex[value >> 4] + kHex[value & 0xF];
 }
 
 Error ChangedSince(const std::string& what) { return Error{ErrorKind::ChangedSinceRun, what}; }
 
-Error NothingToUndo() {
-  return Error{ErrorKind::Journal, "Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée."};
+bool Exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-struct LoadedJournal {
-  std::filesystem::path where;
-  std::string bytes;
-  journal::Journal journal;
+// The jobs of a table, newest last: its folder's, after the journal that
+// earlier versions kept.
+struct JobList {
+  std::filesystem::path folder;
+  std::vector<std::filesystem::path> jobs;
+  std::optional<std::filesystem::path> legacy;
+  bool folderExists = false;
 };
 
-// The journal of `table`'s last run; nothing when there is none (or it names
-// another table whose journal's name happens to be the same).
-Result<std::optional<LoadedJournal>> LoadJournal(const std::filesystem::path& table) {
-  auto where = JournalPathFor(table);
-  if (!where) return std::unexpected(where.error());
-  std::error_code error;
-  if (!std::filesystem::exists(*where, error)) return std::optional<LoadedJournal>();
-  std::ifstream in(*where, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad())
-    return Fail(ErrorKind::Journal, "Le journal de la dernière transformation ne peut pas être lu.");
-  std::optional<LoadedJournal> loaded(LoadedJournal{*where, std::move(bytes), {}});
-  auto decoded = journal::DecodeJournal(loaded->bytes);
-  if (!decoded) return std::unexpected(decoded.error());
-  loaded->journal = *decoded;
-  const std::u8string key = JournalKey(table).u8string();
-  if (loaded->journal.run.tablePath != std::string(key.begin(), key.end())) return std::optional<LoadedJournal>();
-  return loaded;
+Result<JobList> ListJobs(const std::filesystem::path& table) {
+  JobList list;
+  auto folder = TableJournalFolder(table, false);
+  if (!folder) return std::unexpected(folder.error());
+  list.folder = *folder;
+  list.folderExists = Exists(*folder);
+  auto legacy = LegacyJournalPath(table);
+  if (!legacy) return std::unexpected(legacy.error());
+  if (Exists(*legacy)) {
+    list.legacy = *legacy;
+    list.jobs.push_back(*legacy);
+  }
+  if (list.folderExists)
+    for (const uint64_t number : JobNumbers(*folder)) list.jobs.push_back(JobPath(*folder, number));
+  return list;
 }
 
-// Everything that must hold before a byte is written.
-Result<void> Check(const journal::Journal& journal, const std::filesystem::path& path, Table& table,
-                   size_t& field) {
-  const journal::RunDescription& run = journal.run;
-  if (!journal.ended)
+Result<ScannedJob> Scan(const JobList& list, const std::filesystem::path& path, uint64_t most) {
+  if (list.legacy && path == *list.legacy) return ScanLegacyJob(path, most);
+  return ScanJob(path, most);
+}
+
+uint64_t MostFor(const Table& table) {
+  uint32_t widest = 1;
+  for (const FieldInfo& field : table.Fields()) widest = std::max(widest, field.width);
+  return MostJournalBytes(table.RecordCount(), widest);
+}
+
+// Everything about the job's head and the table that must hold before a
+// byte is read for the entries.
+Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& path, const Table& table) {
+  const journal::JobHead& head = job.head;
+  if (head.tablePath != PathBytes(JournalKey(path)))
+    return Fail(ErrorKind::Journal, "Le journal « " + PathBytes(job.path.filename()) +
+                                        " » décrit une autre table : il n'est pas cru, la table n'est pas touchée.");
+  if (job.legacy && !job.parts.front().end)
     return Fail(ErrorKind::Journal,
-                "La dernière transformation de cette table ne s'est pas terminée normalement (programme tué, "
-                "panne) : son journal peut manquer des derniers enregistrements écrits, elle ne peut donc pas être "
-                "annulée. Relancer la même transformation la termine.");
+                "La dernière transformation de cette table, faite par une version antérieure de Korvane, ne s'est "
+                "pas terminée normalement : son journal peut manquer des derniers enregistrements écrits, elle ne "
+                "peut donc pas être annulée.");
   auto identity = IdentityOf(path);
   if (!identity) return std::unexpected(identity.error());
-  if (identity->device != run.identity.device || identity->inode != run.identity.inode)
+  if (identity->device != head.identity.device || identity->inode != head.identity.inode)
     return std::unexpected(ChangedSince(
         "Ce n'est plus le fichier que la dernière transformation a modifié : il a été remplacé depuis."));
-  if (identity->size != run.identity.size)
+  if (identity->size != head.identity.size)
     return std::unexpected(ChangedSince("La taille de la table a changé depuis la dernière transformation (" +
                                         std::to_string(identity->size) + " octets au lieu de " +
-                                        std::to_string(run.identity.size) + ")."));
-  const std::optional<size_t> found = table.FindField(run.fieldName);
-  if (!found || table.Fields()[*found].offset != run.fieldOffset ||
-      table.Fields()[*found].width != run.fieldWidth || table.RecordCount() != run.recordCount)
+                                        std::to_string(head.identity.size) + ")."));
+  const std::optional<size_t> found = table.FindField(head.fieldName);
+  if (!found || table.Fields()[*found].offset != head.fieldOffset ||
+      table.Fields()[*found].width != head.fieldWidth || table.RecordCount() != head.recordCount)
     return std::unexpected(ChangedSince("La structure de la table a changé depuis la dernière transformation."));
-  field = *found;
-  if (journal.dateAfter && table.OpenedDate() != *journal.dateAfter)
+  // The header holds the date before the job or one that a run of it wrote.
+  std::vector<journal::DateBytes> dates{job.parts.front().start.dateBefore};
+  for (const ScannedPart& part : job.parts) {
+    if (!job.legacy) dates.push_back(part.start.dateWritten);
+    if (part.end && part.end->dateWritten) dates.push_back(*part.end->dateWritten);
+  }
+  if (job.legacy && job.parts.front().end->dateWritten) dates = {*job.parts.front().end->dateWritten};
+  if (std::find(dates.begin(), dates.end(), table.OpenedDate()) == dates.end())
     return std::unexpected(ChangedSince(
         "La date de dernière mise à jour de la table a changé depuis la dernière transformation."));
+  return *found;
+}
 
-  journal::ChangeReader reader(journal.changes);
-  while (const std::optional<journal::Change> change = reader.Next()) {
-    if (auto moved = table.Go(change->record); !moved) return moved;
-    const char now = table.FieldBytes(field).front();
-    if (now == change->after || (change->uncertain && now == change->before)) continue;
-    return std::unexpected(ChangedSince("L'enregistrement n° " + std::to_string(change->record) +
-                                        " a été modifié depuis la dernière transformation : le premier caractère "
-                                        "du champ « " + run.fieldName + " » est " + ByteText(now) +
-                                        " au lieu de " + ByteText(change->after) + "."));
+// Reads every entry and checks it against the table: how many records hold
+// their bytes after (to be given back).
+Result<int64_t> CheckEntries(const ScannedJob& job, Table& table, size_t field) {
+  const journal::JobHead& head = job.head;
+  int64_t pending = 0;
+  for (size_t p = 0; p < job.parts.size(); ++p) {
+    const ScannedPart& part = job.parts[p];
+    int64_t planned = 0;
+    uint64_t fingerprints = 0;
+    const bool wholePlan = !job.legacy && !part.voidFrom;
+    auto checked = ForEachEntry(job, p, [&](const journal::Entry& entry) -> Result<void> {
+      if (entry.record < 1 || entry.record > head.recordCount ||
+          entry.offset + entry.before.size() > head.fieldWidth || entry.before.size() != entry.after.size())
+        return std::unexpected(DamagedJournal(job.path, "entrée hors de la table"));
+      if (auto moved = table.Go(entry.record); !moved) return moved;
+      const std::string_view now = table.FieldBytes(field).substr(entry.offset, entry.before.size());
+      if (now == entry.after) {
+        ++pending;
+      } else if (now != entry.before) {
+        return std::unexpected(ChangedSince(
+            "L'enregistrement n° " + std::to_string(entry.record) +
+            " a été modifié depuis la dernière transformation : le champ « " + head.fieldName + " » porte " +
+            ByteText(now) + " au lieu de " + ByteText(entry.after) + " (ou de " + ByteText(entry.before) +
+            " avant elle)."));
+      }
+      ++planned;
+      if (wholePlan) {
+        const size_t begin = head.fieldOffset + entry.offset;
+        fingerprints += journal::RecordFingerprint(entry.record, table.RecordBytes(), begin, begin + entry.before.size());
+      }
+      return {};
+    });
+    if (!checked) return std::unexpected(checked.error());
+    if (wholePlan && (planned != part.seal.entries || fingerprints != part.seal.fingerprints))
+      return std::unexpected(ChangedSince(
+          "Le contenu de la table n'est plus celui que la dernière transformation a laissé dans les enregistrements "
+          "qu'elle a changés : ce n'est plus le même fichier (copié par-dessus, ou recréé), ou un autre programme "
+          "les a modifiés depuis."));
   }
-  return {};
+  return pending;
 }
 
 }  // namespace
 
 Result<std::optional<LastRun>> FindLastRun(const std::filesystem::path& table) {
-  auto loaded = LoadJournal(table);
-  if (!loaded) return std::unexpected(loaded.error());
-  if (!*loaded) return std::optional<LastRun>();
-  const journal::Journal& journal = (*loaded)->journal;
-  return std::optional<LastRun>(LastRun{journal.count, journal.run.fieldName, journal.ended});
+  auto list = ListJobs(table);
+  if (!list) return std::unexpected(list.error());
+  if (list->jobs.empty()) return std::optional<LastRun>();
+  // Without the table, the bound is the largest any table could need.
+  auto job = Scan(*list, list->jobs.back(), UINT64_MAX);
+  if (!job) return std::unexpected(job.error());
+  LastRun last;
+  last.field = job->head.fieldName;
+  last.parts = static_cast<int>(job->parts.size());
+  last.jobs = list->jobs.size();
+  for (const ScannedPart& part : job->parts)
+    if (part.end) last.changed += part.end->changed;
+  last.ended = job->parts.back().end && job->parts.back().end->completed;
+  return std::optional<LastRun>(last);
 }
 
 UndoReport UndoLastRun(const std::filesystem::path& path) {
@@ -110,48 +172,80 @@ UndoReport UndoLastRun(const std::filesystem::path& path) {
   }
   Table& table = *opened;
 
-  auto loaded = LoadJournal(path);
-  if (!loaded) {
-    report.error = loaded.error();
+  auto list = ListJobs(path);
+  if (!list) {
+    report.error = list.error();
     return report;
   }
-  if (!*loaded) {
+  if (list->jobs.empty()) {
     report.end = UndoEnd::NothingToUndo;
-    report.error = NothingToUndo();
+    report.undoneBefore = list->folderExists;
+    report.olderDropped = list->folderExists && Exists(list->folder / kDroppedMarker);
+    report.error = Error{ErrorKind::Journal,
+                         report.undoneBefore
+                             ? std::string("Il n'y a plus rien à annuler : toutes les transformations enregistrées de "
+                                           "cette table ont été annulées") +
+                                   (report.olderDropped ? " (les plus anciennes, au-delà des " +
+                                                              std::to_string(kKeptJobs) + " dernières, ne sont pas gardées)."
+                                                        : ".")
+                             : "Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée."};
     return report;
   }
-  const journal::Journal& journal = (*loaded)->journal;
-  size_t field = 0;
-  if (auto checked = Check(journal, path, table, field); !checked) {
-    report.error = checked.error();
+  report.left = list->jobs.size() - 1;
+  auto job = Scan(*list, list->jobs.back(), MostFor(table));
+  if (!job) {
+    report.error = job.error();
+    return report;
+  }
+  report.parts = static_cast<int>(job->parts.size());
+  report.interrupted = !(job->parts.back().end && job->parts.back().end->completed);
+  auto field = CheckHead(*job, path, table);
+  if (!field) {
+    report.error = field.error();
+    return report;
+  }
+  auto pending = CheckEntries(*job, table, *field);
+  if (!pending) {
+    report.error = pending.error();
     return report;
   }
 
-  // Every journaled record is written, those already holding their byte
-  // before too: the header's date then goes back even when the run's only
-  // write failed before reaching the file.
-  table.SetDateOnClose(journal.run.dateBefore);
-  std::string bytes;
-  journal::ChangeReader reader(journal.changes);
   auto fail = [&](const Error& error) {
     report.end = table.Written() ? UndoEnd::Failed : UndoEnd::Refused;
     report.error = error;
     (void)table.Close();
     return report;
   };
-  while (const std::optional<journal::Change> change = reader.Next()) {
-    if (auto moved = table.Go(change->record); !moved) return fail(moved.error());
-    bytes.assign(table.FieldBytes(field));
-    bytes.front() = change->before;
-    if (auto assigned = table.Assign(field, bytes); !assigned) return fail(assigned.error());
-    ++report.restored;
+  // The header's date goes back with the records; when every record is
+  // back already (an undo stopped after its writes), the date alone.
+  const journal::DateBytes dateBefore = job->parts.front().start.dateBefore;
+  table.SetDateOnClose(dateBefore);
+  const bool dateOnly = *pending == 0 && table.OpenedDate() != dateBefore;
+  std::string bytes;
+  bool dated = false;
+  for (size_t p = job->parts.size(); p-- > 0;) {
+    auto applied = ForEachEntry(*job, p, [&](const journal::Entry& entry) -> Result<void> {
+      if (auto moved = table.Go(entry.record); !moved) return moved;
+      const std::string_view stored = table.FieldBytes(*field);
+      const bool back = stored.substr(entry.offset, entry.before.size()) == entry.before;
+      if (back && (!dateOnly || dated)) return {};
+      dated = true;
+      bytes.assign(stored);
+      bytes.replace(entry.offset, entry.before.size(), entry.before);
+      if (auto assigned = table.Assign(*field, bytes); !assigned) return assigned;
+      if (!back) ++report.restored;
+      return {};
+    });
+    if (!applied) return fail(applied.error());
+    if (dateOnly) break;
   }
   if (auto closed = table.Close(); !closed) return fail(closed.error());
   report.end = UndoEnd::Done;
 
-  std::error_code error;
-  if (!std::filesystem::remove((*loaded)->where, error) || error)
-    report.journalLeft = Error{ErrorKind::Journal, "Le journal de la transformation annulée n'a pas pu être supprimé."};
+  job->reader.Close();
+  if (auto removed = RemoveJournal(job->path); !removed)
+    report.journalLeft = Error{ErrorKind::Journal, "Le journal de la transformation annulée n'a pas pu être supprimé : " +
+                                                       removed.error().message};
   return report;
 }
 

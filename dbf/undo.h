@@ -9,39 +9,50 @@
 
 namespace dbf {
 
-// What the journal of a table's last run says, for a caller that asks the
+// What the journal of a table's newest job says, for a caller that asks the
 // user before undoing it.
 struct LastRun {
-  int64_t changed = 0;  // records written by the run (known once it ended)
+  int64_t changed = 0;  // records its runs said they changed (those that ended)
   std::string field;    // the field's name as the header holds it
-  bool ended = false;   // false: the run was killed, its journal may lack records
+  bool ended = false;   // false: its last run was stopped, killed or cut by a power loss
+  int parts = 1;        // the runs it gathers: a run and the reruns that finished it
+  size_t jobs = 1;      // the jobs kept for the table, this one included
 };
 
-// The last run journaled for `table`; nothing when there is none.
+// The newest job journaled for `table`; nothing when there is none.
 Result<std::optional<LastRun>> FindLastRun(const std::filesystem::path& table);
 
 enum class UndoEnd {
-  Done,           // every journaled byte and the header's date are back
-  NothingToUndo,  // no run of this table is journaled (or it was undone)
+  Done,           // every planned record holds its bytes before again, and the header its date
+  NothingToUndo,  // no job of this table is journaled (or every one was undone)
   Refused,        // the table was not opened, or a check failed: it was not written
-  Failed,         // an error while writing: the undo is not complete
+  Failed,         // an error while writing: undoing again finishes the undo
 };
 
 struct UndoReport {
   UndoEnd end = UndoEnd::Refused;
-  int64_t restored = 0;  // records given back their byte before the run
+  int64_t restored = 0;  // records given back their bytes before the job
   std::optional<Error> error;
   // Undone, but the journal could not be removed.
   std::optional<Error> journalLeft;
+  bool interrupted = false;   // the job undone had not finished
+  int parts = 1;              // the runs of the job undone
+  size_t left = 0;            // jobs still kept after it: another undo goes on with the next
+  bool undoneBefore = false;  // NothingToUndo: jobs were kept for this table, and all were undone
+  bool olderDropped = false;  // NothingToUndo: older jobs were dropped past the bound
 };
 
-// Gives the table back as it was before its last run. The table is opened
-// as a run opens it (exclusive, with the same refusals); it is written only
-// when it is the very file the journal describes (same device and inode,
-// same size, same field, same header date) and every byte the run wrote
-// still holds what the run wrote. Then every byte before and the header's
-// date bytes are put back and the journal is removed, so that a second undo
-// finds nothing to undo.
+// Gives the table back as it was before its newest job (a run, and the
+// reruns that finished it), whatever stopped the job's runs. The table is
+// opened as a run opens it (exclusive, with the same refusals). Nothing is
+// written unless every check holds: the journal's blocks and the folder it
+// lies in, the very file it describes (device, inode, size, the content of
+// the records it planned to change), the field, the header's date, and
+// every planned record holding either its bytes before or its bytes after.
+// Then the bytes before go back wherever the bytes after are, with the
+// header's date, the table is synced, and the journal is removed, so that
+// the next undo goes on with the job before. An undo that is stopped part
+// way leaves a table that undoing again finishes.
 UndoReport UndoLastRun(const std::filesystem::path& table);
 
 }  // namespace dbf

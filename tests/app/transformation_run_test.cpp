@@ -207,9 +207,11 @@ TEST_P(RunCaseTest, RewritesOnlyTheLeadingDigitOfMatchingRecords) {
   const ExpectedRun expected = ExpectedAfterRun(before.bytes, design, kTelField, static_cast<char>('0' + c.before),
                                                 static_cast<char>('0' + c.after));
   const FileSnapshot after = Snapshot(table);
-  EXPECT_EQ(after.bytes, expected.bytes) << test_support::DescribeDifferences(expected.bytes, after.bytes);
-  if (expected.matched == 0) {
+  // A match whose digit stays the same changes no byte: nothing is written.
+  if (expected.matched == 0 || c.before == c.after) {
     EXPECT_EQ(after, before) << "a table with nothing to change is not written";
+  } else {
+    EXPECT_EQ(after.bytes, expected.bytes) << test_support::DescribeDifferences(expected.bytes, after.bytes);
   }
 
   std::vector<PeerRecord> peer;
@@ -231,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                 7,
                 {"7145", "104", "", " 01", "7", "7014", "7000000000"}},
         RunCase{"other_digits", {{"3301"}, {"0301"}, {"33"}}, 3, 9, {"9301", "0301", "93"}},
-        RunCase{"old_digit_equal_to_new_writes_the_matches_again", {{"014"}, {"104"}}, 0, 0, {"014", "104"}},
+        RunCase{"old_digit_equal_to_new_changes_nothing", {{"014"}, {"104"}}, 0, 0, {"014", "104"}},
         RunCase{"deleted_records_are_rewritten", {{"014", true}, {"024"}, {"034", true}}, 0, 7, {"714", "724", "734"}},
         RunCase{"an_empty_table", {}, 0, 7, {}}),
     [](const auto& row) { return std::string(row.param.name); });

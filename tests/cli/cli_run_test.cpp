@@ -22,7 +22,6 @@ using test_support::ReadBytes;
 using clitest::RunCli;
 using dbf_writer::Record;
 using ::testing::HasSubstr;
-using ::testing::Not;
 using ::testing::StartsWith;
 
 const std::vector<std::string> kZeroToSeven = {"--champ", "TEL", "--avant", "0", "--apres", "7"};
@@ -204,18 +203,19 @@ TEST_F(CliRun, PrefixesOfAnyLengthRenumberAndNameWhatDoesNotFit) {
     std::vector<Record> records;
     for (const std::string& number : numbers) records.push_back({{"Nom", number, "75001"}});
     const auto path = Table("ANNUAIRE.DBF", records);
+    const std::string original = ReadBytes(path);
     const clitest::CliResult result =
         RunCli({"--champ", "TEL", "--avant", c.before, "--apres", c.after, path.string()});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, path.string() + c.out);
-    if (c.err.empty()) {
-      EXPECT_THAT(result.err, Not(HasSubstr("ne tiendrait pas")));
-    } else {
-      EXPECT_THAT(result.err, HasSubstr(path.string() + c.err));
-    }
+    EXPECT_EQ(result.err, c.err.empty() ? "" : path.string() + c.err);
     const std::vector<test_support::PeerRecord> peer = test_support::ReadFieldWithShapelib(path, clitest::kTelField);
     ASSERT_EQ(peer.size(), c.expected.size());
     for (size_t i = 0; i < peer.size(); ++i) EXPECT_EQ(peer[i].field, c.expected[i]) << i;
+
+    const clitest::CliResult undo = RunCli({"--annuler", path.string()});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_TRUE(ReadBytes(path) == original) << "the undo gives back every byte";
   }
 }
 
@@ -244,7 +244,9 @@ TEST_F(CliRun, PrefixesOfAnotherLengthAreRefusedOnANumericField) {
   EXPECT_EQ(ReadBytes(path), before);
 }
 
-TEST_F(CliRun, OldDigitEqualToTheNewWritesTheSameBytesAgain) {
+// A record counts as changed only when its bytes change: nothing is
+// written, not even the header's date.
+TEST_F(CliRun, OldDigitEqualToTheNewChangesNothing) {
   const auto path = Table("T.DBF", {{{"A", "0145"}}, {{"B", "1045"}}, {{"C", "0"}, true}});
   const std::string before = ReadBytes(path);
 
@@ -252,8 +254,8 @@ TEST_F(CliRun, OldDigitEqualToTheNewWritesTheSameBytesAgain) {
       RunCli({"--champ", "TEL", "--avant", "0", "--apres", "0", path.string()});
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, path.string() + " : 3 enregistrements parcourus, 2 modifiés\n");
-  EXPECT_EQ(clitest::WithoutDate(ReadBytes(path)), clitest::WithoutDate(before));
+  EXPECT_EQ(result.out, path.string() + " : 3 enregistrements parcourus, 0 modifié\n");
+  EXPECT_EQ(ReadBytes(path), before);
 }
 
 TEST_F(CliRun, AnEmptyTableIsVisitedAndNotWritten) {
@@ -485,35 +487,38 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   EXPECT_EQ(clitest::WithoutDate(ReadBytes(path)), done);
 }
 
-// A run killed outright leaves a journal without its end: the undo says so
-// and writes nothing, and running again still finishes the job.
-TEST_F(CliRun, AKilledRunIsNotUndoneInPartAndRunningAgainFinishes) {
+// A run killed outright is undone exactly, and so is the run that finished
+// it: the rerun and the killed run are one job, undone at once.
+TEST_F(CliRun, AKilledRunIsUndoneExactlyWithTheRerunThatFinishedIt) {
   const LongTableAndCopy tables = MakeLongTableAndDoneCopy(folder_.Path());
   const std::filesystem::path& path = tables.path;
   const std::filesystem::path& reference = tables.reference;
   ASSERT_EQ(tables.referenceRun.exitCode, 0);
-  const auto journal = dbf::JournalPathFor(path);
-  ASSERT_TRUE(journal) << journal.error().message;
+  const std::string original = ReadBytes(path);
 
-  clitest::CliProcess process(Args(kZeroToSeven, {path.string()}));
-  // Killed once its journal exists: after its first write.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!std::filesystem::exists(*journal) && std::chrono::steady_clock::now() < deadline) {
+  for (const bool rerun : {false, true}) {
+    SCOPED_TRACE(rerun ? "killed, then run again" : "killed");
+    clitest::CliProcess process(Args(kZeroToSeven, {path.string()}));
+    // Killed once its journal exists: about its first write.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const auto journal = dbf::NewestJournalPath(path);
+      if ((journal && *journal) || std::chrono::steady_clock::now() > deadline) break;
+    }
+    process.Signal(SIGKILL);
+    ASSERT_EQ(process.Wait().exitCode, -1);
+    if (rerun) {
+      const clitest::CliResult again = RunCli(Args(kZeroToSeven, {path.string()}));
+      EXPECT_EQ(again.exitCode, 0) << again.err;
+      EXPECT_EQ(clitest::WithoutDate(ReadBytes(path)), clitest::WithoutDate(ReadBytes(reference)));
+    }
+    const clitest::CliResult undo = RunCli({"--annuler", path.string()});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_THAT(undo.out, HasSubstr(rerun ? "LONGUE.DBF : dernière transformation annulée (interrompue, puis "
+                                            "terminée par une relance)"
+                                          : "LONGUE.DBF : transformation interrompue annulée"));
+    EXPECT_TRUE(ReadBytes(path) == original);
   }
-  process.Signal(SIGKILL);
-  ASSERT_EQ(process.Wait().exitCode, -1);
-
-  const std::string killed = ReadBytes(path);
-  const clitest::CliResult undo = RunCli({"--annuler", path.string()});
-  EXPECT_EQ(undo.exitCode, 1);
-  EXPECT_THAT(undo.err, HasSubstr("LONGUE.DBF : La dernière transformation de cette table ne s'est pas terminée "
-                                  "normalement"));
-  EXPECT_THAT(undo.err, HasSubstr("La table n'a pas été modifiée."));
-  EXPECT_TRUE(ReadBytes(path) == killed);
-
-  const clitest::CliResult again = RunCli(Args(kZeroToSeven, {path.string()}));
-  EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(clitest::WithoutDate(ReadBytes(path)), clitest::WithoutDate(ReadBytes(reference)));
 }
 
 TEST_F(CliRun, UndoPutsEachTableBackAndThenHasNothingToUndo) {
@@ -533,7 +538,8 @@ TEST_F(CliRun, UndoPutsEachTableBackAndThenHasNothingToUndo) {
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_EQ(again.out, "");
   EXPECT_EQ(again.err, first.string() +
-                           " : Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée.\n");
+                           " : Il n'y a plus rien à annuler : toutes les transformations enregistrées de cette table "
+                           "ont été annulées.\n");
   EXPECT_TRUE(ReadBytes(first) == original);
 }
 

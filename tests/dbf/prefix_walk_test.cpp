@@ -124,7 +124,9 @@ TEST_F(PrefixWalkTest, DeletedRecordsAreRewrittenLikeTheOthers) {
   EXPECT_EQ(after[FieldByte(1) - 1], '*') << "the deletion flag stays";
 }
 
-TEST_F(PrefixWalkTest, OldDigitEqualToNewRewritesTheRecordsAndDatesTheTable) {
+// A record whose bytes would stay the same is not changed: the run writes
+// nothing, not even the header's date.
+TEST_F(PrefixWalkTest, OldDigitEqualToNewChangesAndWritesNothing) {
   const auto path = Table({"014", "415", "016"});
   std::string bytes = ReadBytes(path);
   bytes[1] = 80;  // a date long past, to see it change
@@ -133,11 +135,10 @@ TEST_F(PrefixWalkTest, OldDigitEqualToNewRewritesTheRecordsAndDatesTheTable) {
   const auto before = Snapshot(path);
   const auto report = RunPrefixWalk({path, "TEL"}, Digits("0", "0"));
   EXPECT_EQ(report.end, WalkEnd::Completed);
-  EXPECT_EQ(report.changed, 2);
+  EXPECT_EQ(report.changed, 0);
   const auto after = Snapshot(path);
-  EXPECT_NE(after.mtimeSeconds, before.mtimeSeconds) << "the records were written";
-  EXPECT_NE(after.bytes[1], 80);
-  EXPECT_EQ(WithoutDate(after.bytes, before.bytes), before.bytes);
+  EXPECT_EQ(after.mtimeSeconds, before.mtimeSeconds) << "the table was written";
+  EXPECT_EQ(after.bytes, before.bytes);
 }
 
 TEST_F(PrefixWalkTest, AFieldWiderThan65KeepsItsTail) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbf/prefix_walk.h"
+#include "dbf/undo.h"
 #include "tests/dbf/fixtures.h"
 #include "tests/dbf/read_back.h"
 #include "tests/dbf/state_folder.h"
@@ -199,6 +200,60 @@ TEST_F(RenumberingTest, PrefixesOfAnotherLengthAreForCharacterFieldsOnly) {
   dbf::PrefixWalkRequest request{path, "JOUR"};
   request.prefixes = PrefixChange{"1999", "2000"};
   EXPECT_EQ(dbf::RunPrefixWalk(request, {}).changed, 1);
+}
+
+// Runs of each kind one after the other on one table, then undone one by
+// one, newest first: each undo gives back, byte for byte, the table as it was
+// before that run, records that did not fit included.
+TEST_F(RenumberingTest, EachKindIsUndoneByteForByte) {
+  const TableDesign design = dbf_test::DirectoryDesign();
+  const fs::path path = dbf_test::WriteTable(dir / "annuaire.dbf", design, People(kNumbers));
+  // In this order each run finds records to change.
+  const Kind kinds[] = {
+      {"equal lengths: 0474 becomes 0475", {"0474", "0475"}}, {"a longer prefix: 4 becomes 014", {"4", "014"}},
+      {"a shorter prefix: 0145 becomes 4", {"0145", "4"}},    {"equal lengths: 06 becomes 07", {"06", "07"}},
+      {"one digit for one digit: 0 becomes 7", {"0", "7"}},
+  };
+  std::vector<std::string> before;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    before.push_back(ReadBytes(path));
+    dbf::PrefixWalkRequest request{path, "TEL"};
+    request.prefixes = kind.change;
+    request.blockBytes = 4 * dbf_writer::RecordLength(design);
+    const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(request, {});
+    ASSERT_EQ(report.end, WalkEnd::Completed) << (report.error ? report.error->message : "");
+    ASSERT_FALSE(report.journalError) << report.journalError->message;
+    ASSERT_GT(report.changed, 0);
+    ASSERT_NE(ReadBytes(path), before.back());
+  }
+  while (!before.empty()) {
+    SCOPED_TRACE(kinds[before.size() - 1].name);
+    const dbf::UndoReport undo = dbf::UndoLastRun(path);
+    ASSERT_EQ(undo.end, dbf::UndoEnd::Done) << (undo.error ? undo.error->message : "");
+    const std::string bytes = ReadBytes(path);
+    EXPECT_TRUE(bytes == before.back()) << test_support::DescribeDifferences(before.back(), bytes).substr(0, 400);
+    before.pop_back();
+  }
+  EXPECT_EQ(dbf::UndoLastRun(path).end, dbf::UndoEnd::NothingToUndo);
+}
+
+// A run of a longer prefix stopped part way, then finished by the same
+// command, is one job: one undo gives back the table before the first.
+TEST_F(RenumberingTest, AnInterruptedLongerPrefixIsUndoneWhole) {
+  const TableDesign design = dbf_test::DirectoryDesign();
+  const fs::path path = dbf_test::WriteTable(dir / "annuaire.dbf", design, People(kNumbers));
+  const std::string original = ReadBytes(path);
+  dbf::PrefixWalkRequest request{path, "TEL"};
+  request.prefixes = PrefixChange{"0474", "4"};
+  request.blockBytes = 4 * dbf_writer::RecordLength(design);
+  dbf::PrefixWalkHooks stopEarly;
+  stopEarly.afterRecord = [](int64_t visited) { return visited < 5; };
+  ASSERT_EQ(dbf::RunPrefixWalk(request, stopEarly).end, WalkEnd::Interrupted);
+  ASSERT_EQ(dbf::RunPrefixWalk(request, {}).end, WalkEnd::Completed);
+  const dbf::UndoReport undo = dbf::UndoLastRun(path);
+  ASSERT_EQ(undo.end, dbf::UndoEnd::Done) << (undo.error ? undo.error->message : "");
+  EXPECT_TRUE(ReadBytes(path) == original);
 }
 
 }  // namespace

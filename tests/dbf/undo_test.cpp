@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dbf/fault_injection.h"
 #include "dbf/journal.h"
+#include "dbf/journal_store.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/undo.h"
 #include "tests/dbf/fixtures.h"
@@ -120,23 +123,31 @@ INSTANTIATE_TEST_SUITE_P(Layouts, UndoLayoutTest,
                                            LayoutCase{"wide_field", Variant::DBase3, 0x03, 300}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(UndoTest, TheJournalIsPrivateAndASecondUndoFindsNothingToUndo) {
+// The newest job's journal of `table`.
+fs::path Newest(const fs::path& table) {
+  auto path = dbf::NewestJournalPath(table);
+  EXPECT_TRUE(path && *path) << (path ? "none" : path.error().message);
+  return path && *path ? **path : fs::path();
+}
+
+TEST_F(UndoTest, TheJournalIsPrivateAndHoldsNoValueOfTheTable) {
   const fs::path path = People(dir / "ANNUAIRE.DBF");
   ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
-  auto journal = dbf::JournalPathFor(path);
-  ASSERT_TRUE(journal) << journal.error().message;
-  EXPECT_EQ(journal->parent_path(), state.Journals());
-  ASSERT_TRUE(fs::exists(*journal));
+  const fs::path journal = Newest(path);
+  ASSERT_TRUE(fs::exists(journal));
+  EXPECT_EQ(journal.parent_path().parent_path(), state.Journals());
 #ifndef _WIN32
   struct stat seen {};
-  ASSERT_EQ(::stat(journal->c_str(), &seen), 0);
+  ASSERT_EQ(::stat(journal.c_str(), &seen), 0);
   EXPECT_EQ(seen.st_mode & 0777, 0600u);
-  ASSERT_EQ(::stat(state.Journals().c_str(), &seen), 0);
-  EXPECT_EQ(seen.st_mode & 0777, 0700u);
+  for (const fs::path& folder : {state.Journals(), journal.parent_path()}) {
+    ASSERT_EQ(::stat(folder.c_str(), &seen), 0);
+    EXPECT_EQ(seen.st_mode & 0777, 0700u) << folder;
+  }
 #endif
-  // The last run only: a few bytes a changed record, no value of the table.
-  const std::string bytes = ReadBytes(*journal);
-  EXPECT_LT(bytes.size(), 200u + kPeople / 2);
+  // A few bytes a changed record, no value of the table but its path.
+  const std::string bytes = ReadBytes(journal);
+  EXPECT_LT(bytes.size(), 300u + path.string().size() + kPeople / 2);
   EXPECT_EQ(bytes.find("NOM1"), std::string::npos);
   EXPECT_EQ(bytes.find("0145678912"), std::string::npos);
 
@@ -145,36 +156,80 @@ TEST_F(UndoTest, TheJournalIsPrivateAndASecondUndoFindsNothingToUndo) {
   EXPECT_EQ((*last)->changed, kPeople / 2);
   EXPECT_EQ((*last)->field, "TEL");
   EXPECT_TRUE((*last)->ended);
+}
 
-  ASSERT_EQ(UndoLastRun(path).end, UndoEnd::Done);
-  EXPECT_FALSE(fs::exists(*journal));
-  const std::string undone = ReadBytes(path);
+// Each job undone in turn, newest first, gives back the table as it was
+// before it; then there is nothing more to undo, and it is said so.
+TEST_F(UndoTest, ThreeRunsAreUndoneInTurnByteForByte) {
+  const fs::path path = People(dir / "T.DBF");
+  std::vector<std::string> states{ReadBytes(path)};
+  for (const auto& [before, after] : {std::pair{"0", "7"}, std::pair{"4", "5"}, std::pair{"7", "8"}}) {
+    const auto run = Walk(path, before, after);
+    ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
+    ASSERT_EQ(run.changed, kPeople / 2);
+    states.push_back(ReadBytes(path));
+  }
+  for (size_t left = 3; left-- > 0;) {
+    const auto undo = UndoLastRun(path);
+    ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+    EXPECT_EQ(undo.restored, kPeople / 2);
+    EXPECT_FALSE(undo.interrupted);
+    EXPECT_EQ(undo.left, left);
+    EXPECT_TRUE(SameBytes(states[left], ReadBytes(path))) << "after undoing run " << left + 1;
+  }
   const auto again = UndoLastRun(path);
   EXPECT_EQ(again.end, UndoEnd::NothingToUndo);
-  EXPECT_EQ(Why(again.error), "Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée.");
-  EXPECT_TRUE(SameBytes(undone, ReadBytes(path)));
+  EXPECT_TRUE(again.undoneBefore);
+  EXPECT_EQ(Why(again.error),
+            "Il n'y a plus rien à annuler : toutes les transformations enregistrées de cette table ont été annulées.");
+  EXPECT_TRUE(SameBytes(states[0], ReadBytes(path)));
   EXPECT_EQ(*dbf::FindLastRun(path), std::nullopt);
+
+  const fs::path never = People(dir / "JAMAIS.DBF");
+  EXPECT_EQ(Why(UndoLastRun(never).error),
+            "Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée.");
 }
 
-TEST_F(UndoTest, OnlyTheLastRunIsKeptAndARunThatWritesNothingLeavesIt) {
+// Past the bound the oldest jobs go, and the last undo says so.
+TEST_F(UndoTest, TheNewestJobsAreKeptAndTheEndSaysOlderOnesWentAway) {
   const fs::path path = People(dir / "T.DBF");
-  const std::string original = ReadBytes(path);
+  const size_t runs = dbf::kKeptJobs + 2;
+  std::vector<std::string> states{ReadBytes(path)};
+  for (size_t i = 0; i < runs; ++i) {
+    const std::string digits[] = {"0", "1"};
+    ASSERT_EQ(Walk(path, digits[i % 2], digits[(i + 1) % 2]).end, WalkEnd::Completed);
+    states.push_back(ReadBytes(path));
+  }
+  for (size_t i = 0; i < dbf::kKeptJobs; ++i) {
+    const auto undo = UndoLastRun(path);
+    ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+    EXPECT_TRUE(SameBytes(states[runs - 1 - i], ReadBytes(path)));
+  }
+  const auto end = UndoLastRun(path);
+  EXPECT_EQ(end.end, UndoEnd::NothingToUndo);
+  EXPECT_TRUE(end.olderDropped);
+  EXPECT_NE(Why(end.error).find("au-delà des 10 dernières"), std::string::npos) << Why(end.error);
+}
+
+// A record counts as changed only when its bytes change: a run that changes
+// nothing writes nothing, journals nothing and keeps the jobs before it.
+TEST_F(UndoTest, ARunThatChangesNothingKeepsTheJobsBeforeIt) {
+  const fs::path path = People(dir / "T.DBF");
   ASSERT_EQ(Walk(path, "0", "7").end, WalkEnd::Completed);
   const std::string afterFirst = ReadBytes(path);
-  ASSERT_EQ(Walk(path, "4", "5").end, WalkEnd::Completed);
-  // Neither a simulation nor a run that matches nothing replaces the journal.
-  ASSERT_EQ(Walk(path, "4", "9", true).end, WalkEnd::Completed);
-  ASSERT_EQ(Walk(path, "X", "9").end, WalkEnd::Completed);
+  const fs::path journal = Newest(path);
+  for (const auto& [before, after, simulate] :
+       {std::tuple{"0", "0", false}, std::tuple{"7", "7", false}, std::tuple{"4", "9", true},
+        std::tuple{"X", "9", false}, std::tuple{"4", "", false}}) {
+    const auto run = Walk(path, before, after, simulate);
+    ASSERT_EQ(run.end, WalkEnd::Completed) << before << " -> " << after;
+    if (!simulate) {
+      EXPECT_EQ(run.changed, 0) << before << " -> " << after;
+    }
+    EXPECT_TRUE(SameBytes(afterFirst, ReadBytes(path))) << before << " -> " << after;
+    EXPECT_EQ(Newest(path), journal);
+  }
   ASSERT_EQ(UndoLastRun(path).end, UndoEnd::Done);
-  EXPECT_TRUE(SameBytes(afterFirst, ReadBytes(path)));
-  EXPECT_EQ(UndoLastRun(path).end, UndoEnd::NothingToUndo);
-  EXPECT_FALSE(ReadBytes(path) == original);
-}
-
-TEST_F(UndoTest, ASimulationWritesNoJournal) {
-  const fs::path path = People(dir / "T.DBF");
-  ASSERT_EQ(Walk(path, "0", "7", true).end, WalkEnd::Completed);
-  EXPECT_FALSE(fs::exists(*dbf::JournalPathFor(path)));
   EXPECT_EQ(UndoLastRun(path).end, UndoEnd::NothingToUndo);
 }
 
@@ -186,9 +241,9 @@ TEST_F(UndoTest, TwoTablesOfOneNameInTwoFoldersKeepTheirOwnJournals) {
   const std::string original = ReadBytes(first);
   ASSERT_EQ(Walk(first, "0", "7").end, WalkEnd::Completed);
   ASSERT_EQ(Walk(second, "4", "5").end, WalkEnd::Completed);
-  EXPECT_NE(*dbf::JournalPathFor(first), *dbf::JournalPathFor(second));
+  EXPECT_NE(Newest(first).parent_path(), Newest(second).parent_path());
   // Named another way, a table finds its own journal.
-  EXPECT_EQ(*dbf::JournalPathFor(first), *dbf::JournalPathFor(dir / "b" / ".." / "a" / "ANNUAIRE.DBF"));
+  EXPECT_EQ(Newest(first), Newest(dir / "b" / ".." / "a" / "ANNUAIRE.DBF"));
 
   const auto undoSecond = UndoLastRun(second);
   ASSERT_EQ(undoSecond.end, UndoEnd::Done) << Why(undoSecond.error);
@@ -203,6 +258,10 @@ TEST_F(UndoTest, TwoTablesOfOneNameInTwoFoldersKeepTheirOwnJournals) {
 TEST_F(UndoTest, ATableChangedSinceTheRunIsNotUndone) {
   // In the last block; its number is odd, so its TEL began with 0.
   constexpr int64_t kChangedRecord = 2 * kBlockRecords + 1;
+  const std::string contentMessage =
+      "Le contenu de la table n'est plus celui que la dernière transformation a laissé dans les enregistrements "
+      "qu'elle a changés : ce n'est plus le même fichier (copié par-dessus, ou recréé), ou un autre programme les a "
+      "modifiés depuis.";
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> change;
@@ -214,8 +273,30 @@ TEST_F(UndoTest, ATableChangedSinceTheRunIsNotUndone) {
          bytes[TelByte(kChangedRecord)] = '3';
          WriteBytes(path, bytes);
        },
-       "L'enregistrement n° " + std::to_string(kChangedRecord) + " a été modifié depuis la dernière transformation : le premier caractère du champ "
-       "« TEL » est « 3 » au lieu de « 7 »."},
+       "L'enregistrement n° " + std::to_string(kChangedRecord) +
+           " a été modifié depuis la dernière transformation : le champ « TEL » porte « 3 » au lieu de « 7 » (ou "
+           "de « 0 » avant elle)."},
+      {"another field of a changed record",
+       [](const fs::path& path) {
+         std::string bytes = ReadBytes(path);
+         bytes[TelByte(kChangedRecord) - 20] = 'Z';
+         WriteBytes(path, bytes);
+       },
+       contentMessage},
+      {"another table of the same size copied over it (the same inode)",
+       [this](const fs::path& path) {
+         std::vector<Record> others = dbf_test::ManyPeople(kPeople);
+         for (Record& record : others) {
+           record.values[0] = "AUTRE";
+           if (record.values[2][0] == '0') record.values[2][0] = '7';
+         }
+         const fs::path other = dbf_test::WriteTable(dir / "AUTRE.DBF", dbf_test::DirectoryDesign(), others);
+         std::string bytes = ReadBytes(other);
+         const std::string now = ReadBytes(path);
+         std::copy(now.begin() + 1, now.begin() + 4, bytes.begin() + 1);  // its date too
+         WriteBytes(path, bytes);
+       },
+       contentMessage},
       {"the size",
        [](const fs::path& path) { WriteBytes(path, ReadBytes(path) + "x"); },
        "La taille de la table a changé depuis la dernière transformation (" +
@@ -252,7 +333,8 @@ TEST_F(UndoTest, ATableChangedSinceTheRunIsNotUndone) {
     EXPECT_EQ(undo.end, UndoEnd::Refused);
     EXPECT_EQ(Why(undo.error), c.message);
     EXPECT_TRUE(SameBytes(changed, ReadBytes(path)));
-    EXPECT_TRUE(fs::exists(*dbf::JournalPathFor(path)));
+    EXPECT_TRUE(fs::exists(Newest(path)));
+    fs::remove_all(state.Journals());
     fs::remove(path);
   }
 }
@@ -262,6 +344,7 @@ TEST_F(UndoTest, ATableThatCannotBeOpenedOrHasNoJournalIsNotUndone) {
   const std::string bytes = ReadBytes(never);
   const auto none = UndoLastRun(never);
   EXPECT_EQ(none.end, UndoEnd::NothingToUndo);
+  EXPECT_FALSE(none.undoneBefore);
   EXPECT_TRUE(SameBytes(bytes, ReadBytes(never)));
 
   const auto missing = UndoLastRun(dir / "ABSENT.DBF");
@@ -284,25 +367,97 @@ TEST_F(UndoTest, ATableThatCannotBeOpenedOrHasNoJournalIsNotUndone) {
   EXPECT_TRUE(SameBytes(run, ReadBytes(never)));
 }
 
-TEST_F(UndoTest, AnInterruptedRunIsUndoneExactly) {
+// Stopped inside the second block: the first block was written, part of the
+// second at the stop. Every other person's TEL begins with 0.
+constexpr int64_t kStop = kBlockRecords + 2;
+
+dbf::PrefixWalkReport StoppedWalk(const fs::path& path) {
+  dbf::PrefixWalkHooks hooks;
+  hooks.afterRecord = [](int64_t visited) { return visited < kStop; };
+  return RunPrefixWalk(InSmallBlocks({path, "TEL", false, {"0", "7"}}), hooks);
+}
+
+TEST_F(UndoTest, AnInterruptedRunIsUndoneExactlyAndSaysSo) {
   const fs::path path = People(dir / "T.DBF");
   const std::string original = ReadBytes(path);
-  dbf::PrefixWalkHooks hooks;
-  // Stopped inside the second block: the first block was written, part of
-  // the second is written at the stop. Every other person's TEL begins with 0.
-  constexpr int64_t kStop = kBlockRecords + 2;
-  hooks.afterRecord = [](int64_t visited) { return visited < kStop; };
-  const auto run = RunPrefixWalk(InSmallBlocks({path, "TEL", false, {"0", "7"}}), hooks);
+  const auto run = StoppedWalk(path);
   ASSERT_EQ(run.end, WalkEnd::Interrupted);
   ASSERT_EQ(run.visited, kStop);
+  auto last = dbf::FindLastRun(path);
+  ASSERT_TRUE(last && *last);
+  EXPECT_FALSE((*last)->ended);
   const auto undo = UndoLastRun(path);
   ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+  EXPECT_TRUE(undo.interrupted);
   EXPECT_EQ(undo.restored, (kStop + 1) / 2);
   EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
 }
 
-// A write that fails may have reached the file in part: its records are
-// journaled as either, and the undo puts back whatever did reach it.
+// The rerun that finishes an interrupted run is one job with it, whether the
+// first run ended at a stop or was killed (its end never written).
+TEST_F(UndoTest, ARerunThatFinishesAStoppedOrKilledRunIsUndoneWithIt) {
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "stopped");
+    const fs::path path = People(dir / "T.DBF");
+    const std::string original = ReadBytes(path);
+    ASSERT_EQ(Walk(path, "4", "5").end, WalkEnd::Completed);  // a job before, which stays
+    const std::string afterEarlier = ReadBytes(path);
+    ASSERT_EQ(StoppedWalk(path).end, WalkEnd::Interrupted);
+    if (killed) {
+      // The end block is the journal's last: as a kill leaves it, without.
+      const fs::path journal = Newest(path);
+      std::string bytes = ReadBytes(journal);
+      WriteBytes(journal, bytes.substr(0, bytes.size() - (dbf::journal::kBlockFrame + 21)));
+    }
+    const auto rerun = Walk(path);
+    ASSERT_EQ(rerun.end, WalkEnd::Completed) << Why(rerun.error);
+    EXPECT_EQ(rerun.changed, kPeople / 2 - (kStop + 1) / 2);
+
+    const auto undo = UndoLastRun(path);
+    ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+    EXPECT_EQ(undo.parts, 2);
+    EXPECT_FALSE(undo.interrupted);
+    EXPECT_EQ(undo.restored, kPeople / 2);
+    EXPECT_TRUE(SameBytes(afterEarlier, ReadBytes(path)));
+    const auto earlier = UndoLastRun(path);
+    ASSERT_EQ(earlier.end, UndoEnd::Done) << Why(earlier.error);
+    EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+    fs::remove_all(state.Journals());
+    fs::remove(path);
+  }
+}
+
+// An undo stopped part-way (here by a failed write, or as a kill leaves it:
+// some records back, the journal still there) is finished by undoing again.
+TEST_F(UndoTest, AnUndoStoppedPartWayIsFinishedByUndoingAgain) {
+  const fs::path path = People(dir / "T.DBF");
+  const std::string original = ReadBytes(path);
+  ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+  dbf::InjectFault(dbf::FaultOp::Write, 2, EIO);
+  const auto failed = UndoLastRun(path);
+  dbf::ClearFaults();
+  ASSERT_EQ(failed.end, UndoEnd::Failed) << Why(failed.error);
+  ASSERT_FALSE(SameBytes(original, ReadBytes(path)));
+  const auto again = UndoLastRun(path);
+  ASSERT_EQ(again.end, UndoEnd::Done) << Why(again.error);
+  EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+
+  // Every record back but the header's date: the date alone goes back.
+  ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+  std::string halfway = original;
+  const std::string run = ReadBytes(path);
+  std::copy(run.begin() + 1, run.begin() + 4, halfway.begin() + 1);
+  if (halfway != original) {
+    WriteBytes(path, halfway);
+    const auto date = UndoLastRun(path);
+    ASSERT_EQ(date.end, UndoEnd::Done) << Why(date.error);
+    EXPECT_EQ(date.restored, 0);
+    EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+  }
+}
+
+// A write that fails may have reached the file in part: its records hold
+// their bytes before or after, and the undo puts back whatever did reach it.
 TEST_F(UndoTest, ARunStoppedByAnIoErrorIsUndoneExactly) {
   struct Case {
     const char* name;
@@ -337,54 +492,67 @@ TEST_F(UndoTest, ARunWhoseJournalCannotBeMadeIsRefusedUntouched) {
   EXPECT_EQ(run.end, WalkEnd::Refused);
   EXPECT_EQ(Why(run.error),
             "Le journal d'annulation ne peut pas être créé : le disque est plein. Sans lui, la transformation ne "
-            "pourrait pas être annulée.");
+            "pourrait pas être annulée : la table n'a pas été modifiée.");
   EXPECT_TRUE(SameBytes(before, ReadBytes(path)));
   // The previous run's journal is still there, and still true.
   const auto undo = UndoLastRun(path);
   EXPECT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
 }
 
-TEST_F(UndoTest, AJournalThatCannotBeEndedIsSaidAndTheRunIsNotUndone) {
+// The end of a run says how it went; the undo does not rest on it.
+TEST_F(UndoTest, ARunWhoseEndCannotBeJournaledIsStillUndone) {
   const fs::path path = People(dir / "T.DBF");
-  // Creation, the start, then the end's three operations: the sync fails.
+  const std::string original = ReadBytes(path);
+  // Creation, the plan's write and sync, then the end's write and sync: the
+  // last fails.
   dbf::InjectFault(dbf::FaultOp::JournalWrite, 5, EIO);
   const auto run = Walk(path);
+  dbf::ClearFaults();
   ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
-  ASSERT_TRUE(run.journalError);
-  EXPECT_EQ(run.journalError->message,
-            "L'enregistrement sur disque du journal d'annulation a échoué : erreur d'entrée-sortie sur le support.");
-  // Its end was written but not made durable: the journal never says it ended.
-  const std::string table = ReadBytes(path);
-  EXPECT_EQ(UndoLastRun(path).end, UndoEnd::Refused);
-  EXPECT_TRUE(SameBytes(table, ReadBytes(path)));
+  EXPECT_FALSE(run.journalError);
+  const auto undo = UndoLastRun(path);
+  ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+  EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
 }
 
-// A run killed before its end (here: its journal as the kill leaves it,
-// its end never written) is not undone in part.
-TEST_F(UndoTest, AnUnfinishedJournalIsSaidAndNothingIsUndone) {
+// The journals of earlier versions (one file per table, its last run) are
+// read and undone as before.
+TEST_F(UndoTest, AnEarlierVersionsJournalIsUndone) {
   const fs::path path = People(dir / "T.DBF");
+  const std::string original = ReadBytes(path);
   ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
-  const fs::path journal = *dbf::JournalPathFor(path);
-  std::string bytes = ReadBytes(journal);
-  bytes[dbf::journal::kStateOffset] = dbf::journal::kRunning;
-  // The changes follow the run's description; the kill cut them in the middle.
-  size_t changes = dbf::journal::kDescriptionOffset;
-  for (size_t i = 0; i < 4; ++i)
-    changes += static_cast<size_t>(static_cast<uint8_t>(bytes[dbf::journal::kHeadLengthOffset + i])) << (8 * i);
-  ASSERT_LT(changes, bytes.size());
-  WriteBytes(journal, bytes.substr(0, changes + (bytes.size() - changes) / 2));
-  const std::string table = ReadBytes(path);
+  const std::string changed = ReadBytes(path);
+  // The run's journal as an earlier version wrote it.
+  const fs::path v2 = Newest(path);
+  auto identity = dbf::IdentityOf(path);
+  ASSERT_TRUE(identity);
+  dbf::journal::RunDescription run;
+  run.tablePath = dbf::PathBytes(dbf::JournalKey(path));
+  run.identity = *identity;
+  run.recordCount = kPeople;
+  run.fieldName = "TEL";
+  run.fieldOffset = 1 + 25 + 20;
+  run.fieldWidth = 10;
+  std::copy(original.begin() + 1, original.begin() + 4, run.dateBefore.begin());
+  std::string bytes = dbf::journal::EncodeStart(run);
+  dbf::journal::ChangeEncoder encoder;
+  for (int64_t record = 1; record <= kPeople; record += 2) encoder.Add({record, '0', '7', false}, bytes);
+  dbf::journal::DateBytes after{};
+  std::copy(changed.begin() + 1, changed.begin() + 4, after.begin());
+  encoder.End(after, bytes);
+  bytes[dbf::journal::kStateOffset] = dbf::journal::kEnded;
+  fs::remove(v2);
+  auto legacy = dbf::LegacyJournalPath(path);
+  ASSERT_TRUE(legacy);
+  WriteBytes(*legacy, bytes);
+  fs::permissions(*legacy, fs::perms::owner_read | fs::perms::owner_write);
 
-  auto last = dbf::FindLastRun(path);
-  ASSERT_TRUE(last && *last);
-  EXPECT_FALSE((*last)->ended);
+  EXPECT_EQ(Newest(path), *legacy);
   const auto undo = UndoLastRun(path);
-  EXPECT_EQ(undo.end, UndoEnd::Refused);
-  EXPECT_EQ(Why(undo.error),
-            "La dernière transformation de cette table ne s'est pas terminée normalement (programme tué, panne) : "
-            "son journal peut manquer des derniers enregistrements écrits, elle ne peut donc pas être annulée. "
-            "Relancer la même transformation la termine.");
-  EXPECT_TRUE(SameBytes(table, ReadBytes(path)));
+  ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+  EXPECT_EQ(undo.restored, kPeople / 2);
+  EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+  EXPECT_FALSE(fs::exists(*legacy));
 }
 
 TEST_F(UndoTest, TheJournalsFolderComesFromTheUsersStateFolder) {

@@ -98,12 +98,12 @@ TEST_F(CliExeTest, ARunIsUndoneFromItsJournalInTheLocalApplicationData) {
 
   const ProgramResult run = Cli({L"--champ", L"TEL", L"--avant", L"0", L"--apres", L"7", path.native()});
   ASSERT_EQ(run.exitCode, 0u) << run.err;
-  const auto journal = dbf::JournalPathFor(path);
-  ASSERT_TRUE(journal) << journal.error().message;
+  const auto journal = dbf::NewestJournalPath(path);
+  ASSERT_TRUE(journal && *journal) << (journal ? "none" : journal.error().message);
   wchar_t local[MAX_PATH] = {};
   ASSERT_GT(::GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH), 0u);
-  EXPECT_EQ(journal->parent_path(), std::filesystem::path(local) / "Korvane");
-  EXPECT_TRUE(std::filesystem::exists(*journal));
+  EXPECT_EQ((*journal)->parent_path().parent_path(), std::filesystem::path(local) / "Korvane");
+  EXPECT_TRUE(std::filesystem::exists(**journal));
 
   const ProgramResult undo = Cli({L"--annuler", path.native()});
   EXPECT_EQ(undo.exitCode, 0u) << undo.err;
@@ -112,7 +112,7 @@ TEST_F(CliExeTest, ARunIsUndoneFromItsJournalInTheLocalApplicationData) {
 
   const ProgramResult again = Cli({L"--annuler", path.native()});
   EXPECT_EQ(again.exitCode, 1u);
-  EXPECT_THAT(again.err, HasSubstr("Il n'y a rien à annuler"));
+  EXPECT_THAT(again.err, HasSubstr("rien à annuler"));
 }
 
 TEST_F(CliExeTest, AFieldNameInTheTablesCodePageIsShownAndTypedAsItReads) {

@@ -1,0 +1,331 @@
+#include "dbf/journal_store.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+#include "dbf/journal_hash.h"
+#include "dbf/little_endian.h"
+
+namespace dbf {
+namespace {
+
+// The longest part of the table's own name kept in its folder's name.
+constexpr size_t kShownNameLength = 64;
+
+std::string ShownName(const std::filesystem::path& key) {
+  std::string shown;
+  for (const char c : PathBytes(key.filename())) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '_';
+    if (shown.size() < kShownNameLength) shown.push_back(plain ? c : '_');
+  }
+  return shown;
+}
+
+// The bytes of the path that name one table: Windows' names ignore case.
+std::string HashedPath(const std::filesystem::path& key) {
+  std::string hashed = PathBytes(key);
+#ifdef _WIN32
+  for (char& c : hashed)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+  return hashed;
+}
+
+// FNV-1a, 64 bits: the name earlier versions gave a table's journal.
+uint64_t LegacyHash(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char byte : bytes) {
+    hash ^= static_cast<uint8_t>(byte);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+constexpr std::string_view kJobSuffix = ".journal";
+constexpr size_t kJobDigits = 8;
+
+// Reads whole blocks of a journal file, checking each.
+class BlockWalk {
+ public:
+  explicit BlockWalk(const JournalReader& reader) : reader_(reader) {}
+  enum class Step { Block, End, Torn, Bad };
+  // The next block; Torn when the file ends within it or its check fails
+  // and it reaches the file's end (a write cut short), Bad when a block
+  // that is followed by more bytes does not hold.
+  Result<Step> Next(char& type, std::string& payload, BlockAt& at) {
+    const uint64_t size = reader_.Size();
+    if (offset_ == size) return Step::End;
+    if (size - offset_ < journal::kBlockFrame) return Step::Torn;
+    char frame[5];
+    auto read = reader_.ReadAt(offset_, std::span(frame, 5));
+    if (!read) return std::unexpected(read.error());
+    const uint64_t length = ReadLittleEndian(frame, 1, 4);
+    if (length > journal::kMaxBlockPayload) return size - offset_ <= length + journal::kBlockFrame ? Step::Torn : Step::Bad;
+    if (size - offset_ < length + journal::kBlockFrame) return Step::Torn;
+    std::string bytes(static_cast<size_t>(length) + journal::kBlockFrame, '\0');
+    read = reader_.ReadAt(offset_, std::span(bytes.data(), bytes.size()));
+    if (!read) return std::unexpected(read.error());
+    const uint64_t check = journal::Hash64(check_, std::string_view(bytes).substr(0, bytes.size() - 8));
+    if (check != ReadLittleEndian(bytes, bytes.size() - 8, 8))
+      return offset_ + bytes.size() == size ? Step::Torn : Step::Bad;
+    type = frame[0];
+    payload.assign(bytes, 5, static_cast<size_t>(length));
+    at = BlockAt{offset_ + 5, static_cast<uint32_t>(length), check_};
+    offset_ += bytes.size();
+    check_ = check;
+    return Step::Block;
+  }
+  uint64_t Offset() const { return offset_; }
+  uint64_t Check() const { return check_; }
+  void Start(uint64_t offset, uint64_t check = 0) {
+    offset_ = offset;
+    check_ = check;
+  }
+
+ private:
+  const JournalReader& reader_;
+  uint64_t offset_ = 0;
+  uint64_t check_ = 0;
+};
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t SaturatingMul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+}  // namespace
+
+std::string PathBytes(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path JournalKey(const std::filesystem::path& table) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(table, error);
+  if (error) absolute = table;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  if (error) return absolute.lexically_normal();
+  return resolved;
+}
+
+Result<std::filesystem::path> TableJournalFolder(const std::filesystem::path& table, bool make) {
+  auto folder = JournalFolder();
+  if (!folder) return std::unexpected(folder.error());
+  const std::filesystem::path key = JournalKey(table);
+  const std::filesystem::path mine = *folder / (ShownName(key) + "-" + journal::Sha256Hex(HashedPath(key), 32));
+  std::error_code error;
+  if (make || std::filesystem::exists(std::filesystem::symlink_status(mine, error))) {
+    if (auto made = MakePrivateFolder(mine); !made) return std::unexpected(made.error());
+  }
+  return mine;
+}
+
+Result<std::filesystem::path> LegacyJournalPath(const std::filesystem::path& table) {
+  auto folder = JournalFolder();
+  if (!folder) return std::unexpected(folder.error());
+  const std::filesystem::path key = JournalKey(table);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hash(16, '0');
+  uint64_t value = LegacyHash(HashedPath(key));
+  for (size_t i = 16; i-- > 0; value >>= 4) hash[i] = kHex[value & 0xF];
+  return *folder / (ShownName(key) + "-" + hash + ".journal");
+}
+
+std::vector<uint64_t> JobNumbers(const std::filesystem::path& folder) {
+  std::vector<uint64_t> numbers;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = PathBytes(it->path().filename());
+    if (name.size() != kJobDigits + kJobSuffix.size() || !name.ends_with(kJobSuffix)) continue;
+    uint64_t number = 0;
+    const auto [at, failed] = std::from_chars(name.data(), name.data() + kJobDigits, number);
+    if (failed == std::errc() && at == name.data() + kJobDigits && number > 0) numbers.push_back(number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+std::filesystem::path JobPath(const std::filesystem::path& folder, uint64_t number) {
+  std::string name = std::to_string(number);
+  if (name.size() < kJobDigits) name.insert(0, kJobDigits - name.size(), '0');
+  return folder / (name + std::string(kJobSuffix));
+}
+
+uint64_t MostJournalBytes(int64_t records, uint32_t width) {
+  // Each part: at most one entry a record, each at most its varint, a
+  // span's control and both its byte strings; a frame every block.
+  const uint64_t entry = 2ull * width + 32;
+  const uint64_t part = SaturatingAdd(SaturatingMul(static_cast<uint64_t>(std::max<int64_t>(records, 0)), entry), 1 << 16);
+  return SaturatingAdd(SaturatingMul(part, 2 * kMostParts), 1 << 20);
+}
+
+Error DamagedJournal(const std::filesystem::path& path, const std::string& why) {
+  return Error{ErrorKind::Journal, "Le journal « " + PathBytes(path.filename()) + " » est abîmé (" + why +
+                                       ") : il n'est pas cru, la table n'est pas touchée."};
+}
+
+Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
+  auto reader = JournalReader::Open(path);
+  if (!reader) return std::unexpected(reader.error());
+  if (reader->Size() > most)
+    return Fail(ErrorKind::Journal, "Le journal « " + PathBytes(path.filename()) + " » est plus grand (" +
+                                        std::to_string(reader->Size()) +
+                                        " octets) que tout ce qu'une transformation de cette table peut écrire : il "
+                                        "n'est pas lu.");
+  ScannedJob job;
+  job.path = path;
+  job.reader = std::move(*reader);
+  char magic[8] = {};
+  auto read = job.reader.ReadAt(0, std::span(magic, 8));
+  if (!read) return std::unexpected(read.error());
+  if (*read != 8 || std::string_view(magic, 8) != journal::kMagic2)
+    return std::unexpected(DamagedJournal(path, "ce n'est pas un journal de Korvane"));
+
+  BlockWalk walk(job.reader);
+  walk.Start(8);
+  char type = 0;
+  std::string payload;
+  BlockAt at;
+  auto next = [&]() -> Result<BlockWalk::Step> { return walk.Next(type, payload, at); };
+
+  auto step = next();
+  if (!step) return std::unexpected(step.error());
+  if (*step != BlockWalk::Step::Block || type != journal::kBlockHead)
+    return std::unexpected(DamagedJournal(path, "en-tête illisible"));
+  const auto head = journal::DecodeHead(payload);
+  if (!head || head->parts > kMostParts) return std::unexpected(DamagedJournal(path, "en-tête invalide"));
+  job.head = *head;
+
+  // Every part up to its seal must hold: the table was written only once
+  // it was durable. After the last part's seal come blocks appended while
+  // its run went on, the last of which a crash may have cut short.
+  for (uint32_t p = 0; p < job.head.parts; ++p) {
+    const bool last = p + 1 == job.head.parts;
+    step = next();
+    if (!step) return std::unexpected(step.error());
+    if (*step != BlockWalk::Step::Block || type != journal::kBlockPart)
+      return std::unexpected(DamagedJournal(path, "une partie manque"));
+    ScannedPart part;
+    const auto start = journal::DecodePartStart(payload);
+    if (!start) return std::unexpected(DamagedJournal(path, "début de partie invalide"));
+    part.start = *start;
+    for (;;) {
+      step = next();
+      if (!step) return std::unexpected(step.error());
+      if (*step != BlockWalk::Step::Block) return std::unexpected(DamagedJournal(path, "le plan n'est pas scellé"));
+      if (type == journal::kBlockChanges) {
+        part.plan.push_back(at);
+        continue;
+      }
+      if (type != journal::kBlockSeal) return std::unexpected(DamagedJournal(path, "entrée inconnue dans le plan"));
+      const auto seal = journal::DecodeSeal(payload);
+      if (!seal) return std::unexpected(DamagedJournal(path, "sceau invalide"));
+      part.seal = *seal;
+      break;
+    }
+    job.validBytes = walk.Offset();
+    job.lastCheck = walk.Check();
+    // What the run appended after its seal: a void mark and its changes,
+    // then its end.
+    for (;;) {
+      const uint64_t before = walk.Offset();
+      const uint64_t checkBefore = walk.Check();
+      step = next();
+      if (!step) return std::unexpected(step.error());
+      if (*step == BlockWalk::Step::End && last) break;
+      if (*step == BlockWalk::Step::Torn && last) break;  // a crash cut the last append short
+      if (*step != BlockWalk::Step::Block) return std::unexpected(DamagedJournal(path, "une partie manque"));
+      if (type == journal::kBlockPart && !last) {
+        walk.Start(before, checkBefore);  // the next part: read again by the outer loop
+        break;
+      }
+      if (part.end) return std::unexpected(DamagedJournal(path, "bloc après la fin"));
+      if (type == journal::kBlockVoid && !part.voidFrom) {
+        part.voidFrom = journal::DecodeVoid(payload);
+        if (!part.voidFrom) return std::unexpected(DamagedJournal(path, "marque invalide"));
+      } else if (type == journal::kBlockChanges && part.voidFrom) {
+        part.told.push_back(at);
+      } else if (type == journal::kBlockEnd) {
+        part.end = journal::DecodeEnd(payload);
+        if (!part.end) return std::unexpected(DamagedJournal(path, "fin invalide"));
+      } else {
+        return std::unexpected(DamagedJournal(path, "bloc inattendu"));
+      }
+      job.validBytes = walk.Offset();
+      job.lastCheck = walk.Check();
+    }
+    job.parts.push_back(std::move(part));
+  }
+  return job;
+}
+
+Result<ScannedJob> ScanLegacyJob(const std::filesystem::path& path, uint64_t most) {
+  auto reader = JournalReader::Open(path);
+  if (!reader) return std::unexpected(reader.error());
+  if (reader->Size() > most)
+    return Fail(ErrorKind::Journal, "Le journal « " + PathBytes(path.filename()) + " » est plus grand (" +
+                                        std::to_string(reader->Size()) +
+                                        " octets) que tout ce qu'une transformation de cette table peut écrire : il "
+                                        "n'est pas lu.");
+  ScannedJob job;
+  job.path = path;
+  job.legacy = true;
+  job.legacyBytes.resize(static_cast<size_t>(reader->Size()));
+  auto read = reader->ReadAt(0, std::span(job.legacyBytes.data(), job.legacyBytes.size()));
+  if (!read) return std::unexpected(read.error());
+  job.legacyBytes.resize(*read);
+  auto decoded = journal::DecodeJournal(job.legacyBytes);
+  if (!decoded) return std::unexpected(decoded.error());
+  job.legacyJournal = *decoded;
+  const journal::RunDescription& run = decoded->run;
+  job.head = journal::JobHead{run.identity, run.recordCount, run.fieldOffset, run.fieldWidth, run.fieldName,
+                              run.tablePath, "", "", 1};
+  ScannedPart part;
+  part.start.dateBefore = run.dateBefore;
+  if (decoded->ended) part.end = journal::PartEnd{true, run.recordCount, decoded->count, decoded->dateAfter};
+  job.parts.push_back(std::move(part));
+  return job;
+}
+
+Result<void> ForEachEntry(const ScannedJob& job, size_t part,
+                          const std::function<Result<void>(const journal::Entry&)>& each) {
+  if (job.legacy) {
+    journal::ChangeReader reader(job.legacyJournal.changes);
+    char before = 0, after = 0;
+    while (const std::optional<journal::Change> change = reader.Next()) {
+      before = change->before;
+      after = change->after;
+      if (auto done = each(journal::Entry{change->record, 0, std::string_view(&before, 1), std::string_view(&after, 1)});
+          !done)
+        return done;
+    }
+    return {};
+  }
+  const ScannedPart& scanned = job.parts[part];
+  std::string bytes;
+  auto walk = [&](const std::vector<BlockAt>& blocks, std::optional<int64_t> below) -> Result<void> {
+    for (const BlockAt& block : blocks) {
+      // Read again and checked again: the file is read in blocks, never
+      // held whole.
+      bytes.assign(static_cast<size_t>(block.length) + journal::kBlockFrame, '\0');
+      auto read = job.reader.ReadAt(block.offset - 5, std::span(bytes.data(), bytes.size()));
+      if (!read) return std::unexpected(read.error());
+      if (*read != bytes.size() ||
+          journal::Hash64(block.seed, std::string_view(bytes).substr(0, bytes.size() - 8)) !=
+              ReadLittleEndian(bytes, bytes.size() - 8, 8))
+        return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
+      journal::EntryReader entries(std::string_view(bytes).substr(5, block.length));
+      while (const std::optional<journal::Entry> entry = entries.Next()) {
+        if (below && entry->record >= *below) return {};
+        if (auto done = each(*entry); !done) return done;
+      }
+      if (entries.Broken()) return std::unexpected(DamagedJournal(job.path, "entrée illisible"));
+    }
+    return {};
+  };
+  if (auto plan = walk(scanned.plan, scanned.voidFrom); !plan) return plan;
+  return walk(scanned.told, std::nullopt);
+}
+
+}  // namespace dbf

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbf/error.h"
+#include "dbf/journal_file.h"
+#include "dbf/journal_format.h"
+
+// Where the journals of a table are kept and how one is read back: the
+// jobs of a table in a folder of its own, newest last, each checked block by
+// block before anything it says is believed.
+namespace dbf {
+
+// The jobs of one table that are kept; making one more removes the oldest.
+inline constexpr size_t kKeptJobs = 10;
+// The runs one job may gather (a run and the reruns that finished it).
+inline constexpr size_t kMostParts = 16;
+
+// The table's path as its journals know it: absolute, symbolic links
+// resolved, so that every way of naming one file finds one journal.
+std::filesystem::path JournalKey(const std::filesystem::path& table);
+std::string PathBytes(const std::filesystem::path& path);
+
+// The folder of `table`'s jobs (made when `make`): named after the table and
+// the SHA-256 of its whole path, so that two tables never share it.
+Result<std::filesystem::path> TableJournalFolder(const std::filesystem::path& table, bool make);
+// Where earlier versions kept the journal of a table's last run.
+Result<std::filesystem::path> LegacyJournalPath(const std::filesystem::path& table);
+
+// The numbers of the jobs in `folder`, oldest first.
+std::vector<uint64_t> JobNumbers(const std::filesystem::path& folder);
+std::filesystem::path JobPath(const std::filesystem::path& folder, uint64_t number);
+// Says, in `folder`, that older jobs were dropped past the bound.
+inline constexpr const char* kDroppedMarker = "anciennes-oubliees";
+
+// A block of a journal file: where its payload lies and the check it
+// follows.
+struct BlockAt {
+  uint64_t offset = 0;  // of the payload
+  uint32_t length = 0;
+  uint64_t seed = 0;    // the previous block's check
+};
+
+struct ScannedPart {
+  journal::PartStart start;
+  journal::PartSeal seal;
+  std::vector<BlockAt> plan;
+  std::optional<int64_t> voidFrom;  // the plan holds below this record only
+  std::vector<BlockAt> told;        // changes journaled one by one after voidFrom
+  std::optional<journal::PartEnd> end;
+};
+
+// A job's journal read back and checked: its head and parts, the file kept
+// open to walk the entries.
+struct ScannedJob {
+  std::filesystem::path path;
+  journal::JobHead head;
+  std::vector<ScannedPart> parts;
+  uint64_t validBytes = 0;  // the blocks that hold, from the file's start
+  uint64_t lastCheck = 0;
+  JournalReader reader;
+  // A journal of earlier versions: the run's one part, its whole bytes.
+  bool legacy = false;
+  std::string legacyBytes;
+  journal::Journal legacyJournal;
+};
+
+// The most bytes a job's journal of a table of `records` records and a field
+// of `width` bytes may hold: what is larger was not written by a run.
+uint64_t MostJournalBytes(int64_t records, uint32_t width);
+
+// Reads and checks the journal at `path`, refusing one larger than `most`.
+Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most);
+Result<ScannedJob> ScanLegacyJob(const std::filesystem::path& path, uint64_t most);
+
+// Calls `each` with every entry of part `part` of `job`, in record order;
+// stops at the first error it returns.
+Result<void> ForEachEntry(const ScannedJob& job, size_t part,
+                          const std::function<Result<void>(const journal::Entry&)>& each);
+
+Error DamagedJournal(const std::filesystem::path& path, const std::string& why);
+
+}  // namespace dbf
