@@ -238,22 +238,32 @@ TEST_F(RenumberingTest, EachKindIsUndoneByteForByte) {
   EXPECT_EQ(dbf::UndoLastRun(path).end, dbf::UndoEnd::NothingToUndo);
 }
 
-// A run of a longer prefix stopped part way, then finished by the same
-// command, is one job: one undo gives back the table before the first.
-TEST_F(RenumberingTest, AnInterruptedLongerPrefixIsUndoneWhole) {
+// A run of a shorter prefix stopped part way is undone as it stands; once
+// the same command has finished it, the two are one job, which one undo
+// gives back whole.
+TEST_F(RenumberingTest, AnInterruptedRunIsUndoneWithOrWithoutTheRunThatFinishesIt) {
   const TableDesign design = dbf_test::DirectoryDesign();
-  const fs::path path = dbf_test::WriteTable(dir / "annuaire.dbf", design, People(kNumbers));
-  const std::string original = ReadBytes(path);
-  dbf::PrefixWalkRequest request{path, "TEL"};
-  request.prefixes = PrefixChange{"0474", "4"};
-  request.blockBytes = 4 * dbf_writer::RecordLength(design);
-  dbf::PrefixWalkHooks stopEarly;
-  stopEarly.afterRecord = [](int64_t visited) { return visited < 5; };
-  ASSERT_EQ(dbf::RunPrefixWalk(request, stopEarly).end, WalkEnd::Interrupted);
-  ASSERT_EQ(dbf::RunPrefixWalk(request, {}).end, WalkEnd::Completed);
-  const dbf::UndoReport undo = dbf::UndoLastRun(path);
-  ASSERT_EQ(undo.end, dbf::UndoEnd::Done) << (undo.error ? undo.error->message : "");
-  EXPECT_TRUE(ReadBytes(path) == original);
+  for (const bool finished : {false, true}) {
+    SCOPED_TRACE(finished ? "finished by a second run" : "left as it stopped");
+    const fs::path path = dbf_test::WriteTable(dir / "annuaire.dbf", design, People(kNumbers));
+    const std::string original = ReadBytes(path);
+    dbf::PrefixWalkRequest request{path, "TEL"};
+    request.prefixes = PrefixChange{"0474", "4"};
+    request.blockBytes = 4 * dbf_writer::RecordLength(design);
+    dbf::PrefixWalkHooks stopEarly;
+    stopEarly.afterRecord = [](int64_t visited) { return visited < 5; };
+    const dbf::PrefixWalkReport stopped = dbf::RunPrefixWalk(request, stopEarly);
+    ASSERT_EQ(stopped.end, WalkEnd::Interrupted);
+    ASSERT_EQ(stopped.changed, 2) << "records 4 and 5 of the 0474 numbers";
+    if (finished) {
+      ASSERT_EQ(dbf::RunPrefixWalk(request, {}).end, WalkEnd::Completed);
+    }
+    ASSERT_NE(ReadBytes(path), original);
+    const dbf::UndoReport undo = dbf::UndoLastRun(path);
+    ASSERT_EQ(undo.end, dbf::UndoEnd::Done) << (undo.error ? undo.error->message : "");
+    EXPECT_TRUE(ReadBytes(path) == original);
+    EXPECT_EQ(dbf::UndoLastRun(path).end, dbf::UndoEnd::NothingToUndo);
+  }
 }
 
 }  // namespace
