@@ -1,4 +1,5 @@
-// Ctrl+Z in the main window: the last run undone, once the user has said yes.
+// Ctrl+Z in the main window: the table's newest job undone, once the user has
+// said yes; Ctrl+Z again undoes the one before.
 #include <QApplication>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -40,9 +41,9 @@ void TPrincipal::AnnulerClick() {
   if (table.empty()) return;
 
   const auto last = dbf::FindLastRun(table);
-  // A run that cannot be undone is said by the undo's own refusal, without
-  // asking first.
-  if (last && *last && (*last)->ended && !Confirmed(this, UndoQuestion(table, **last))) return;
+  // A journal that cannot be read is said by the undo's own refusal, and
+  // nothing to undo by its message, without asking first.
+  if (last && *last && !Confirmed(this, UndoQuestion(table, **last))) return;
 
   dbf::UndoReport report;
   {

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "app/run_messages.h"
+#include "dbf/journal_store.h"
 #include "platform/file_names.h"
 
 namespace {
@@ -17,20 +18,32 @@ QString Reason(const dbf::UndoReport& report) {
 }  // namespace
 
 QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run) {
+  if (!run.ended)
+    return QStringLiteral("La dernière transformation de l'annuaire « %1 » ne s'est pas terminée (arrêtée, "
+                          "programme fermé de force ou panne). L'annuler ?\n\nLes enregistrements du champ %2 "
+                          "qu'elle a changés reprendront leurs caractères d'avant, et la table sa date de mise à "
+                          "jour.")
+        .arg(TableName(table), QString::fromUtf8(run.field));
   return QStringLiteral("Annuler la dernière transformation de l'annuaire « %1 » ?\n\n%2 du champ %3 "
-                        "reprendront leur premier caractère d'avant, et la table sa date de mise à jour.")
+                        "reprendront leurs caractères d'avant, et la table sa date de mise à jour.")
       .arg(TableName(table), RecordCountText(run.changed), QString::fromUtf8(run.field));
 }
 
 QString UndoResultLine(const std::filesystem::path& table, const dbf::UndoReport& report) {
   switch (report.end) {
-    case dbf::UndoEnd::Done:
-      return (report.restored < 2 ? QStringLiteral("%1 : transformation annulée, %2 numéro remis.")
-                                  : QStringLiteral("%1 : transformation annulée, %2 numéros remis."))
-          .arg(FileName(table), QLocale(QLocale::French, QLocale::France).toString(
-                                    static_cast<qlonglong>(report.restored)));
+    case dbf::UndoEnd::Done: {
+      const QString what = report.interrupted && report.parts == 1 ? QStringLiteral("transformation interrompue annulée")
+                                                                   : QStringLiteral("transformation annulée");
+      const QString line = (report.restored < 2 ? QStringLiteral("%1 : %2, %3 numéro remis.")
+                                                : QStringLiteral("%1 : %2, %3 numéros remis."))
+                               .arg(FileName(table), what,
+                                    QLocale(QLocale::French, QLocale::France)
+                                        .toString(static_cast<qlonglong>(report.restored)));
+      return report.left > 0 ? line + QStringLiteral(" Ctrl+Z annule la précédente.") : line;
+    }
     case dbf::UndoEnd::NothingToUndo:
-      return QStringLiteral("%1 : rien à annuler.").arg(FileName(table));
+      return report.undoneBefore ? QStringLiteral("%1 : plus rien à annuler.").arg(FileName(table))
+                                 : QStringLiteral("%1 : rien à annuler.").arg(FileName(table));
     case dbf::UndoEnd::Refused:
       return QStringLiteral("%1 : annulation refusée, l'annuaire est resté tel quel.").arg(FileName(table));
     case dbf::UndoEnd::Failed:
@@ -44,6 +57,14 @@ std::optional<QString> UndoFailureMessage(const std::filesystem::path& table, co
     case dbf::UndoEnd::Done:
       return std::nullopt;
     case dbf::UndoEnd::NothingToUndo:
+      if (report.undoneBefore)
+        return QStringLiteral("Il n'y a plus rien à annuler pour l'annuaire « %1 » : toutes les transformations "
+                              "enregistrées de cette table ont été annulées%2")
+            .arg(TableName(table), report.olderDropped
+                                       ? QStringLiteral(" (les plus anciennes, au-delà des %1 dernières, ne sont pas "
+                                                        "gardées).")
+                                             .arg(static_cast<qulonglong>(dbf::kKeptJobs))
+                                       : QStringLiteral("."));
       return QStringLiteral("Il n'y a rien à annuler pour l'annuaire « %1 » : aucune transformation de cette table "
                             "n'est enregistrée.")
           .arg(TableName(table));
@@ -56,7 +77,8 @@ std::optional<QString> UndoFailureMessage(const std::filesystem::path& table, co
       break;
   }
   return QStringLiteral("L'annulation de la dernière transformation de l'annuaire « %1 » n'est pas terminée : une "
-                        "partie seulement des enregistrements a repris son premier caractère d'avant.\n\n%2")
+                        "partie seulement des enregistrements a repris ses caractères d'avant ; Ctrl+Z de nouveau "
+                        "la termine.\n\n%2")
       .arg(TableName(table), Reason(report))
       .trimmed();
 }
@@ -76,5 +98,5 @@ QString UndoableRunLine(const QString& runLine, const std::filesystem::path& tab
 bool RunIsUndoable(const std::filesystem::path& table, const dbf::PrefixWalkReport& report) {
   if (report.end == dbf::WalkEnd::Refused || report.changed == 0 || report.journalError) return false;
   const auto last = dbf::FindLastRun(table);
-  return last && *last && (*last)->ended;
+  return last && *last;
 }

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/principal.h"
 #include "platform/tdirectory_list_box.h"
@@ -104,7 +106,7 @@ TEST_F(PrincipalUndoTest, CtrlZAsksNamingTheTableAndTheCountThenGivesTheTableBac
   const std::optional<QString> question = CtrlZ("Non");
   ASSERT_TRUE(question);
   EXPECT_EQ(*question, QString("Annuler la dernière transformation de l'annuaire « %1 » ?\n\n20 enregistrements du "
-                               "champ TEL reprendront leur premier caractère d'avant, et la table sa date de mise à "
+                               "champ TEL reprendront leurs caractères d'avant, et la table sa date de mise à "
                                "jour.")
                            .arg(QString::fromStdString(table.string())));
   EXPECT_TRUE(ReadBytes(table) == run);
@@ -117,9 +119,35 @@ TEST_F(PrincipalUndoTest, CtrlZAsksNamingTheTableAndTheCountThenGivesTheTableBac
   // Nothing left to undo: said without a question.
   EXPECT_FALSE(CtrlZ("Oui"));
   ASSERT_EQ(reporter.warnings.size(), 1);
-  EXPECT_TRUE(reporter.warnings[0].startsWith("Il n'y a rien à annuler pour l'annuaire « "));
-  EXPECT_EQ(window.RunResult(), "annuaire.dbf : rien à annuler.");
+  EXPECT_TRUE(reporter.warnings[0].startsWith("Il n'y a plus rien à annuler pour l'annuaire « "));
+  EXPECT_EQ(window.RunResult(), "annuaire.dbf : plus rien à annuler.");
   EXPECT_TRUE(ReadBytes(table) == original);
+}
+
+// Ctrl+Z again and again: each run undone in turn, newest first, the table
+// byte for byte as it was before each; then there is nothing more to undo.
+TEST_F(PrincipalUndoTest, CtrlZAgainAndAgainUndoesThreeRunsInTurn) {
+  std::vector<std::string> states{ReadBytes(table)};
+  for (const auto& [before, after] : {std::pair{0, 7}, std::pair{4, 5}, std::pair{7, 8}}) {
+    window.PrefixeAvant->setCurrentIndex(before);
+    window.PrefixeApres->setCurrentIndex(after);
+    window.TransfererClick();
+    states.push_back(ReadBytes(table));
+    ASSERT_NE(states.back(), states[states.size() - 2]);
+  }
+  const char* lines[] = {"annuaire.dbf : transformation annulée, 20 numéros remis.",
+                         "annuaire.dbf : transformation annulée, 10 numéros remis. Ctrl+Z annule la précédente.",
+                         "annuaire.dbf : transformation annulée, 20 numéros remis. Ctrl+Z annule la précédente."};
+  for (size_t left = 3; left-- > 0;) {
+    ASSERT_TRUE(CtrlZ("Oui"));
+    EXPECT_TRUE(ReadBytes(table) == states[left]) << "after undoing run " << left + 1;
+    EXPECT_EQ(window.RunResult(), lines[left]);
+  }
+  EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join('\n').toStdString();
+  EXPECT_FALSE(CtrlZ("Oui"));
+  ASSERT_EQ(reporter.warnings.size(), 1);
+  EXPECT_TRUE(reporter.warnings[0].startsWith("Il n'y a plus rien à annuler pour l'annuaire « "));
+  EXPECT_EQ(window.RunResult(), "annuaire.dbf : plus rien à annuler.");
 }
 
 TEST_F(PrincipalUndoTest, ATableChangedSinceTheRunIsRefusedWithTheReason) {

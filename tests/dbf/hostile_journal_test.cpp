@@ -1,0 +1,221 @@
+// Journals that were not written by a run of this table, or not only: each
+// is refused with its reason before a byte of the table is written, or (a
+// damaged end block, which the undo does not rest on) undone exactly. Never
+// an undo that reports success over a table it left other than it was.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "dbf/journal.h"
+#include "dbf/journal_store.h"
+#include "dbf/prefix_walk.h"
+#include "dbf/undo.h"
+#include "tests/dbf/fixtures.h"
+#include "tests/dbf/sparse_file.h"
+#include "tests/dbf/state_folder.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dbf::UndoEnd;
+using dbf::UndoLastRun;
+using dbf::WalkEnd;
+using test_support::ReadBytes;
+using test_support::ScratchDir;
+using test_support::WriteBytes;
+
+constexpr int kPeople = 14;
+
+class HostileJournalTest : public ::testing::Test {
+ protected:
+  // A table of people, run 0 -> 7 once (in blocks of 5 records): its
+  // original bytes, and its journal.
+  void SetUp() override {
+    path = dbf_test::WriteTable(dir / "T.DBF", dbf_test::DirectoryDesign(), dbf_test::ManyPeople(kPeople));
+    original = ReadBytes(path);
+    dbf::PrefixWalkRequest request{path, "TEL", false, {"0", "7"}};
+    request.blockBytes = 5 * dbf_writer::RecordLength(dbf_test::DirectoryDesign());
+    ASSERT_EQ(dbf::RunPrefixWalk(request, {}).end, WalkEnd::Completed);
+    run = ReadBytes(path);
+    auto newest = dbf::NewestJournalPath(path);
+    ASSERT_TRUE(newest && *newest);
+    journal = **newest;
+    journalBytes = ReadBytes(journal);
+  }
+
+  // Undoes and expects a refusal that names `reason`, the table untouched.
+  void ExpectRefused(const std::string& reason) {
+    const std::string before = ReadBytes(path);
+    const auto undo = UndoLastRun(path);
+    EXPECT_EQ(undo.end, UndoEnd::Refused);
+    ASSERT_TRUE(undo.error);
+    EXPECT_NE(undo.error->message.find(reason), std::string::npos) << undo.error->message;
+    EXPECT_TRUE(ReadBytes(path) == before) << "the table was written";
+  }
+
+  dbf_test::ScopedStateFolder state;
+  ScratchDir dir;
+  fs::path path;
+  std::string original;
+  std::string run;
+  fs::path journal;
+  std::string journalBytes;
+};
+
+// Every byte of the journal flipped in turn: refused untouched, or undone to
+// the original; never a success over anything else.
+TEST_F(HostileJournalTest, AnyFlippedByteIsRefusedOrHarmless) {
+  int refused = 0, undone = 0;
+  for (size_t at = 0; at < journalBytes.size(); ++at) {
+    for (const unsigned char flip : {0x01, 0x80}) {
+      SCOPED_TRACE("byte " + std::to_string(at) + " ^ " + std::to_string(flip));
+      std::string bytes = journalBytes;
+      bytes[at] = static_cast<char>(bytes[at] ^ flip);
+      WriteBytes(journal, bytes);
+      fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
+      WriteBytes(path, run);
+      const auto undo = UndoLastRun(path);
+      if (undo.end == UndoEnd::Done) {
+        ++undone;
+        ASSERT_TRUE(ReadBytes(path) == original) << "a success over a table left other than it was";
+      } else {
+        ++refused;
+        ASSERT_EQ(undo.end, UndoEnd::Refused) << (undo.error ? undo.error->message : "");
+        ASSERT_TRUE(undo.error && !undo.error->message.empty());
+        ASSERT_TRUE(ReadBytes(path) == run) << undo.error->message;
+      }
+    }
+  }
+  // Only the end block, the journal's last, may be damaged harmlessly.
+  EXPECT_GT(refused, undone);
+  EXPECT_LE(undone, 2 * static_cast<int>(dbf::journal::kBlockFrame + 21));
+}
+
+// What the journal's name holds is refused at once when it is not a file the
+// user wrote: the undo neither hangs on a FIFO nor reads a huge file whole.
+TEST_F(HostileJournalTest, WhatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string reason;
+  } cases[] = {
+#ifndef _WIN32
+      {"a FIFO", [this] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }, "c'est un tube"},
+      {"a symbolic link", [this] { fs::create_symlink(dir / "ailleurs", journal); }, "lien symbolique"},
+#endif
+      {"a directory", [this] { fs::create_directory(journal); }, "c'est un dossier"},
+      {"a sparse file of 4 GiB",
+       [this] {
+         ASSERT_EQ(dbf_test::MakeSparseFile(journal, uint64_t{4} << 30, {{0, journalBytes}}),
+                   dbf_test::SparseFileMade::Made);
+         fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
+       },
+       "est plus grand (4294967296 octets) que tout ce qu'une transformation de cette table peut écrire"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(journal);
+    c.make();
+    ExpectRefused(c.reason);
+    fs::remove(journal);
+  }
+}
+
+// A journal put in this table's folder but written for another table (its
+// name cannot collide: the folder is named by the SHA-256 of the path).
+TEST_F(HostileJournalTest, AnotherTablesJournalIsRefused) {
+  const fs::path other = dbf_test::WriteTable(dir / "AUTRE.DBF", dbf_test::DirectoryDesign(),
+                                              dbf_test::ManyPeople(kPeople));
+  ASSERT_EQ(dbf::RunPrefixWalk({other, "TEL", false, {"0", "7"}}, {}).end, WalkEnd::Completed);
+  auto theirs = dbf::NewestJournalPath(other);
+  ASSERT_TRUE(theirs && *theirs);
+  EXPECT_NE((*theirs)->parent_path(), journal.parent_path());
+  fs::copy_file(**theirs, journal, fs::copy_options::overwrite_existing);
+  ExpectRefused("décrit une autre table");
+}
+
+// A new file in the table's place, however much it looks like the table:
+// the same size, maybe the inode the old one freed.
+TEST_F(HostileJournalTest, ANewFileInTheTablesPlaceIsRefused) {
+  fs::remove(path);
+  std::vector<dbf_writer::Record> others = dbf_test::ManyPeople(kPeople);
+  for (dbf_writer::Record& record : others) {
+    record.values[1] = "Paul";
+    if (record.values[2][0] == '0') record.values[2][0] = '7';
+  }
+  dbf_test::WriteTable(path, dbf_test::DirectoryDesign(), others);
+  std::string bytes = ReadBytes(path);
+  std::copy(run.begin() + 1, run.begin() + 4, bytes.begin() + 1);  // its date too
+  WriteBytes(path, bytes);
+  const std::string before = ReadBytes(path);
+  const auto undo = UndoLastRun(path);
+  EXPECT_EQ(undo.end, UndoEnd::Refused);
+  ASSERT_TRUE(undo.error);
+  EXPECT_EQ(undo.error->kind, dbf::ErrorKind::ChangedSinceRun) << undo.error->message;
+  EXPECT_TRUE(ReadBytes(path) == before);
+}
+
+#ifndef _WIN32
+// A journal others may have written is not believed, as ssh refuses such a
+// key: a folder or journal writable by others, or another user's.
+TEST_F(HostileJournalTest, AJournalOthersMayHaveWrittenIsRefused) {
+  struct Case {
+    const char* name;
+    fs::path what;
+    std::function<bool(const fs::path&)> make;
+    std::string reason;
+  } cases[] = {
+      {"the state folder writable by all", state.Journals(),
+       [](const fs::path& p) { return ::chmod(p.c_str(), 0777) == 0; }, "est modifiable par d'autres utilisateurs"},
+      {"the table's folder writable by its group", journal.parent_path(),
+       [](const fs::path& p) { return ::chmod(p.c_str(), 0770) == 0; }, "est modifiable par d'autres utilisateurs"},
+      {"the journal writable by all", journal, [](const fs::path& p) { return ::chmod(p.c_str(), 0666) == 0; },
+       "est modifiable par d'autres utilisateurs : il n'est pas cru. Corrigez-le avec « chmod go-w "},
+      {"another user's journal", journal, [](const fs::path& p) { return ::chown(p.c_str(), 65534, 65534) == 0; },
+       "appartient à un autre utilisateur"},
+      {"another user's folder", journal.parent_path(),
+       [](const fs::path& p) { return ::chown(p.c_str(), 65534, 65534) == 0; }, "appartient à un autre utilisateur"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat saved {};
+    ASSERT_EQ(::stat(c.what.c_str(), &saved), 0);
+    if (!c.make(c.what)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": only root may give a file away\n";
+      continue;
+    }
+    ExpectRefused(c.reason);
+    // A run is refused too, before its first write.
+    const std::string before = ReadBytes(path);
+    const auto refusedRun = dbf::RunPrefixWalk({path, "TEL", false, {"4", "5"}}, {});
+    EXPECT_EQ(refusedRun.end, c.what == journal ? WalkEnd::Completed : WalkEnd::Refused);
+    if (refusedRun.end == WalkEnd::Refused) {
+      EXPECT_TRUE(ReadBytes(path) == before);
+    }
+    if (refusedRun.end == WalkEnd::Completed) {
+      // The run made its own job; the journal before it stays refused.
+      ASSERT_EQ(UndoLastRun(path).end, UndoEnd::Done);
+      ExpectRefused(c.reason);
+    }
+    ASSERT_EQ(::chown(c.what.c_str(), saved.st_uid, saved.st_gid) == 0 || ::geteuid() != 0, true);
+    ASSERT_EQ(::chmod(c.what.c_str(), saved.st_mode & 07777), 0);
+    const auto undo = UndoLastRun(path);
+    EXPECT_EQ(undo.end, UndoEnd::Done) << (undo.error ? undo.error->message : "");
+    EXPECT_TRUE(ReadBytes(path) == original);
+    // Back as the test began.
+    WriteBytes(path, original);
+    fs::remove_all(state.Journals());
+    SetUp();
+  }
+}
+#endif
+
+}  // namespace
