@@ -47,6 +47,24 @@ PlanFunction PlanOf(const PrefixDigits& digits) {
 // rewrite changes to the last. A record that does not fit, or that would
 // keep its bytes, is not planned.
 PlanFunction PlanOf(const PrefixChange& prefixes) {
+  if (prefixes.before.size() == prefixes.after.size()) {
+    // Nothing moves: the span is where the two prefixes differ, the same
+    // for every record, found once.
+    const auto [first, last] = std::mismatch(prefixes.before.begin(), prefixes.before.end(), prefixes.after.begin());
+    size_t end = prefixes.before.size();
+    while (end > 0 && prefixes.before[end - 1] == prefixes.after[end - 1]) --end;
+    const auto offset = static_cast<size_t>(first - prefixes.before.begin());
+    if (offset == prefixes.before.size()) return [](std::string_view, journal::Span&) { return false; };
+    journal::Span span{static_cast<uint32_t>(offset), prefixes.before.substr(offset, end - offset),
+                       prefixes.after.substr(offset, end - offset)};
+    return [before = prefixes.before, span](std::string_view field, journal::Span& change) {
+      if (!field.starts_with(before)) return false;
+      change.offset = span.offset;
+      change.before = span.before;
+      change.after = span.after;
+      return true;
+    };
+  }
   return [prefixes](std::string_view field, journal::Span& change) {
     std::string& rewritten = change.after;  // the whole new field first, then only its changed span
     rewritten.resize(field.size());
