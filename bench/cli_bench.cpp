@@ -50,13 +50,20 @@ bool EngineJob(const std::filesystem::path& path) {
   return table->Close().has_value();
 }
 
+// Where the command line's runs left the numbers: beginning with 0 or 7.
+// The runs go 0 -> 7 and 7 -> 0 in turn: a run writes only bytes that
+// change, and each run then writes the same records.
+char digitNow = '0';
+char NextDigit() { return digitNow == '0' ? '7' : '0'; }
+
 // The command line's own run loop, hooks and all, without the process.
 bool RunLoopInProcess(const std::filesystem::path& path) {
   cli::Options options;
   options.command = cli::Command::Run;
   options.fieldName = "TEL";
-  options.before = std::string(1, '0');  // not = "0": GCC 12 -O3 warns falsely (-Wrestrict)
-  options.after = options.before;
+  options.before = std::string(1, digitNow);  // not = "0": GCC 12 -O3 warns falsely (-Wrestrict)
+  options.after = std::string(1, NextDigit());
+  digitNow = NextDigit();
   options.tables = {{path.string(), path}};
   std::ostringstream out, err;
   return cli::RunTables(options, out, err, false) == 0;
@@ -79,8 +86,10 @@ int main(int argc, char** argv) {
     engine.push_back(TimeOf([&] { return EngineJob(table); }));
     walk.push_back(TimeOf([&] { return bench::IdleWalk(table); }));
     loop.push_back(TimeOf([&] { return RunLoopInProcess(table); }));
+    const std::string from(1, digitNow), to(1, NextDigit());
+    digitNow = NextDigit();
     const ProcessRun run =
-        Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", "0", "--apres", "0", table.string()});
+        Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", from, "--apres", to, table.string()});
     if (run.status != 0) {
       std::fprintf(stderr, "korvane-cli exited with %d\n", run.status);
       return 1;

@@ -1,7 +1,9 @@
 // The engine's job on a large directory table, against `cat FILE > /dev/null`
 // (the floor: one pass of reading) and shapelib's DBF functions doing the same
-// job. Every job uses old digit = new digit, so each run makes the same writes
-// and the table stays as it is between runs.
+// job. The table API and shapelib jobs use old digit = new digit (each run
+// makes the same writes); the program's walk, which writes only bytes that
+// change, goes 0 -> 7 and back 7 -> 0 in turn, so that each of its runs
+// writes the same records and the table is as it was after two.
 //
 //   engine_bench make FILE RECORDS      writes the table
 //   engine_bench compare FILE [RUNS]    every job RUNS times (default 5), warm
@@ -34,8 +36,11 @@ namespace {
 using bench::Clock;
 using bench::Median;
 
-// The program's walk, 0 -> 0: every number beginning with 0 is rewritten,
-// with its undo journal unless `journal` is false.
+// Where the program's walks left the table's numbers: beginning with 0 or 7.
+char digitNow = '0';
+
+// The program's walk, 0 -> 7 or 7 -> 0: every number beginning with the one
+// rewritten, with its undo journal unless `journal` is false.
 bool Walk(const char* path, std::string before, std::string after, bool journal = true) {
   const dbf::PrefixWalkReport report =
       dbf::RunPrefixWalk({path, "TEL", false, {std::move(before), std::move(after)}, journal}, {});
@@ -44,6 +49,13 @@ bool Walk(const char* path, std::string before, std::string after, bool journal 
     return false;
   }
   return true;
+}
+
+bool Toggle(const char* path, bool journal) {
+  const char to = digitNow == '0' ? '7' : '0';
+  const bool done = Walk(path, std::string(1, digitNow), std::string(1, to), journal);
+  if (done) digitNow = to;
+  return done;
 }
 
 // The same job on the table's own calls, timing the close (writes of the
@@ -106,8 +118,8 @@ struct Job {
 int Compare(const char* path, int runs) {
   std::vector<Job> jobs = {
       {"cat FILE > /dev/null", Cat, {}, {}},
-      {"walk 0->0 (the job)", [](const char* p) { return Walk(p, "0", "0"); }, {}, {}},
-      {"walk 0->0 without journal", [](const char* p) { return Walk(p, "0", "0", false); }, {}, {}},
+      {"walk 0<->7 (the job)", [](const char* p) { return Toggle(p, true); }, {}, {}},
+      {"walk 0<->7 without journal", [](const char* p) { return Toggle(p, false); }, {}, {}},
       {"walk that changes nothing", [](const char* p) { return Walk(p, "X", "0"); }, {}, {}},
       {"table calls 0->0", TableJob, {}, {}},
       {"shapelib 0->0", ShapelibJob, {}, {}},
@@ -149,8 +161,9 @@ int main(int argc, char** argv) {
     return MakeDirectoryTable(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10))) ? 0 : 1;
   if (mode == "compare" && argc >= 3) return Compare(argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
   if (argc == 3) {
-    if (mode == "walk") return Walk(argv[2], "0", "0") ? 0 : 1;
-    if (mode == "nojournal") return Walk(argv[2], "0", "0", false) ? 0 : 1;
+    // There and back: the table is as it was after.
+    if (mode == "walk") return Toggle(argv[2], true) && Toggle(argv[2], true) ? 0 : 1;
+    if (mode == "nojournal") return Toggle(argv[2], false) && Toggle(argv[2], false) ? 0 : 1;
     if (mode == "nochange") return Walk(argv[2], "X", "0") ? 0 : 1;
     if (mode == "table") return TableJob(argv[2]) ? 0 : 1;
     if (mode == "shapelib") return ShapelibJob(argv[2]) ? 0 : 1;

@@ -76,7 +76,7 @@ Result<std::optional<std::filesystem::path>> NewestJournalPath(const std::filesy
 }
 
 void RunJournal::Prepare(const std::filesystem::path& path, const Table& table, size_t field, std::string ruleBefore,
-                         std::string ruleAfter, PlanFunction plan) {
+                         std::string ruleAfter, PlanFunction plan, std::optional<FirstBytePlan> firstByte) {
   prepared_ = true;
   path_ = path;
   const FieldInfo& info = table.Fields()[field];
@@ -91,6 +91,7 @@ void RunJournal::Prepare(const std::filesystem::path& path, const Table& table, 
   part_.dateWritten = table.DateToday();
   recordLength_ = static_cast<uint32_t>(table.RecordLength());
   plan_ = std::move(plan);
+  if (firstByte && firstByte->before != firstByte->after && head_.fieldWidth > 0) firstByte_ = firstByte;
 }
 
 void RunJournal::PlanStart(size_t stretches) {
@@ -101,6 +102,19 @@ void RunJournal::PlanStart(size_t stretches) {
 void RunJournal::PlanRecords(size_t stretch, int64_t first, int64_t count, const char* records) {
   StretchPlan& mine = stretches_[stretch];
   const size_t length = recordLength_;
+  if (firstByte_) {
+    const char before = firstByte_->before;
+    const char after = firstByte_->after;
+    const size_t at = head_.fieldOffset;
+    for (int64_t i = 0; i < count; ++i) {
+      const char* record = records + static_cast<size_t>(i) * length;
+      if (record[at] != before) continue;
+      const int64_t number = first + i + 1;
+      mine.encoder.AddByte(number, before, after);
+      mine.fingerprints += journal::RecordFingerprint(number, std::string_view(record, length), at, at + 1);
+    }
+    return;
+  }
   for (int64_t i = 0; i < count; ++i) {
     const std::string_view record(records + static_cast<size_t>(i) * length, length);
     const std::string_view field = record.substr(head_.fieldOffset, head_.fieldWidth);
@@ -231,12 +245,12 @@ Result<void> RunJournal::RecordsWritten(int64_t, int64_t, bool) {
   return {};
 }
 
-void RunJournal::BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) {
+void RunJournal::AfterSync(std::optional<std::array<uint8_t, 3>> dateWritten, bool synced) {
   if (!file_.IsOpen()) return;
   // The end says how the run went; the undo does not depend on it, so a
   // failure here leaves the run undoable.
   if (!broken_) {
-    const journal::PartEnd end{completed_, visited_, changed_, dateWritten};
+    const journal::PartEnd end{completed_ && synced, visited_, changed_, dateWritten};
     if (Append(journal::kBlockEnd, journal::EncodeEnd(end))) (void)file_.Sync();
   }
   file_.Close();

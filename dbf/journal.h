@@ -36,6 +36,13 @@ struct Span {
 // once: it must not touch anything but its arguments.
 using PlanFunction = std::function<bool(std::string_view field, journal::Span& change)>;
 
+// A rule that only replaces the field's first byte `before` by `after`:
+// the journal plans it without a call a record.
+struct FirstBytePlan {
+  char before = 0;
+  char after = 0;
+};
+
 // The journal of one run, which makes the run undoable whatever stops it.
 //
 // What must be durable before which write, and why:
@@ -54,8 +61,10 @@ using PlanFunction = std::function<bool(std::string_view field, journal::Span& c
 //     are read for every record) does the plan stop holding: the change is
 //     marked in the journal and the changes from then on are journaled one
 //     by one, synced before each block of the table that holds them.
-//  4. The end of the run is appended and synced after the table's last
-//     write; it tells whether the run finished, never what the undo does.
+//  4. The end of the run is appended and synced after the table's sync:
+//     it says the run finished only once all it wrote is on the disk, so
+//     that a run cut by a power loss before that is continued by its rerun
+//     as one job. It never tells the undo what to do.
 //
 // A rerun on the same field with the same rule that finds the table's
 // newest job unfinished continues that job (a new part, sealed the same
@@ -64,8 +73,9 @@ class RunJournal final : public WriteObserver {
  public:
   // For the run about to change field `field` of `table`, opened from
   // `path`, with the rule that `plan` applies (its texts, to tell a rerun).
+  // With `firstByte`, `plan` is that rule and the journal applies it itself.
   void Prepare(const std::filesystem::path& path, const Table& table, size_t field, std::string ruleBefore,
-               std::string ruleAfter, PlanFunction plan);
+               std::string ruleAfter, PlanFunction plan, std::optional<FirstBytePlan> firstByte = std::nullopt);
   // The date bytes the run writes in the header, fixed at Prepare.
   std::array<uint8_t, 3> DateWritten() const { return part_.dateWritten; }
 
@@ -92,7 +102,7 @@ class RunJournal final : public WriteObserver {
   Result<void> BeforeFirstWrite() override;
   Result<void> BeforeBlockWrite() override;
   Result<void> RecordsWritten(int64_t first, int64_t end, bool failed) override;
-  void BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) override;
+  void AfterSync(std::optional<std::array<uint8_t, 3>> dateWritten, bool synced) override;
 
   // Why the run cannot be undone although the table was written.
   const std::optional<Error>& EndProblem() const { return endProblem_; }
@@ -112,6 +122,7 @@ class RunJournal final : public WriteObserver {
   journal::PartStart part_;
   uint32_t recordLength_ = 0;
   PlanFunction plan_;
+  std::optional<FirstBytePlan> firstByte_;
   std::vector<StretchPlan> stretches_;
 
   JournalFile file_;

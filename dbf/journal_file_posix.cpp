@@ -63,9 +63,12 @@ Result<void> MakeFolders(const std::filesystem::path& path) {
   if (path.has_parent_path() && path.parent_path() != path) {
     if (auto parent = MakeFolders(path.parent_path()); !parent) return parent;
   }
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+  if (::mkdir(path.c_str(), 0700) != 0) {
+    if (errno == EEXIST) return {};
     return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", errno));
-  return {};
+  }
+  // A folder made is there after a power loss only once its parent is synced.
+  return SyncFolder(path.parent_path());
 }
 
 std::filesystem::path HomeFolder() {

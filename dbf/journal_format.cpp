@@ -404,6 +404,7 @@ void EntryEncoder::Open(int64_t record) {
   PutVarint(current_, static_cast<uint64_t>(record - 1));
   previous_ = record - 1;
   pairKnown_ = false;
+  bytePair_ = false;
 }
 
 void EntryEncoder::AddPair(uint32_t offset, std::string_view before, std::string_view after) {
@@ -423,6 +424,9 @@ void EntryEncoder::AddPair(uint32_t offset, std::string_view before, std::string
   offset_ = offset;
   before_.assign(before);
   after_.assign(after);
+  bytePair_ = offset == 0 && before.size() == 1 && after.size() == 1;
+  byteBefore_ = bytePair_ ? before[0] : 0;
+  byteAfter_ = bytePair_ ? after[0] : 0;
 }
 
 void EntryEncoder::AddDelta(uint64_t delta) { PutVarint(current_, delta); }

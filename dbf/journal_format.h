@@ -262,6 +262,23 @@ class EntryEncoder {
     previous_ = record;
     ++count_;
   }
+  // The same for a 1-byte pair at the field's start, the common case.
+  void AddByte(int64_t record, char before, char after) {
+    if (current_.size() >= kChangesBlockBytes) Cut();
+    if (current_.empty()) Open(record);
+    if (!bytePair_ || before != byteBefore_ || after != byteAfter_) {
+      const char pair[2] = {before, after};
+      AddPair(0, std::string_view(pair, 1), std::string_view(pair + 1, 1));
+    }
+    const auto delta = static_cast<uint64_t>(record - previous_);
+    if (delta < 0x80) {
+      current_.push_back(static_cast<char>(delta));
+    } else {
+      AddDelta(delta);
+    }
+    previous_ = record;
+    ++count_;
+  }
   int64_t Count() const { return count_; }
   // The payloads encoded so far, the one being filled included; the next
   // Add starts a new one.
@@ -281,6 +298,9 @@ class EntryEncoder {
   uint32_t offset_ = 0;
   std::string before_;
   std::string after_;
+  bool bytePair_ = false;  // the pair is 1 byte at the field's start: these two
+  char byteBefore_ = 0;
+  char byteAfter_ = 0;
 };
 
 // Reads the entries of one change-block payload.

@@ -186,7 +186,10 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
         journal.Prepare(request.table, table, *field, whole->before, whole->after, PlanOf(*whole));
       } else {
         planned = digits;
-        journal.Prepare(request.table, table, *field, planned.before, planned.after, PlanOf(planned));
+        std::optional<FirstBytePlan> firstByte;
+        if (planned.before.size() == 1 && !planned.after.empty())
+          firstByte = FirstBytePlan{planned.before.front(), planned.after.front()};
+        journal.Prepare(request.table, table, *field, planned.before, planned.after, PlanOf(planned), firstByte);
       }
       table.SetDateOnClose(journal.DateWritten());
       table.SetWriteObserver(&journal);

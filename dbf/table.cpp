@@ -508,8 +508,8 @@ Result<void> Table::Close() {
   if (s.written) {
     auto dated = s.WriteDate();
     if (result && !dated) result = std::unexpected(dated.error());
-    if (s.observer != nullptr) s.observer->BeforeSync(dated ? std::optional(*dated) : std::nullopt);
     auto synced = s.file.Sync();
+    if (s.observer != nullptr) s.observer->AfterSync(dated ? std::optional(*dated) : std::nullopt, synced.has_value());
     if (!synced) synced = Fail(synced.error().kind, synced.error().message + kMayNotBeOnDisk);
     if (result && !synced) result = synced;
     // Changes made to a file that no longer has the table's name are not

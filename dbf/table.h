@@ -43,8 +43,9 @@ class WriteObserver {
   // error stops the table as an I/O error would.
   virtual Result<void> RecordsWritten(int64_t first, int64_t end, bool failed) = 0;
   // After the table's last write (the header's date bytes, given when that
-  // write succeeded) and before the table's own sync.
-  virtual void BeforeSync(std::optional<std::array<uint8_t, 3>> dateWritten) = 0;
+  // write succeeded) and its sync (whether the sync succeeded): what the
+  // table was handed is on its disk once `synced`.
+  virtual void AfterSync(std::optional<std::array<uint8_t, 3>> dateWritten, bool synced) = 0;
 };
 
 // Records are read and written in blocks of about this size, whole records

@@ -162,9 +162,10 @@ Result<std::optional<LastRun>> FindLastRun(const std::filesystem::path& table) {
   return std::optional<LastRun>(last);
 }
 
-UndoReport UndoLastRun(const std::filesystem::path& path) {
+UndoReport UndoLastRun(const std::filesystem::path& path, std::optional<size_t> blockBytes) {
   UndoReport report;
   Context context = ProgramContext();
+  if (blockBytes) context.SetBlockBytes(*blockBytes);
   auto opened = context.Open(path);
   if (!opened) {
     report.error = opened.error();

@@ -53,6 +53,8 @@ struct UndoReport {
 // header's date, the table is synced, and the journal is removed, so that
 // the next undo goes on with the job before. An undo that is stopped part
 // way leaves a table that undoing again finishes.
-UndoReport UndoLastRun(const std::filesystem::path& table);
+// `blockBytes`, when set, is the block of records held in memory
+// (Context::SetBlockBytes); tests set a small one to cross block edges.
+UndoReport UndoLastRun(const std::filesystem::path& table, std::optional<size_t> blockBytes = std::nullopt);
 
 }  // namespace dbf

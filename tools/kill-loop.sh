@@ -2,7 +2,8 @@
 # Stops korvane-cli part-way through a 200,000-record table again and again
 # (SIGKILL, SIGINT, SIGTERM at points spread over the walk, moved by a random
 # number of records each round) and checks each time that a second run gives
-# the uninterrupted result. The test command runs one round; this runs many.
+# the uninterrupted result, and that the undo then gives back the original
+# table byte for byte. The test command runs one round; this runs many.
 #
 #   tools/kill-loop.sh [ROUNDS] [BUILD_DIR]     default 50 rounds, build/
 set -euo pipefail
@@ -15,6 +16,7 @@ test="$build/tests/trust/korvane_trust_tests"
 failed=0
 stops=0
 landed=0
+undone=0
 for ((round = 1; round <= rounds; round++)); do
   shift_records=$(( (RANDOM * 32768 + RANDOM) % 10000 ))
   log="$(mktemp)"
@@ -25,7 +27,8 @@ for ((round = 1; round <= rounds; round++)); do
   fi
   stops=$((stops + $(grep -c "signal .* asked" "$log" || true)))
   landed=$((landed + $(grep -c "stopped the run" "$log" || true)))
+  undone=$((undone + $(grep -c "UNDO     \] original" "$log" || true)))
   rm -f "$log"
 done
-echo "$rounds tours, $stops arrêts demandés, $landed en cours de parcours, $failed tours en échec"
+echo "$rounds tours, $stops arrêts demandés, $landed en cours de parcours, $undone annulations rendant l'original, $failed tours en échec"
 [ "$failed" -eq 0 ]

@@ -3,7 +3,9 @@
 // seen to have reached a chosen record. A second run must then leave the
 // file equal, byte for byte but the header's date, to one uninterrupted run
 // from the same start; an interrupted run must stop at a record boundary,
-// say after how many records, and exit 1.
+// say after how many records, and exit 1. The undo that follows must give
+// back the original table, byte for byte, its date included: the stopped run
+// and the rerun that finished it are one job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +153,12 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
   } else if (!DateIsToday(after)) {
     std::cout << "[ STOP     ] stopped between the last write and the date: the header keeps its old date\n";
   }
+
+  const ProcessResult undo = RunProcess({{KORVANE_CLI, "--annuler", path.string()}, {}, std::chrono::seconds(60)});
+  EXPECT_EQ(undo.exitCode, 0) << undo.err;
+  const bool original = ReadBytes(path) == table.bytes;
+  EXPECT_TRUE(original) << "the undo did not give back the original table:\n" << undo.out << undo.err;
+  std::cout << "[ UNDO     ] " << (original ? "original" : "NOT the original") << ": " << undo.out;
 }
 
 // An interrupt during the first of two tables: the first stops at a record
