@@ -20,9 +20,12 @@ int Execute(const cli::Options& options) {
       return cli::kExitDone;
     case cli::Command::ListFields:
       return cli::ListFields(options.tables.front(), std::cout, std::cerr);
-    case cli::Command::Run:
+    case cli::Command::Run: {
       cli::InstallInterruptHandlers();
-      return cli::RunTables(options, std::cout, std::cerr, cli::ErrorStreamIsTerminal());
+      cli::Options run = options;
+      if (run.details) run.detailColumns = cli::OutputTerminalColumns();
+      return cli::RunTables(run, std::cout, std::cerr, cli::ErrorStreamIsTerminal());
+    }
     case cli::Command::Undo:
       // An interrupt waits for the table under way to be whole again.
       cli::InstallInterruptHandlers();

@@ -25,6 +25,7 @@ struct Parsed {
   bool version = false;
   bool listFields = false;
   bool simulate = false;
+  bool details = false;
   bool undo = false;
   ValueOption field{"--champ", {}};
   ValueOption before{"--avant", {}};
@@ -32,12 +33,25 @@ struct Parsed {
   std::vector<std::string> tables;
 };
 
-// The digit as the one header byte it stands for; nothing when it is not
-// exactly one character.
-std::optional<std::string> DigitByte(const std::string& typed) {
-  std::string bytes = HeaderBytes(typed);
-  if (bytes.size() != 1) return std::nullopt;
-  return bytes;
+// The prefix as typed, checked: its bytes, or why it cannot be one.
+std::expected<std::string, UsageError> Prefix(std::string_view option, const std::string& typed) {
+  static const std::string allowed = "des chiffres, l'espace et + . - ( )";
+  if (typed.empty()) return Usage(std::string(option) + " attend au moins un caractère : " + allowed);
+  for (size_t i = 0; i < typed.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(typed[i]);
+    if (byte >= 0x80) {
+      // Shown whole, with the bytes of its UTF-8 encoding that follow it.
+      size_t end = i + 1;
+      while (end < typed.size() && (static_cast<unsigned char>(typed[end]) & 0xC0) == 0x80) ++end;
+      return Usage(std::string(option) + " attend " + allowed + ", pas « " +
+                   DisplayMessage(typed.substr(i, end - i)) + " » : c'est un caractère de " + std::to_string(end - i) +
+                   " octets en UTF-8, qu'un préfixe ne peut pas tenir");
+    }
+    if (kPrefixCharacters.find(typed[i]) == std::string_view::npos)
+      return Usage(std::string(option) + " attend " + allowed + ", pas « " + DisplayMessage(typed.substr(i, 1)) +
+                   " »");
+  }
+  return typed;
 }
 
 std::expected<Parsed, UsageError> Scan(const std::vector<std::string>& arguments) {
@@ -60,6 +74,8 @@ std::expected<Parsed, UsageError> Scan(const std::vector<std::string>& arguments
       parsed.listFields = true;
     } else if (argument == "--simulation") {
       parsed.simulate = true;
+    } else if (argument == "--details") {
+      parsed.details = true;
     } else if (argument == "--annuler") {
       parsed.undo = true;
     } else {
@@ -106,11 +122,11 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
   }
 
   const bool runOptionGiven =
-      parsed.field.value || parsed.before.value || parsed.after.value || parsed.simulate;
+      parsed.field.value || parsed.before.value || parsed.after.value || parsed.simulate || parsed.details;
   if (parsed.undo) {
     if (runOptionGiven || parsed.listFields) {
       return Usage(
-          "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation");
+          "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres, --simulation ni --details");
     }
     if (options.tables.empty()) return Usage("--annuler attend au moins une table");
     options.command = Command::Undo;
@@ -119,7 +135,7 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
   if (parsed.listFields) {
     if (runOptionGiven) {
       return Usage(
-          "--liste-champs ne se combine pas avec --champ, --avant, --apres ni --simulation");
+          "--liste-champs ne se combine pas avec --champ, --avant, --apres, --simulation ni --details");
     }
     if (options.tables.size() != 1) return Usage("--liste-champs attend une table, et une seule");
     options.command = Command::ListFields;
@@ -131,16 +147,12 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
     if (!option->value) return Usage("il manque l'option " + std::string(option->name));
   }
   if (parsed.field.value->empty()) return Usage("le nom du champ (--champ) est vide");
-  std::optional<std::string> before = DigitByte(*parsed.before.value);
-  if (!before) {
-    return Usage("--avant attend un seul caractère, pas « " + DisplayMessage(*parsed.before.value) +
-                 " »");
-  }
-  std::optional<std::string> after = DigitByte(*parsed.after.value);
-  if (!after) {
-    return Usage("--apres attend un seul caractère, pas « " + DisplayMessage(*parsed.after.value) +
-                 " »");
-  }
+  std::expected<std::string, UsageError> before = Prefix("--avant", *parsed.before.value);
+  if (!before) return std::unexpected(before.error());
+  std::expected<std::string, UsageError> after = Prefix("--apres", *parsed.after.value);
+  if (!after) return std::unexpected(after.error());
+  if (parsed.details && !parsed.simulate)
+    return Usage("--details ne va qu'avec --simulation : il montre ce qu'une transformation changerait");
   if (options.tables.empty()) return Usage("aucune table n'est nommée");
 
   options.command = Command::Run;
@@ -149,6 +161,7 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
   options.before = std::move(*before);
   options.after = std::move(*after);
   options.simulate = parsed.simulate;
+  options.details = parsed.details;
   return options;
 }
 

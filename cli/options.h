@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbf/env.h"
@@ -31,17 +32,27 @@ struct Options {
   Command command = Command::Help;
   std::string fieldShown;  // --champ as typed, fit for messages
   std::string fieldName;   // --champ as typed: the engine matches it against the names it shows
-  std::string before;      // one byte: the old first digit
-  std::string after;       // one byte: the new first digit
+  // The old and the new prefix: one or more characters of a telephone
+  // number (kPrefixCharacters), one byte each.
+  std::string before;
+  std::string after;
   bool simulate = false;   // --simulation: count, write nothing
+  bool details = false;    // --details (with --simulation): each record that would change, before and after
   std::vector<TableArgument> tables;
   // Not from the command line: the size of the engine's block of records
   // (the engine's default unless a test sets a small one).
   std::optional<size_t> blockBytes{};
+  // Not from the command line: the terminal's width for --details, nothing
+  // when the output is piped (plain lines then).
+  std::optional<size_t> detailColumns{};
   // Not from the command line: the system calls of the runs (the system
   // itself unless a test passes one that fails or counts).
   dbf::Env* env{};
 };
+
+// What a prefix may hold: digits and the other characters telephone fields
+// hold.
+inline constexpr std::string_view kPrefixCharacters = "0123456789+ .-()";
 
 // Why the command line makes no sense, as a French sentence.
 struct UsageError {

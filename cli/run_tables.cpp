@@ -1,5 +1,6 @@
 #include "cli/run_tables.h"
 
+#include "cli/details.h"
 #include "cli/each_table.h"
 #include "cli/progress_line.h"
 #include "cli/system.h"
@@ -19,15 +20,30 @@ std::string ProgressLabel(const TableArgument& table) {
   return table.shown.substr(slash + 1);
 }
 
-TableOutcome WalkTable(const Options& options, const TableArgument& table, std::ostream& err, bool showProgress) {
-  ProgressLine progress(err, ProgressLabel(table), showProgress);
+TableOutcome WalkTable(const Options& options, const TableArgument& table, std::ostream& out, std::ostream& err,
+                       bool showProgress) {
+  const dbf::PrefixChange change{options.before, options.after};
+  // The detail lines go to the output as the walk finds them: a progress
+  // line on the same terminal would be drawn across them.
+  ProgressLine progress(err, ProgressLabel(table), showProgress && !options.details);
+  std::optional<DetailLines> details;
+  if (options.details) details.emplace(out, table.shown, change, options.detailColumns);
   dbf::PrefixWalkHooks hooks;
-  hooks.started = [&progress](int64_t recordCount) { progress.Start(recordCount); };
+  hooks.started = [&](int64_t recordCount) {
+    progress.Start(recordCount);
+    if (details) details->Start(recordCount);
+  };
   hooks.afterRecord = [&progress](int64_t visited) {
     progress.Update(visited);
     return !InterruptRequested();
   };
-  dbf::PrefixWalkRequest request{table.path, options.fieldName, options.simulate, {options.before, options.after}};
+  if (details) {
+    hooks.matched = [&](int64_t record, std::string_view before, std::string_view after, dbf::PrefixFit fit) {
+      details->Record(record, before, after, fit);
+    };
+  }
+  dbf::PrefixWalkRequest request{table.path, options.fieldName, options.simulate};
+  request.prefixes = change;
   request.blockBytes = options.blockBytes;
   request.env = options.env;
   const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(request, hooks);
@@ -41,7 +57,7 @@ int RunTables(const Options& options, std::ostream& out, std::ostream& err, bool
   // A file system that keeps interrupting a read hears the interrupt too.
   dbf::SetStopProbe([] { return InterruptRequested(); });
   return ForEachTable(options.tables, out, err, [&](const TableArgument& table) {
-    return WalkTable(options, table, err, showProgress);
+    return WalkTable(options, table, out, err, showProgress);
   });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ void TakeSignalsAsErrors();
 // Whether the error stream is shown on a terminal: only then is a progress
 // line drawn.
 bool ErrorStreamIsTerminal();
+
+// The width of the terminal the output stream is shown on, in characters;
+// nothing when the output goes to a pipe or a file.
+std::optional<size_t> OutputTerminalColumns();
 
 // From now on, an interrupt (Ctrl+C) or a termination request only raises a
 // flag that InterruptRequested() reports; the run stops at its next record.

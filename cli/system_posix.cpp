@@ -1,5 +1,6 @@
 #include "cli/system.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -33,6 +34,15 @@ void TakeSignalsAsErrors() {
 }
 
 bool ErrorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::optional<size_t> OutputTerminalColumns() {
+  if (isatty(STDOUT_FILENO) != 1) return std::nullopt;
+  struct winsize size {};
+  // A terminal that does not say its width (a serial line) is taken as the
+  // classic 80 columns.
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
 
 void InstallInterruptHandlers() {
   struct sigaction action {};

@@ -86,6 +86,13 @@ bool ErrorStreamIsTerminal() {
   return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+std::optional<size_t> OutputTerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) return std::nullopt;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? static_cast<size_t>(columns) : 80;
+}
+
 void InstallInterruptHandlers() { ::SetConsoleCtrlHandler(RaiseInterruptFlag, TRUE); }
 
 bool InterruptRequested() { return interruptRequested.load(); }

@@ -53,4 +53,16 @@ std::optional<std::string> WhyNotRunnable(const FieldInfo& field) {
   return std::nullopt;
 }
 
+bool HoldsMovableText(char type) { return type == 'C'; }
+
+std::string FixedTextReason(char type) {
+  std::string_view what = "texte de largeur fixe";
+  if (type == 'N' || type == 'F') what = "nombre aligné à droite";
+  if (type == 'D') what = "date de huit chiffres";
+  if (type == 'L') what = "valeur logique d'un caractère";
+  return "est de type " + TypeText(type) + " (" + std::string(what) +
+         ") : un préfixe d'une autre longueur que l'ancien décalerait son texte, ce qui n'est permis que dans un "
+         "champ de caractères (type C). Des préfixes de même longueur y restent possibles.";
+}
+
 }  // namespace dbf

@@ -25,4 +25,15 @@ std::string NotTextReason(char type);
 // never read.
 std::optional<std::string> WhyNotRunnable(const FieldInfo& field);
 
+// Whether a field of this type holds its text from its first byte, blanks
+// after it, so that the text may move within the field: C (character)
+// only. Numbers are right-aligned, a date and a logical value fill their
+// width.
+bool HoldsMovableText(char type);
+
+// Why a prefix of another length than the old one leaves a field of this
+// type alone, in French: "de type N (numérique) : ...". Only for a type
+// StoresCharacters accepts and HoldsMovableText refuses.
+std::string FixedTextReason(char type);
+
 }  // namespace dbf

@@ -1,10 +1,13 @@
 #include "dbf/prefix_walk.h"
 
+#include <algorithm>
+
 #include "dbf/field_choice.h"
 #include "dbf/field_names.h"
 #include "dbf/field_types.h"
 #include "dbf/index_files.h"
 #include "dbf/journal.h"
+#include "dbf/prefix_rewrite.h"
 #include "dbf/table.h"
 
 namespace dbf {
@@ -53,6 +56,45 @@ PlanFunction PlanOf(const PrefixDigits& digits) {
   };
 }
 
+// The plan of a run of whole prefixes: the bytes from the first that the
+// rewrite changes to the last. A record that does not fit, or that would
+// keep its bytes, is not planned.
+PlanFunction PlanOf(const PrefixChange& prefixes) {
+  if (prefixes.before.size() == prefixes.after.size()) {
+    // Nothing moves: the span is where the two prefixes differ, the same
+    // for every record, found once.
+    const auto [first, last] = std::mismatch(prefixes.before.begin(), prefixes.before.end(), prefixes.after.begin());
+    size_t end = prefixes.before.size();
+    while (end > 0 && prefixes.before[end - 1] == prefixes.after[end - 1]) --end;
+    const auto offset = static_cast<size_t>(first - prefixes.before.begin());
+    if (offset == prefixes.before.size()) return [](std::string_view, journal::Span&) { return false; };
+    journal::Span span{static_cast<uint32_t>(offset), prefixes.before.substr(offset, end - offset),
+                       prefixes.after.substr(offset, end - offset)};
+    return [before = prefixes.before, span](std::string_view field, journal::Span& change) {
+      if (!field.starts_with(before)) return false;
+      change.offset = span.offset;
+      change.before = span.before;
+      change.after = span.after;
+      return true;
+    };
+  }
+  return [prefixes](std::string_view field, journal::Span& change) {
+    std::string& rewritten = change.after;  // the whole new field first, then only its changed span
+    rewritten.resize(field.size());
+    if (RewritePrefix(field, prefixes, rewritten.data()) != PrefixFit::Rewritten) return false;
+    const auto [first, last] = std::mismatch(field.begin(), field.end(), rewritten.begin());
+    if (first == field.end()) return false;
+    size_t end = field.size();
+    while (field[end - 1] == rewritten[end - 1]) --end;
+    const auto offset = static_cast<size_t>(first - field.begin());
+    change.offset = static_cast<uint32_t>(offset);
+    change.before.assign(field.substr(offset, end - offset));
+    rewritten.erase(end);
+    rewritten.erase(0, offset);
+    return true;
+  };
+}
+
 }  // namespace
 
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWalkHooks& hooks) {
@@ -81,6 +123,28 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + *why};
     return report;
   }
+
+  // The command line's prefixes. One byte for one byte is the digits' walk,
+  // the fast one, unless each match is to be told with its bytes.
+  std::optional<PrefixChange> whole;
+  PrefixDigits fixed = request.digits;
+  if (request.prefixes) {
+    const PrefixChange& change = *request.prefixes;
+    if (change.before.empty() || change.after.empty()) {
+      report.error = Error{ErrorKind::Misuse, "L'ancien et le nouveau préfixe doivent avoir au moins un caractère."};
+      return report;
+    }
+    if (change.before.size() == 1 && change.after.size() == 1 && !hooks.matched) {
+      fixed = PrefixDigits{change.before, change.after};
+    } else {
+      whole = change;
+    }
+    if (change.before.size() != change.after.size() && !HoldsMovableText(info.type)) {
+      report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + FixedTextReason(info.type)};
+      return report;
+    }
+  }
+  const bool askDigits = hooks.digits && !request.prefixes;
 
   const bool journaled = !request.simulate && request.journal;
 
@@ -112,29 +176,53 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   std::string rewritten(info.width, ' ');
   bool interrupted = false;
   PrefixDigits asked;
-  const PrefixDigits& digits = hooks.digits ? asked : request.digits;
+  const PrefixDigits& digits = askDigits ? asked : fixed;
   // The journal plans the run with the digits of its first record; when the
   // window's lists give others later, it is told before they change a byte.
   PrefixDigits planned;
   journal::Span told;
   while (!table.Eof()) {
-    if (hooks.digits) {
+    if (askDigits) {
       asked = hooks.digits();
       if (journaled && report.visited > 0 && !journal.IsDiverged() &&
           (asked.before != planned.before || asked.after != planned.after))
         journal.Diverged(table.RecordNumber());
     }
     if (journaled && report.visited == 0) {
-      planned = digits;
-      std::optional<FirstBytePlan> firstByte;
-      if (planned.before.size() == 1 && !planned.after.empty())
-        firstByte = FirstBytePlan{planned.before.front(), planned.after.front()};
-      journal.Prepare(request.table, table, *field, planned.before, planned.after, PlanOf(planned), firstByte);
+      if (whole) {
+        journal.Prepare(request.table, table, *field, whole->before, whole->after, PlanOf(*whole));
+      } else {
+        planned = digits;
+        std::optional<FirstBytePlan> firstByte;
+        if (planned.before.size() == 1 && !planned.after.empty())
+          firstByte = FirstBytePlan{planned.before.front(), planned.after.front()};
+        journal.Prepare(request.table, table, *field, planned.before, planned.after, PlanOf(planned), firstByte);
+      }
       table.SetDateOnClose(journal.DateWritten());
       table.SetWriteObserver(&journal);
     }
     const std::string_view stored = table.FieldBytes(*field);
-    if (Changes(digits, stored)) {
+    if (whole) {
+      // The rule is fixed for the whole run: the journal's plan holds each
+      // change, so that it is only told that one was made.
+      const PrefixFit fit = RewritePrefix(stored, *whole, rewritten.data());
+      if (fit == PrefixFit::DoesNotFit) {
+        if (hooks.matched) hooks.matched(table.RecordNumber(), stored, {}, fit);
+        if (report.notFittingRecords.size() < kNamedNotFitting)
+          report.notFittingRecords.push_back(table.RecordNumber());
+        ++report.notFitting;
+      } else if (fit == PrefixFit::Rewritten && stored != rewritten) {
+        if (hooks.matched) hooks.matched(table.RecordNumber(), stored, rewritten, fit);
+        ++report.changed;
+        if (!request.simulate) {
+          if (auto assigned = table.Assign(*field, rewritten); !assigned) {
+            stopWith(assigned.error());
+            return report;
+          }
+          if (journaled) journal.Changed();
+        }
+      }
+    } else if (Changes(digits, stored)) {
       ++report.changed;
       if (!request.simulate) {
         rewritten.assign(stored);

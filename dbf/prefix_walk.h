@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/env.h"
 #include "dbf/error.h"
+#include "dbf/prefix_rewrite.h"
 
 namespace dbf {
 
-// The two digit texts in force for one record. A record matches when `before`
+// The window's two digit texts in force for one record. A record matches when `before`
 // is exactly one byte and equals the field's first stored byte; an empty or
 // longer text never matches. `after`'s first byte takes the place of the
 // field's first byte (an empty `after` leaves a match unchanged).
@@ -30,6 +32,10 @@ struct PrefixWalkHooks {
   std::function<PrefixDigits()> digits;
   std::function<void(int64_t recordCount)> started;  // once, before record 1
   std::function<bool(int64_t visited)> afterRecord;
+  // With the request's prefixes: told of every record that they change or
+  // that does not fit, in record order, with its field's bytes before and
+  // after (`after` is empty when it does not fit, see PrefixFit).
+  std::function<void(int64_t record, std::string_view before, std::string_view after, PrefixFit fit)> matched{};
 };
 
 struct PrefixWalkRequest {
@@ -37,6 +43,11 @@ struct PrefixWalkRequest {
   std::string field;        // the field's name: the header's bytes, its shown name, or NAME#N (field_choice.h)
   bool simulate = false;    // count what would change, write nothing
   PrefixDigits digits{};    // for every record, unless the hooks give digits
+  // The command line's renumbering: when set, it serves every record in
+  // place of the digits (the hooks' digits are not asked). Prefixes of
+  // different lengths are for character fields (type C) only, since the
+  // other types align their text to the right.
+  std::optional<PrefixChange> prefixes{};
   // Keep the journal that lets the run be undone (the benchmark turns it off
   // to weigh it). A simulation never keeps one.
   bool journal = true;
@@ -61,11 +72,18 @@ enum class WalkEnd {
   Failed,       // an error during the walk or at close; see `error`
 };
 
+// How many of the records that do not fit a report names.
+inline constexpr size_t kNamedNotFitting = 1000;
+
 struct PrefixWalkReport {
   WalkEnd end = WalkEnd::Refused;
   int64_t recordCount = 0;
   int64_t visited = 0;
   int64_t changed = 0;      // records whose bytes changed (would change, in a simulation)
+  // Records that begin with the old prefix but whose text the longer new
+  // one would push past the field's end: left alone, never cut.
+  int64_t notFitting = 0;
+  std::vector<int64_t> notFittingRecords;  // their numbers, the first kNamedNotFitting of them
   std::optional<Error> error;
   // Records were changed and an index file stands beside the table (same
   // base name, .mdx, .cdx or .ndx): that index no longer matches the table.
@@ -80,9 +98,10 @@ struct PrefixWalkReport {
 // Opens the table for exclusive use without index files (a simulation: for
 // reading, with a lock that keeps writers out), walks every record
 // in record-number order, deleted ones included, rewrites the first byte of
-// the field where it matches and the byte differs, and closes the table. The
-// run is journaled before its first write (see journal.h), so that
-// UndoLastRun can put it back whatever stops it.
+// the field where it matches and the bytes differ (or its prefix, with the
+// request's prefixes), and closes the table. The run is journaled before
+// its first write (see journal.h), so that UndoLastRun can put it back
+// whatever stops it.
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request,
                                const PrefixWalkHooks& hooks);
 

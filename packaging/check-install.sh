@@ -42,7 +42,7 @@ if ! "$cmake_command" --install "$build_dir" --prefix "$prefix" >"$prefix.log" 2
 fi
 rm -f "$prefix.log"
 
-expected=(bin/korvane-cli share/man/man1/korvane-cli.1)
+expected=(bin/korvane-cli share/man/man1/korvane-cli.1 share/bash-completion/completions/korvane-cli)
 if [ "$with_window" = ON ]; then
   expected+=(
     bin/korvane

@@ -12,7 +12,7 @@ packages=(
   at-spi2-core dbus-daemon python3-pyatspi
   clang-16 libclang-rt-16-dev
   desktop-file-utils appstream-util man-db groff-base
-  dpkg-dev file
+  dpkg-dev file bash-completion
   libfuse3-dev fuse3 e2fsprogs util-linux
 )
 # Extra packages named on the command line (the Windows build adds its own).

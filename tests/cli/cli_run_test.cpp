@@ -214,6 +214,70 @@ TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
   EXPECT_TRUE(OpenExclusive(path).has_value()) << "the program left the table closed";
 }
 
+// The three renumberings of the manual, each on a table of its own; a
+// number that the longer prefix would cut is left alone and named.
+TEST_F(CliRun, PrefixesOfAnyLengthRenumberAndNameWhatDoesNotFit) {
+  const std::vector<std::string> numbers = {"45678901", "4567890123", "0474123456", "0612345678", "04 74"};
+  struct Case {
+    std::string before, after;
+    std::vector<std::string> expected;  // TEL at full width (10)
+    std::string out, err;
+  } cases[] = {
+      {"4", "014", {"0145678901", "4567890123", "0474123456", "0612345678", "04 74     "},
+       " : 5 enregistrements parcourus, 1 modifié, 1 ne tient pas\n",
+       " : 1 enregistrement commence par l'ancien préfixe mais son texte ne tiendrait pas dans le champ avec le "
+       "nouveau, faute de blancs en fin de champ ; il est laissé tel quel : n° 2\n"},
+      {"0474", "0475", {"45678901  ", "4567890123", "0475123456", "0612345678", "04 74     "},
+       " : 5 enregistrements parcourus, 1 modifié\n", ""},
+      {"06", "07", {"45678901  ", "4567890123", "0474123456", "0712345678", "04 74     "},
+       " : 5 enregistrements parcourus, 1 modifié\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + " -> " + c.after);
+    std::vector<Record> records;
+    for (const std::string& number : numbers) records.push_back({{"Nom", number, "75001"}});
+    const auto path = Table("ANNUAIRE.DBF", records);
+    const std::string original = ReadBytes(path);
+    const clitest::CliResult result =
+        RunCli({"--champ", "TEL", "--avant", c.before, "--apres", c.after, path.string()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, path.string() + c.out);
+    EXPECT_EQ(result.err, c.err.empty() ? "" : path.string() + c.err);
+    const std::vector<test_support::PeerRecord> peer = test_support::ReadFieldWithShapelib(path, clitest::kTelField);
+    ASSERT_EQ(peer.size(), c.expected.size());
+    for (size_t i = 0; i < peer.size(); ++i) EXPECT_EQ(peer[i].field, c.expected[i]) << i;
+
+    const clitest::CliResult undo = RunCli({"--annuler", path.string()});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_TRUE(ReadBytes(path) == original) << "the undo gives back every byte";
+  }
+}
+
+TEST_F(CliRun, ASimulationWithDetailsShowsEachRecordAsPlainLinesWhenPiped) {
+  const auto path = Table("T.DBF", {{{"A", "45678901"}}, {{"B", "4567890123"}}, {{"C", "0145"}}});
+  const std::string before = ReadBytes(path);
+  const clitest::CliResult result =
+      RunCli({"--champ", "TEL", "--avant", "4", "--apres", "014", "--simulation", "--details", path.string()});
+  EXPECT_EQ(result.exitCode, 0);
+  const std::string name = path.string();
+  EXPECT_EQ(result.out, name + " n° 1 : « 45678901 » → « 0145678901 »\n" + name +
+                            " n° 2 : « 4567890123 » ne tient pas : il faudrait 2 blancs en fin de champ, il y en a 0\n" +
+                            name + " : 3 enregistrements parcourus, 1 serait modifié, 1 ne tiendrait pas (simulation : "
+                                   "rien n'a été écrit)\n");
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(CliRun, PrefixesOfAnotherLengthAreRefusedOnANumericField) {
+  const auto path = Table("T.DBF", {{{"A", "0145", "75001"}}});
+  const std::string before = ReadBytes(path);
+  const clitest::CliResult result = RunCli({"--champ", "CP", "--avant", "7", "--apres", "07", path.string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.err, HasSubstr("Le champ « CP » est de type N (nombre aligné à droite) : un préfixe d'une autre "
+                                    "longueur que l'ancien décalerait son texte"));
+  EXPECT_THAT(result.err, HasSubstr("La table n'a pas été modifiée."));
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
 // A record counts as changed only when its bytes change: nothing is
 // written, not even the header's date.
 TEST_F(CliRun, OldDigitEqualToTheNewChangesNothing) {
@@ -334,7 +398,9 @@ TEST_F(CliRun, UsageErrorsExitWithTwoAndTouchNothing) {
       {"nothing at all", {}},
       {"no --champ", {"--avant", "0", "--apres", "7", table}},
       {"no --apres", {"--champ", "TEL", "--avant", "0", table}},
-      {"a two-character --avant", {"--champ", "TEL", "--avant", "01", "--apres", "7", table}},
+      {"a letter in --avant", {"--champ", "TEL", "--avant", "0A", "--apres", "7", table}},
+      {"a multi-byte character in --apres", {"--champ", "TEL", "--avant", "0", "--apres", "\xC3\xA9", table}},
+      {"--details without --simulation", {"--champ", "TEL", "--avant", "0", "--apres", "7", "--details", table}},
       {"an empty --apres", {"--champ", "TEL", "--avant", "0", "--apres", "", table}},
       {"an unknown option", {"--champs", "TEL", "--avant", "0", "--apres", "7", table}},
       {"no table", {"--champ", "TEL", "--avant", "0", "--apres", "7"}},

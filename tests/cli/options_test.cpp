@@ -4,16 +4,17 @@
 
 namespace {
 
-TEST(Options, ARunTakesTheFieldAndDigitsAsHeaderBytes) {
-  const auto options = cli::ParseOptions({"--champ=T\xC3\x89L", "--avant", "\xC3\xA9", "--apres",
-                                          "7", "--simulation", "A.DBF", "--", "--B.DBF"});
+TEST(Options, ARunTakesTheFieldAndPrefixesOfAnyLength) {
+  const auto options = cli::ParseOptions({"--champ=T\xC3\x89L", "--avant", "(0)4", "--apres", "+33 4.",
+                                          "--simulation", "--details", "A.DBF", "--", "--B.DBF"});
   ASSERT_TRUE(options.has_value()) << options.error().message;
   EXPECT_EQ(options->command, cli::Command::Run);
   EXPECT_EQ(options->fieldShown, "T\xC3\x89L");
   EXPECT_EQ(options->fieldName, "T\xC3\x89L");
-  EXPECT_EQ(options->before, "\xE9");
-  EXPECT_EQ(options->after, "7");
+  EXPECT_EQ(options->before, "(0)4");
+  EXPECT_EQ(options->after, "+33 4.");
   EXPECT_TRUE(options->simulate);
+  EXPECT_TRUE(options->details);
   ASSERT_EQ(options->tables.size(), 2u);
   EXPECT_EQ(options->tables[0].shown, "A.DBF");
   EXPECT_EQ(options->tables[1].path, std::filesystem::path("--B.DBF"));
@@ -56,10 +57,18 @@ TEST(Options, EachUsageErrorSaysItsOwnReason) {
       {"no --apres", {"--champ", "TEL", "--avant", "0", "T.DBF"}, "il manque l'option --apres"},
       {"an empty --champ", {"--champ", "", "--avant", "0", "--apres", "7", "T.DBF"},
        "le nom du champ (--champ) est vide"},
-      {"a two-character --avant", {"--champ", "TEL", "--avant", "01", "--apres", "7", "T.DBF"},
-       "--avant attend un seul caractère, pas « 01 »"},
+      {"a letter in --avant", {"--champ", "TEL", "--avant", "0A", "--apres", "7", "T.DBF"},
+       "--avant attend des chiffres, l'espace et + . - ( ), pas « A »"},
+      {"a multi-byte UTF-8 character in --apres", {"--champ", "TEL", "--avant", "0", "--apres", "0\xE2\x80\x93" "4", "T.DBF"},
+       "--apres attend des chiffres, l'espace et + . - ( ), pas « \xE2\x80\x93 » : c'est un caractère de 3 octets en "
+       "UTF-8, qu'un préfixe ne peut pas tenir"},
+      {"a Latin-1 letter", {"--champ", "TEL", "--avant", "\xC3\xA9", "--apres", "7", "T.DBF"},
+       "--avant attend des chiffres, l'espace et + . - ( ), pas « \xC3\xA9 » : c'est un caractère de 2 octets en "
+       "UTF-8, qu'un préfixe ne peut pas tenir"},
       {"an empty --apres", {"--champ", "TEL", "--avant", "0", "--apres", "", "T.DBF"},
-       "--apres attend un seul caractère, pas «  »"},
+       "--apres attend au moins un caractère : des chiffres, l'espace et + . - ( )"},
+      {"--details without --simulation", {"--champ", "TEL", "--avant", "0", "--apres", "7", "--details", "T.DBF"},
+       "--details ne va qu'avec --simulation : il montre ce qu'une transformation changerait"},
       {"an unknown option", {"--champs", "TEL", "--avant", "0", "--apres", "7", "T.DBF"},
        "option inconnue : --champs"},
       {"no table", {"--champ", "TEL", "--avant", "0", "--apres", "7"}, "aucune table n'est nommée"},
@@ -67,17 +76,17 @@ TEST(Options, EachUsageErrorSaysItsOwnReason) {
       {"--champ twice", {"--champ", "TEL", "--champ", "NOM", "--avant", "0", "--apres", "7", "T.DBF"},
        "l'option --champ est donnée deux fois"},
       {"a listing with run options", {"--liste-champs", "--champ", "TEL", "T.DBF"},
-       "--liste-champs ne se combine pas avec --champ, --avant, --apres ni --simulation"},
+       "--liste-champs ne se combine pas avec --champ, --avant, --apres, --simulation ni --details"},
       {"a listing of two tables", {"--liste-champs", "A.DBF", "B.DBF"},
        "--liste-champs attend une table, et une seule"},
       {"a listing of no table", {"--liste-champs"}, "--liste-champs attend une table, et une seule"},
       {"an undo of no table", {"--annuler"}, "--annuler attend au moins une table"},
       {"an undo with --simulation", {"--annuler", "--simulation", "A.DBF"},
-       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation"},
+       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres, --simulation ni --details"},
       {"an undo with a field", {"--annuler", "--champ", "TEL", "A.DBF"},
-       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation"},
+       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres, --simulation ni --details"},
       {"an undo and a listing", {"--liste-champs", "--annuler", "A.DBF"},
-       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres ni --simulation"},
+       "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres, --simulation ni --details"},
   };
   for (const Case& c : cases) {
     const auto options = cli::ParseOptions(c.arguments);

@@ -1,7 +1,9 @@
-// The progress line as a terminal sees it: korvane-cli with its error stream
-// on a pseudo-terminal.
+// The progress line and the detail lines as a terminal sees them:
+// korvane-cli with its error stream, or its output, on a pseudo-terminal.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -87,6 +89,57 @@ TEST(ProgressOnTerminal, IsDrawnOverItselfAndWipedAtTheEnd) {
     EXPECT_EQ(std::stoll((*it)[2]), std::stoll((*it)[3]) * 100 / kRecords);
   }
   EXPECT_GT(drawings, 0) << run.terminal;
+}
+
+// What korvane-cli shows on its output when that is a terminal `columns`
+// wide, line ends as the program wrote them.
+std::string RunWithOutputOnTerminal(std::vector<std::string> arguments, unsigned short columns) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  EXPECT_EQ(grantpt(master), 0);
+  EXPECT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  EXPECT_GE(terminal, 0);
+  struct winsize size {};
+  size.ws_col = columns;
+  size.ws_row = 24;
+  EXPECT_EQ(ioctl(terminal, TIOCSWINSZ, &size), 0);
+  arguments.insert(arguments.begin(), KORVANE_CLI_PATH);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(terminal, STDOUT_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(terminal);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(got));
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  // The terminal turns each line end into a carriage return and a line feed.
+  std::erase(shown, '\r');
+  return shown;
+}
+
+TEST(DetailsOnTerminal, AreColumnsCutToItsWidth) {
+  test_support::ScratchDir folder;
+  const std::filesystem::path path = folder / "T.DBF";
+  clitest::WriteTable(path, clitest::DirectoryDesign(),
+                      {{{"A", "45678901"}}, {{"B", "4567890123"}}, {{"C", "0145"}}});
+  const std::string shown = RunWithOutputOnTerminal(
+      {"--champ", "TEL", "--avant", "4", "--apres", "014", "--simulation", "--details", path.string()}, 40);
+  EXPECT_THAT(shown, ::testing::HasSubstr("  n°  avant       après\n"
+                                          "   1  45678901    0145678901\n"
+                                          "   2  4567890123  ne tient pas : il fau…\n"))
+      << "40 columns, the last one included";
 }
 
 }  // namespace

@@ -61,3 +61,45 @@ TEST(TableReport, AnOutdatedIndexIsNamedOnTheErrorStream) {
 }
 
 }  // namespace
+
+namespace {
+
+dbf::PrefixWalkReport NotFitting(int64_t count) {
+  dbf::PrefixWalkReport report = Report(dbf::WalkEnd::Completed, 100, 3);
+  report.notFitting = count;
+  for (int64_t i = 1; i <= count; ++i) report.notFittingRecords.push_back(2 * i);
+  return report;
+}
+
+TEST(TableReport, RecordsThatDoNotFitAreCountedOnTheResultAndNamedOnTheErrorStream) {
+  struct Case {
+    const char* name;
+    dbf::PrefixWalkReport report;
+    bool simulate;
+    std::string out, err;
+  } cases[] = {
+      {"one, run", NotFitting(1), false, "T.DBF : 100 enregistrements parcourus, 3 modifiés, 1 ne tient pas\n",
+       "T.DBF : 1 enregistrement commence par l'ancien préfixe mais son texte ne tiendrait pas dans le champ avec "
+       "le nouveau, faute de blancs en fin de champ ; il est laissé tel quel : n° 2\n"},
+      {"two, simulated", NotFitting(2), true,
+       "T.DBF : 100 enregistrements parcourus, 3 seraient modifiés, 2 ne tiendraient pas (simulation : rien n'a "
+       "été écrit)\n",
+       "T.DBF : 2 enregistrements commencent par l'ancien préfixe mais leur texte ne tiendrait pas dans le champ "
+       "avec le nouveau, faute de blancs en fin de champ ; ils seraient laissés tels quels : n° 2, 4\n"},
+      {"more than a line names", NotFitting(22), false,
+       "T.DBF : 100 enregistrements parcourus, 3 modifiés, 22 ne tiennent pas\n",
+       "T.DBF : 22 enregistrements commencent par l'ancien préfixe mais leur texte ne tiendrait pas dans le champ "
+       "avec le nouveau, faute de blancs en fin de champ ; ils sont laissés tels quels : n° 2, 4, 6, 8, 10, 12, "
+       "14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40 et 2 autres (--simulation --details les montre "
+       "tous)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cli::TableOutcome outcome = cli::DescribeWalk("T.DBF", c.report, c.simulate);
+    EXPECT_TRUE(outcome.done);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
+}  // namespace

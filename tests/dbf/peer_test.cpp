@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
-
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
+#include "tests/dbf/read_back.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -109,19 +106,10 @@ TEST(PeerTest, ATableChangedByTheWalkReadsBackThroughShapelib) {
   DBFClose(handle);
 }
 
-std::string RunReadBack(const std::filesystem::path& table) {
-  const std::string command = std::string("/usr/bin/python3 ") + KORVANE_READ_BACK_SCRIPT + " '" + table.string() +
-                              "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::string out;
-  std::array<char, 4096> chunk{};
-  size_t got = 0;
-  while (pipe && (got = std::fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0) out.append(chunk.data(), got);
-  return out;
-}
+using dbf_test::RunReadBack;
 
 TEST(PeerTest, ATableChangedByTheWalkReadsBackThroughDbfread) {
-  if (RunReadBack("/nonexistent").find("No module named") != std::string::npos)
+  if (!dbf_test::ReadBackAvailable())
     GTEST_SKIP() << "Debian's python3-dbfread is not installed";
   test_support::ScratchDir dir;
   const auto path = WriteWithShapelib(dir / "annuaire.dbf");
