@@ -81,6 +81,11 @@ int TestEnv::Calls(Op op) const {
   return calls_[Slot(op)];
 }
 
+int TestEnv::Failures(Op op) const {
+  std::lock_guard lock(mutex_);
+  return failures_[Slot(op)];
+}
+
 int TestEnv::Take(Op op) {
   std::lock_guard lock(mutex_);
   ++calls_[Slot(op)];
@@ -91,6 +96,7 @@ int TestEnv::Take(Op op) {
     return 0;
   }
   const int error = SystemError(plan.error);
+  ++failures_[Slot(op)];
   if (!plan.repeat) plan = {};
   return error;
 }

@@ -40,8 +40,10 @@ class TestEnv final : public dbf::Env {
   // between two blocks of a run (the previous block written, the walk not
   // yet started on the new one).
   void AfterBlockRead(size_t bytes, int nth, std::function<void()> action);
-  // The calls of `op` made so far, failed ones included.
+  // The calls of `op` made so far, failed ones included, and those of them
+  // that failed as planned.
   int Calls(Op op) const;
+  int Failures(Op op) const;
 
   int OpenFile(const std::filesystem::path& path, bool writable, bool locked, intptr_t& handle) override;
   int ReadAt(intptr_t handle, uint64_t offset, std::span<char> into, size_t& got) override;
@@ -67,6 +69,7 @@ class TestEnv final : public dbf::Env {
   mutable std::mutex mutex_;
   std::array<Plan, 5> plans_{};
   std::array<int, 5> calls_{};
+  std::array<int, 5> failures_{};
   size_t blockBytes_ = 0;
   int blockCountdown_ = 0;
   std::function<void()> blockAction_;

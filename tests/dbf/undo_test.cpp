@@ -553,6 +553,8 @@ TEST_F(UndoTest, ARunWhoseEndCannotBeJournaledIsStillUndone) {
   env.FailCall(test_env::Op::JournalWrite, 6, EIO);
   const auto run = Walk(path, "0", "7", false, &env);
   ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
+  EXPECT_EQ(env.Failures(test_env::Op::JournalWrite), 1) << "the run never reached the failure planned";
+  EXPECT_EQ(env.Calls(test_env::Op::JournalWrite), 6) << "the failure planned was not the journal's last call";
   EXPECT_FALSE(run.journalError);
   const auto undo = UndoLastRun(path);
   ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
