@@ -145,7 +145,11 @@ Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return std::unexpected(JournalError(shown + " ne peut pas être lu : ", ::GetLastError()));
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
-    return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire : il n'est pas lu.");
+    return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire (" +
+                                        ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? "c'est un lien"
+                                         : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? "c'est un dossier"
+                                                                                         : "c'est un périphérique") +
+                                        ") : il n'est pas lu.");
   const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE)

@@ -138,7 +138,9 @@ TEST_F(HostileJournalTest, AnotherTablesJournalIsRefused) {
   auto theirs = dbf::NewestJournalPath(other);
   ASSERT_TRUE(theirs && *theirs);
   EXPECT_NE((*theirs)->parent_path(), journal.parent_path());
-  fs::copy_file(**theirs, journal, fs::copy_options::overwrite_existing);
+  // Removed first: the Windows library's copy does not overwrite.
+  fs::remove(journal);
+  fs::copy_file(**theirs, journal);
   ExpectRefused("décrit une autre table");
 }
 
