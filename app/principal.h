@@ -10,6 +10,10 @@
 
 #include "platform/scaling.h"
 
+namespace dbf {
+class Env;
+}
+
 class QComboBox;
 class QLabel;
 class TBalloonHint;
@@ -82,6 +86,9 @@ class TPrincipal : public QWidget {
   static constexpr size_t kWindowBlockBytes = size_t{32} << 10;
   std::optional<size_t> RunBlockBytes() const { return FRunBlockBytes; }
   void SetRunBlockBytes(std::optional<size_t> blockBytes) { FRunBlockBytes = blockBytes; }
+  // The system calls of the runs (dbf::Context::SetEnvironment): unset, as
+  // the program leaves it, the system itself; tests pass one that fails.
+  void SetRunEnvironment(dbf::Env* env) { FRunEnv = env; }
 
   // The resolution the layout was scaled to.
   int PixelsPerInch() const { return FPixelsPerInch; }
@@ -146,6 +153,7 @@ class TPrincipal : public QWidget {
   bool FCloseAsked = false;
   bool FListAfterRun = false;  // a listing was refused during the run
   std::optional<size_t> FRunBlockBytes;
+  dbf::Env* FRunEnv = nullptr;
   std::filesystem::path FLastRunTable;  // the table of the last run, for Ctrl+Z
   QString FRunResult;
 };

@@ -116,6 +116,7 @@ void TPrincipal::TransfererClick() {
       // one block to reach the disk before it hands over the next, and the
       // window answers only between records.
       request.blockBytes = FRunBlockBytes.value_or(kWindowBlockBytes);
+      request.env = FRunEnv;
       dbf::PrefixWalkHooks hooks;
       EventSlice slice;
       int32_t meterTotal = 1;

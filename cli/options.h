@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/env.h"
+
 // What the command line asks for, read and checked in one place: after
 // ParseOptions no other code looks at the raw arguments.
 namespace cli {
@@ -43,6 +45,9 @@ struct Options {
   // Not from the command line: the terminal's width for --details, nothing
   // when the output is piped (plain lines then).
   std::optional<size_t> detailColumns{};
+  // Not from the command line: the system calls of the runs (the system
+  // itself unless a test passes one that fails or counts).
+  dbf::Env* env{};
 };
 
 // What a prefix may hold: digits and the other characters telephone fields

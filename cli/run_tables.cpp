@@ -45,6 +45,7 @@ TableOutcome WalkTable(const Options& options, const TableArgument& table, std::
   dbf::PrefixWalkRequest request{table.path, options.fieldName, options.simulate};
   request.prefixes = change;
   request.blockBytes = options.blockBytes;
+  request.env = options.env;
   const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(request, hooks);
   progress.Clear();
   return DescribeWalk(table.shown, report, options.simulate);

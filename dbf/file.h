@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <span>
 
+#include "dbf/env.h"
 #include "dbf/error.h"
+#include "dbf/system_handle.h"
 
 namespace dbf {
 
@@ -13,8 +15,8 @@ namespace dbf {
 // one platform file (file_posix.cpp), so another system's opening, locking and
 // error texts go in a file of their own beside it.
 //
-// Every failure is an Error with a French message; planned faults of
-// fault_injection.h are honoured before each open, read, write and sync.
+// Every failure is an Error with a French message. The open, the reads, the
+// writes and the sync go through the Env the file is opened with (env.h).
 // A call the system interrupts is tried again a bounded number of times,
 // and not at all once the caller's stop request (stop_request.h) is raised.
 class File {
@@ -24,31 +26,19 @@ class File {
   // could block or write. A symbolic link is followed: its target is opened.
   // With `exclusive`, the file is locked against every other open, in this
   // process or another, until Close; a file held elsewhere fails with InUse.
-  static Result<File> Open(const std::filesystem::path& path, bool exclusive);
+  static Result<File> Open(Env& env, const std::filesystem::path& path, bool exclusive);
 
   // Opens an existing regular file for reading only, with the same refusals
   // as Open. With `locked`, the file is held with a shared lock: other
   // readers may hold it too, but an exclusive open (a writer) fails with
   // InUse while it is held, and it fails with InUse while a writer holds it.
   // Writing through such a file fails.
-  static Result<File> OpenForReading(const std::filesystem::path& path, bool locked);
+  static Result<File> OpenForReading(Env& env, const std::filesystem::path& path, bool locked);
 
+  // Move-only, through its handle; destroying an open file closes it.
   File() = default;
-  File(File&& other) noexcept : handle_(other.handle_), writable_(other.writable_) { other.handle_ = -1; }
-  File& operator=(File&& other) noexcept {
-    if (this != &other) {
-      Close();
-      handle_ = other.handle_;
-      writable_ = other.writable_;
-      other.handle_ = -1;
-    }
-    return *this;
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() { Close(); }
 
-  bool IsOpen() const { return handle_ >= 0; }
+  bool IsOpen() const { return handle_.IsOpen(); }
 
   // The file's size in bytes, as it is now.
   Result<uint64_t> Size() const;
@@ -80,13 +70,14 @@ class File {
   // file are never reported as made to the table at `path`.
   Result<void> StillNamedBy(const std::filesystem::path& path) const;
 
-  // Releases the locks and the descriptor. Closing twice is harmless.
-  void Close();
+  // Releases the locks and the handle. Closing twice is harmless.
+  void Close() { handle_.Close(); }
 
  private:
-  static Result<File> OpenRegular(const std::filesystem::path& path, bool writable, bool locked);
-  explicit File(intptr_t handle, bool writable) : handle_(handle), writable_(writable) {}
-  intptr_t handle_ = -1;
+  static Result<File> OpenRegular(Env& env, const std::filesystem::path& path, bool writable, bool locked);
+  File(Env& env, intptr_t handle, bool writable) : env_(&env), handle_(handle), writable_(writable) {}
+  Env* env_ = &SystemEnv();  // a closed file fails its calls as the system does
+  SystemHandle handle_;
   bool writable_ = false;
 };
 

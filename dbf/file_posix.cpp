@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "dbf/fault_point.h"
+#include "dbf/env.h"
 #include "dbf/file.h"
 #include "dbf/file_errors.h"
 #include "dbf/stop_request.h"
@@ -149,17 +149,17 @@ Result<void> LockWhole(int fd, bool exclusive) {
 
 }  // namespace
 
-Result<File> File::OpenRegular(const std::filesystem::path& path, bool writable, bool locked) {
+Result<File> File::OpenRegular(Env& env, const std::filesystem::path& path, bool writable, bool locked) {
   // Looked at before it is opened, so that a FIFO or a device is never
   // opened for writing (O_NONBLOCK covers a swap between the two calls).
   struct stat before {};
   if (::stat(path.c_str(), &before) != 0) return std::unexpected(OpenError(path, errno));
   if (!S_ISREG(before.st_mode)) return std::unexpected(NotRegular(before.st_mode));
 
-  if (const int fault = TakeFault(FaultOp::Open)) return std::unexpected(OpenError(path, fault));
-  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::unexpected(OpenError(path, errno));
-  File file(fd, writable);
+  intptr_t handle = -1;
+  if (const int error = env.OpenFile(path, writable, locked, handle)) return std::unexpected(OpenError(path, error));
+  const int fd = static_cast<int>(handle);
+  File file(env, handle, writable);
 
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) return std::unexpected(OpenError(path, errno));
@@ -175,17 +175,17 @@ Result<File> File::OpenRegular(const std::filesystem::path& path, bool writable,
   return file;
 }
 
-Result<File> File::Open(const std::filesystem::path& path, bool exclusive) {
-  return OpenRegular(path, true, exclusive);
+Result<File> File::Open(Env& env, const std::filesystem::path& path, bool exclusive) {
+  return OpenRegular(env, path, true, exclusive);
 }
 
-Result<File> File::OpenForReading(const std::filesystem::path& path, bool locked) {
-  return OpenRegular(path, false, locked);
+Result<File> File::OpenForReading(Env& env, const std::filesystem::path& path, bool locked) {
+  return OpenRegular(env, path, false, locked);
 }
 
 Result<uint64_t> File::Size() const {
   struct stat now {};
-  if (::fstat(static_cast<int>(handle_), &now) != 0)
+  if (::fstat(static_cast<int>(handle_.Get()), &now) != 0)
     return std::unexpected(IoError(Doing::Reading, errno));
   return static_cast<uint64_t>(now.st_size);
 }
@@ -194,24 +194,21 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
   size_t done = 0;
   int retries = 0;
   while (done < into.size()) {
-    const int fault = TakeFault(FaultOp::Read);
-    const ssize_t got = fault != 0 ? (errno = fault, -1)
-                                   : ::pread(static_cast<int>(handle_), into.data() + done,
-                                             into.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR && RetryInterrupted(retries)) continue;
-      if (errno == EINTR) return std::unexpected(Interrupted(Doing::Reading, StopRequested()));
-      return std::unexpected(IoError(Doing::Reading, errno));
+    size_t got = 0;
+    if (const int error = env_->ReadAt(handle_.Get(), offset + done, into.subspan(done), got)) {
+      if (error == EINTR && RetryInterrupted(retries)) continue;
+      if (error == EINTR) return std::unexpected(Interrupted(Doing::Reading, StopRequested()));
+      return std::unexpected(IoError(Doing::Reading, error));
     }
     if (got == 0)
       return std::unexpected(ShorterThanExpected());
-    done += static_cast<size_t>(got);
+    done += got;
   }
   return {};
 }
 
 Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
-  const int fd = static_cast<int>(handle_);
+  const int fd = static_cast<int>(handle_.Get());
   if (!writable_) return std::unexpected(OpenedForReading());
   // Looked at just before writing: a table cut short by another program is
   // not grown back with our block past its new end.
@@ -221,19 +218,15 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
   size_t done = 0;
   int retries = 0;
   while (done < from.size()) {
-    const int fault = TakeFault(FaultOp::Write);
-    const ssize_t put = fault != 0 ? (errno = fault, -1)
-                                   : ::pwrite(fd, from.data() + done, from.size() - done,
-                                              static_cast<off_t>(offset + done));
-    if (put < 0) {
-      const int error = errno;
+    size_t put = 0;
+    if (const int error = env_->WriteAt(handle_.Get(), offset + done, from.subspan(done), put)) {
       if (error == EINTR && RetryInterrupted(retries)) continue;
       DropCachedPages(fd);
       if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, StopRequested()));
       return std::unexpected(IoError(Doing::Writing, error));
     }
     if (put == 0) return std::unexpected(IoError(Doing::Writing, ENOSPC));
-    done += static_cast<size_t>(put);
+    done += put;
   }
   if (const int error = PaceWriteBack(fd, offset, from.size()); error != 0) {
     // An earlier write that never reached the device: its pages are marked
@@ -246,12 +239,11 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
 }
 
 Result<void> File::Sync() {
-  const int fd = static_cast<int>(handle_);
+  const int fd = static_cast<int>(handle_.Get());
   int error = 0;
   for (int retries = 0;;) {
-    const int fault = TakeFault(FaultOp::Sync);
-    if (fault == 0 && ::fsync(fd) == 0) return {};
-    error = fault != 0 ? fault : errno;
+    error = env_->Sync(handle_.Get());
+    if (error == 0) return {};
     if (error != EINTR || !RetryInterrupted(retries)) break;
   }
   DropCachedPages(fd);
@@ -261,19 +253,12 @@ Result<void> File::Sync() {
 
 Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
   struct stat held {};
-  if (::fstat(static_cast<int>(handle_), &held) != 0) return std::unexpected(IoError(Doing::Reading, errno));
+  if (::fstat(static_cast<int>(handle_.Get()), &held) != 0) return std::unexpected(IoError(Doing::Reading, errno));
   struct stat named {};
   if (::stat(path.c_str(), &named) != 0) return std::unexpected(GoneDuringRun());
   if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return std::unexpected(ReplacedDuringRun());
   if (held.st_nlink == 0) return std::unexpected(GoneDuringRun());
   return {};
-}
-
-void File::Close() {
-  if (handle_ < 0) return;
-  // Closing the only descriptor of the description releases both locks.
-  ::close(static_cast<int>(handle_));
-  handle_ = -1;
 }
 
 }  // namespace dbf

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "dbf/fault_point.h"
+#include "dbf/env.h"
 #include "dbf/file.h"
 #include "dbf/file_errors.h"
 
@@ -17,47 +17,10 @@ namespace {
 
 using namespace file_errors;
 
-// The most one ReadFile or WriteFile call moves; larger spans take several.
-constexpr DWORD kLargestTransfer = 1u << 30;
-
 // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
 constexpr DWORD kDiskQuotaExceeded = 1295;
 
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-// Planned faults are errno values, as on every system; each stands for the
-// Windows error that the same trouble gives here, so that it takes the path
-// and the message that the real error would.
-DWORD WindowsErrorOfFault(int error) {
-  switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
-    case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case ETXTBSY:
-    case EBUSY:
-    case EAGAIN:
-    case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case EIO: return ERROR_IO_DEVICE;
-    case ENOSPC: return ERROR_DISK_FULL;
-#ifdef EDQUOT
-    case EDQUOT: return kDiskQuotaExceeded;
-#endif
-#ifdef ESTALE
-    case ESTALE: return ERROR_NETNAME_DELETED;
-#endif
-    case EFBIG: return ERROR_FILE_TOO_LARGE;
-    case ENXIO:
-    case ENODEV: return ERROR_DEV_NOT_EXIST;
-    case EINTR: return ERROR_OPERATION_ABORTED;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_GEN_FAILURE;
-  }
-}
 
 // The system's reason in French, for the errors a table file can meet.
 std::string Reason(DWORD error) {
@@ -183,44 +146,27 @@ Result<FileIdentity> LookBeforeOpening(const std::wstring& path) {
   return identity;
 }
 
-OVERLAPPED AtOffset(uint64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return at;
-}
-
-DWORD ChunkOf(size_t remaining) {
-  return static_cast<DWORD>(std::min<size_t>(remaining, kLargestTransfer));
-}
-
 }  // namespace
 
-Result<File> File::Open(const std::filesystem::path& path, bool exclusive) {
-  return OpenRegular(path, true, exclusive);
+Result<File> File::Open(Env& env, const std::filesystem::path& path, bool exclusive) {
+  return OpenRegular(env, path, true, exclusive);
 }
 
-Result<File> File::OpenForReading(const std::filesystem::path& path, bool locked) {
-  return OpenRegular(path, false, locked);
+Result<File> File::OpenForReading(Env& env, const std::filesystem::path& path, bool locked) {
+  return OpenRegular(env, path, false, locked);
 }
 
-Result<File> File::OpenRegular(const std::filesystem::path& path, bool writable, bool locked) {
+Result<File> File::OpenRegular(Env& env, const std::filesystem::path& path, bool writable, bool locked) {
   const std::wstring systemPath = SystemPath(path);
   const Result<FileIdentity> before = LookBeforeOpening(systemPath);
   if (!before) return std::unexpected(before.error());
 
-  if (const int fault = TakeFault(FaultOp::Open))
-    return std::unexpected(OpenError(systemPath, WindowsErrorOfFault(fault)));
-  // Share mode 0 is a writer's lock: until Close, every other open of the
-  // file, in this process or another, fails with a sharing violation. A
-  // locked reader shares with other readers only, so that a writer's open
-  // fails while it reads, and its own open fails while a writer holds it.
-  const DWORD share = !locked ? FILE_SHARE_READ | FILE_SHARE_WRITE : writable ? 0 : FILE_SHARE_READ;
-  const DWORD access = writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  const HANDLE handle = ::CreateFileW(systemPath.c_str(), access, share, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(OpenError(systemPath, ::GetLastError()));
-  File file(reinterpret_cast<intptr_t>(handle), writable);
+  // The share mode keeps others out while the file is held (env_windows.cpp).
+  intptr_t held = -1;
+  if (const int error = env.OpenFile(std::filesystem::path(systemPath), writable, locked, held))
+    return std::unexpected(OpenError(systemPath, static_cast<DWORD>(error)));
+  const HANDLE handle = AsHandle(held);
+  File file(env, held, writable);
 
   const Result<FileIdentity> opened = RegularFileIdentity(handle, systemPath);
   if (!opened) return std::unexpected(opened.error());
@@ -231,23 +177,17 @@ Result<File> File::OpenRegular(const std::filesystem::path& path, bool writable,
 
 Result<uint64_t> File::Size() const {
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(AsHandle(handle_), &size))
+  if (!::GetFileSizeEx(AsHandle(handle_.Get()), &size))
     return std::unexpected(IoError(Doing::Reading, ::GetLastError()));
   return static_cast<uint64_t>(size.QuadPart);
 }
 
 Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
-  if (const int fault = TakeFault(FaultOp::Read))
-    return std::unexpected(IoError(Doing::Reading, WindowsErrorOfFault(fault)));
   size_t done = 0;
   while (done < into.size()) {
-    OVERLAPPED at = AtOffset(offset + done);
-    DWORD got = 0;
-    if (!::ReadFile(AsHandle(handle_), into.data() + done, ChunkOf(into.size() - done), &got, &at)) {
-      const DWORD error = ::GetLastError();
-      if (error != ERROR_HANDLE_EOF) return std::unexpected(IoError(Doing::Reading, error));
-      got = 0;
-    }
+    size_t got = 0;
+    if (const int error = env_->ReadAt(handle_.Get(), offset + done, into.subspan(done), got))
+      return std::unexpected(IoError(Doing::Reading, static_cast<DWORD>(error)));
     if (got == 0)
       return std::unexpected(ShorterThanExpected());
     done += got;
@@ -262,14 +202,11 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
   const Result<uint64_t> size = Size();
   if (!size) return std::unexpected(size.error());
   if (offset + from.size() > *size) return std::unexpected(CutShort(*size, offset + from.size()));
-  if (const int fault = TakeFault(FaultOp::Write))
-    return std::unexpected(IoError(Doing::Writing, WindowsErrorOfFault(fault)));
   size_t done = 0;
   while (done < from.size()) {
-    OVERLAPPED at = AtOffset(offset + done);
-    DWORD put = 0;
-    if (!::WriteFile(AsHandle(handle_), from.data() + done, ChunkOf(from.size() - done), &put, &at))
-      return std::unexpected(IoError(Doing::Writing, ::GetLastError()));
+    size_t put = 0;
+    if (const int error = env_->WriteAt(handle_.Get(), offset + done, from.subspan(done), put))
+      return std::unexpected(IoError(Doing::Writing, static_cast<DWORD>(error)));
     if (put == 0) return std::unexpected(IoError(Doing::Writing, ERROR_DISK_FULL));
     done += put;
   }
@@ -277,16 +214,14 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
 }
 
 Result<void> File::Sync() {
-  if (const int fault = TakeFault(FaultOp::Sync))
-    return std::unexpected(IoError(Doing::Syncing, WindowsErrorOfFault(fault)));
-  if (!::FlushFileBuffers(AsHandle(handle_)))
-    return std::unexpected(IoError(Doing::Syncing, ::GetLastError()));
+  if (const int error = env_->Sync(handle_.Get()))
+    return std::unexpected(IoError(Doing::Syncing, static_cast<DWORD>(error)));
   return {};
 }
 
 Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
   BY_HANDLE_FILE_INFORMATION held{};
-  if (!::GetFileInformationByHandle(AsHandle(handle_), &held))
+  if (!::GetFileInformationByHandle(AsHandle(handle_.Get()), &held))
     return std::unexpected(IoError(Doing::Reading, ::GetLastError()));
   const Result<FileIdentity> named = LookBeforeOpening(SystemPath(path));
   if (!named) return std::unexpected(GoneDuringRun());
@@ -294,13 +229,6 @@ Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
     return std::unexpected(ReplacedDuringRun());
   if (held.nNumberOfLinks == 0) return std::unexpected(GoneDuringRun());
   return {};
-}
-
-void File::Close() {
-  if (!IsOpen()) return;
-  // Closing the handle ends the exclusive use.
-  ::CloseHandle(AsHandle(handle_));
-  handle_ = -1;
 }
 
 }  // namespace dbf

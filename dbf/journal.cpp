@@ -77,6 +77,7 @@ void RunJournal::Prepare(const std::filesystem::path& path, const Table& table, 
                          std::string ruleAfter, PlanFunction plan, std::optional<FirstBytePlan> firstByte) {
   prepared_ = true;
   path_ = path;
+  env_ = &table.Environment();
   const FieldInfo& info = table.Fields()[field];
   head_.tablePath = PathBytes(JournalKey(path));
   head_.recordCount = table.RecordCount();
@@ -143,7 +144,7 @@ Result<void> RunJournal::StartFile() {
   }
   partSeed_ = journal::AppendBlock(bytes, journal::kBlockPart, journal::EncodePartStart(part_), check);
 
-  auto file = JournalFile::Create(target);
+  auto file = JournalFile::Create(*env_, target);
   if (!file) return std::unexpected(file.error());
   file_ = std::move(*file);
   if (auto written = file_.WriteAt(0, std::span(bytes.data(), bytes.size())); !written) {
@@ -247,7 +248,7 @@ Result<void> RunJournal::BeforeFirstWrite() {
     }
     for (size_t i = 0; kept > kKeptJobs; ++i, --kept) dropped |= RemoveJournal(JobPath(folder_, jobs_[i])).has_value();
     if (dropped && !std::filesystem::exists(folder_ / kDroppedMarker, error)) {
-      auto marker = JournalFile::Create(folder_ / kDroppedMarker);
+      auto marker = JournalFile::Create(*env_, folder_ / kDroppedMarker);
       if (marker && marker->Publish()) marker->Close();
     }
   }

@@ -131,6 +131,7 @@ class RunJournal final : public WriteObserver {
   std::optional<FirstBytePlan> firstByte_;
   std::vector<StretchPlan> stretches_;
 
+  Env* env_ = &SystemEnv();  // the table's, from Prepare
   JournalFile file_;
   bool opened_ = false;
   bool passAgain_ = false;

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <span>
 
+#include "dbf/env.h"
 #include "dbf/error.h"
+#include "dbf/system_handle.h"
 
 namespace dbf {
 
@@ -46,73 +48,47 @@ class JournalReader {
  public:
   static Result<JournalReader> Open(const std::filesystem::path& path);
 
+  // Move-only, through its handle; destroying an open reader closes it.
   JournalReader() = default;
-  JournalReader(JournalReader&& other) noexcept : handle_(other.handle_), size_(other.size_) { other.handle_ = -1; }
-  JournalReader& operator=(JournalReader&& other) noexcept {
-    if (this != &other) {
-      Close();
-      handle_ = other.handle_;
-      size_ = other.size_;
-      other.handle_ = -1;
-    }
-    return *this;
-  }
-  JournalReader(const JournalReader&) = delete;
-  JournalReader& operator=(const JournalReader&) = delete;
-  ~JournalReader() { Close(); }
 
   uint64_t Size() const { return size_; }
   // Reads bytes.size() bytes at `offset`, fewer only at the end of the file.
   Result<size_t> ReadAt(uint64_t offset, std::span<char> bytes) const;
-  void Close();
+  void Close() { handle_.Close(); }
 
  private:
   JournalReader(intptr_t handle, uint64_t size) : handle_(handle), size_(size) {}
-  intptr_t handle_ = -1;
+  SystemHandle handle_;
   uint64_t size_ = 0;
 };
 
 // A journal being written, readable and writable by its owner only. It is
 // made under a name of its own beside `path` and takes the place of an older
 // journal there only at Publish, so that a run killed before that leaves the
-// older journal whole.
+// older journal whole. Its creation, writes and sync go through the Env it
+// is created with.
 class JournalFile {
  public:
-  static Result<JournalFile> Create(const std::filesystem::path& path);
+  static Result<JournalFile> Create(Env& env, const std::filesystem::path& path);
   // Renames the file to the path given to Create, replacing what is there,
   // and makes the new name durable.
   Result<void> Publish();
 
+  // Move-only, through its handle; destroying an open journal file closes it.
   JournalFile() = default;
-  JournalFile(JournalFile&& other) noexcept
-      : handle_(other.handle_), path_(std::move(other.path_)), staging_(std::move(other.staging_)) {
-    other.handle_ = -1;
-  }
-  JournalFile& operator=(JournalFile&& other) noexcept {
-    if (this != &other) {
-      Close();
-      handle_ = other.handle_;
-      path_ = std::move(other.path_);
-      staging_ = std::move(other.staging_);
-      other.handle_ = -1;
-    }
-    return *this;
-  }
-  JournalFile(const JournalFile&) = delete;
-  JournalFile& operator=(const JournalFile&) = delete;
-  ~JournalFile() { Close(); }
 
-  bool IsOpen() const { return handle_ >= 0; }
+  bool IsOpen() const { return handle_.IsOpen(); }
   Result<void> WriteAt(uint64_t offset, std::span<const char> bytes);
   // Cuts the file to `size` bytes.
   Result<void> Truncate(uint64_t size);
   Result<void> Sync();
-  void Close();
+  void Close() { handle_.Close(); }
 
  private:
-  JournalFile(intptr_t handle, std::filesystem::path path, std::filesystem::path staging)
-      : handle_(handle), path_(std::move(path)), staging_(std::move(staging)) {}
-  intptr_t handle_ = -1;
+  JournalFile(Env& env, intptr_t handle, std::filesystem::path path, std::filesystem::path staging)
+      : env_(&env), handle_(handle), path_(std::move(path)), staging_(std::move(staging)) {}
+  Env* env_ = &SystemEnv();  // a closed file fails its calls as the system does
+  SystemHandle handle_;
   std::filesystem::path path_;     // where the journal belongs
   std::filesystem::path staging_;  // where it is made
 

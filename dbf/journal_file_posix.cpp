@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "dbf/fault_point.h"
 #include "dbf/journal_file.h"
 
 namespace dbf {
@@ -160,7 +159,7 @@ Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
 Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) const {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t got = ::pread(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done,
+    const ssize_t got = ::pread(static_cast<int>(handle_.Get()), bytes.data() + done, bytes.size() - done,
                                 static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -172,20 +171,15 @@ Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) con
   return done;
 }
 
-void JournalReader::Close() {
-  if (handle_ < 0) return;
-  ::close(static_cast<int>(handle_));
-  handle_ = -1;
-}
 
-Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
-    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", fault));
+Result<JournalFile> JournalFile::Create(Env& env, const std::filesystem::path& path) {
   std::filesystem::path staging = path;
   staging += ".nouveau";
-  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
-  if (fd < 0) return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", errno));
-  JournalFile file(fd, path, std::move(staging));
+  intptr_t handle = -1;
+  if (const int error = env.CreateJournal(staging, handle))
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", error));
+  const int fd = static_cast<int>(handle);
+  JournalFile file(env, handle, path, std::move(staging));
   // A file left by an earlier attempt keeps its mode through O_TRUNC.
   if (::fchmod(fd, 0600) != 0)
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être protégé : ", errno));
@@ -193,47 +187,37 @@ Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
 }
 
 Result<void> JournalFile::Publish() {
-  if (::rename(staging_.c_str(), path_.c_str()) != 0)
-    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", errno));
+  if (const int error = env_->RenameJournal(staging_, path_))
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", error));
   // The journal is not there after a power loss until its folder is synced.
   return SyncFolder(path_.parent_path());
 }
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
-    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", fault));
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(offset + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", errno));
+    size_t put = 0;
+    if (const int error = env_->WriteJournalAt(handle_.Get(), offset + done, bytes.subspan(done), put)) {
+      if (error == EINTR) continue;
+      return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", error));
     }
     if (put == 0) return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ENOSPC));
-    done += static_cast<size_t>(put);
+    done += put;
   }
   return {};
 }
 
 Result<void> JournalFile::Truncate(uint64_t size) {
-  if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0)
-    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", errno));
+  if (const int error = env_->TruncateJournal(handle_.Get(), size))
+    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", error));
   return {};
 }
 
 Result<void> JournalFile::Sync() {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
-    return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", fault));
-  if (::fsync(static_cast<int>(handle_)) != 0)
-    return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", errno));
+  if (const int error = env_->SyncJournal(handle_.Get()))
+    return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", error));
   return {};
 }
 
-void JournalFile::Close() {
-  if (handle_ < 0) return;
-  ::close(static_cast<int>(handle_));
-  handle_ = -1;
-}
 
 }  // namespace dbf

@@ -9,7 +9,6 @@
 #include <string>
 #include <system_error>
 
-#include "dbf/fault_point.h"
 #include "dbf/journal_file.h"
 
 namespace dbf {
@@ -27,17 +26,6 @@ std::string Reason(DWORD error) {
     case ERROR_IO_DEVICE:
     case ERROR_GEN_FAILURE: return "erreur d'entrée-sortie sur le support";
     default: return "erreur système n° " + std::to_string(error);
-  }
-}
-
-// A planned fault is an errno value; it reads as the Windows error that the
-// same trouble gives.
-DWORD WindowsErrorOfFault(int error) {
-  switch (error) {
-    case ENOSPC: return ERROR_DISK_FULL;
-    case EACCES: return ERROR_ACCESS_DENIED;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    default: return ERROR_IO_DEVICE;
   }
 }
 
@@ -91,38 +79,29 @@ Result<std::filesystem::path> JournalFolder() {
   return folder;
 }
 
-Result<JournalFile> JournalFile::Create(const std::filesystem::path& path) {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
-    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", WindowsErrorOfFault(fault)));
+Result<JournalFile> JournalFile::Create(Env& env, const std::filesystem::path& path) {
   std::filesystem::path staging = path;
   staging += ".nouveau";
-  // FILE_SHARE_DELETE lets Publish rename the file while it is open.
-  const HANDLE handle = ::CreateFileW(staging.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", ::GetLastError()));
-  return JournalFile(reinterpret_cast<intptr_t>(handle), path, std::move(staging));
+  // Shared for deletion, so that Publish renames it while open (env_windows.cpp).
+  intptr_t handle = -1;
+  if (const int error = env.CreateJournal(staging, handle))
+    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être créé : ", static_cast<DWORD>(error)));
+  return JournalFile(env, handle, path, std::move(staging));
 }
 
 Result<void> JournalFile::Publish() {
-  if (!::MoveFileExW(staging_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", ::GetLastError()));
+  if (const int error = env_->RenameJournal(staging_, path_))
+    return std::unexpected(
+        JournalError("Le journal d'annulation ne peut pas être mis en place : ", static_cast<DWORD>(error)));
   return {};
 }
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
-    return std::unexpected(
-        JournalError("L'écriture du journal d'annulation a échoué : ", WindowsErrorOfFault(fault)));
   size_t done = 0;
   while (done < bytes.size()) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    DWORD put = 0;
-    if (!::WriteFile(AsHandle(handle_), bytes.data() + done, chunk, &put, &at))
-      return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ::GetLastError()));
+    size_t put = 0;
+    if (const int error = env_->WriteJournalAt(handle_.Get(), offset + done, bytes.subspan(done), put))
+      return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", static_cast<DWORD>(error)));
     if (put == 0) return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ERROR_DISK_FULL));
     done += put;
   }
@@ -130,28 +109,18 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
 }
 
 Result<void> JournalFile::Truncate(uint64_t size) {
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-  if (!::SetFileInformationByHandle(AsHandle(handle_), FileEndOfFileInfo, &end, sizeof end))
-    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ::GetLastError()));
+  if (const int error = env_->TruncateJournal(handle_.Get(), size))
+    return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", static_cast<DWORD>(error)));
   return {};
 }
 
 Result<void> JournalFile::Sync() {
-  if (const int fault = TakeFault(FaultOp::JournalWrite))
+  if (const int error = env_->SyncJournal(handle_.Get()))
     return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ",
-                                        WindowsErrorOfFault(fault)));
-  if (!::FlushFileBuffers(AsHandle(handle_)))
-    return std::unexpected(
-        JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", ::GetLastError()));
+                                        static_cast<DWORD>(error)));
   return {};
 }
 
-void JournalFile::Close() {
-  if (handle_ < 0) return;
-  ::CloseHandle(AsHandle(handle_));
-  handle_ = -1;
-}
 
 Result<void> MakePrivateFolder(const std::filesystem::path& folder) {
   std::error_code error;
@@ -201,7 +170,7 @@ Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) con
     at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
     DWORD got = 0;
-    if (!::ReadFile(AsHandle(handle_), bytes.data() + done, chunk, &got, &at)) {
+    if (!::ReadFile(AsHandle(handle_.Get()), bytes.data() + done, chunk, &got, &at)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) break;
       return std::unexpected(JournalError("Le journal ne peut pas être lu : ", ::GetLastError()));
     }
@@ -211,10 +180,5 @@ Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) con
   return done;
 }
 
-void JournalReader::Close() {
-  if (handle_ < 0) return;
-  ::CloseHandle(AsHandle(handle_));
-  handle_ = -1;
-}
 
 }  // namespace dbf

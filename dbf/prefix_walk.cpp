@@ -105,6 +105,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   // still keeps a writer out while it counts.
   context.SetReadOnly(request.simulate);
   if (request.blockBytes) context.SetBlockBytes(*request.blockBytes);
+  if (request.env) context.SetEnvironment(*request.env);
   auto opened = context.Open(request.table);
   if (!opened) {
     report.error = opened.error();

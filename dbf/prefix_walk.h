@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/env.h"
 #include "dbf/error.h"
 #include "dbf/prefix_rewrite.h"
 
@@ -54,6 +55,9 @@ struct PrefixWalkRequest {
   // unset, the engine's default. Tests set a small one to cross block edges
   // with a few records.
   std::optional<size_t> blockBytes{};
+  // The system calls of the run's table and journal (Context::SetEnvironment);
+  // unset, the system itself. Tests pass one that fails or counts.
+  Env* env = nullptr;
   // The field by its place in the header (0 for the first), as a list of the
   // table's fields holds it; `field` must then be that field's name (its
   // bytes or shown name), so that a table changed since it was listed is

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "dbf/ascii_case.h"
-#include "dbf/fault_point.h"
 #include "dbf/field_names.h"
 #include "dbf/file.h"
 #include "dbf/layout.h"
@@ -106,6 +105,7 @@ Error BadFlag(int64_t recordNumber, char flag) {
 
 struct Table::State {
   std::filesystem::path path;
+  Env* env = nullptr;
   File file;
   Layout layout;
   uint64_t recordLength = 0;
@@ -345,7 +345,6 @@ struct Table::State {
     if (record >= layout.recordCount || Loaded(record)) return {};
     auto moved = Flush();
     if (moved) moved = Load(record);
-    if (moved) RunBetweenBlocksHook();
     if (!moved) broken = moved.error();
     return moved;
   }
@@ -379,7 +378,7 @@ Result<Table> Context::Open(const std::filesystem::path& path) const {
   if (autoOpen_)
     return Fail(ErrorKind::Unsupported,
                 "Les fichiers d'index ne sont pas gérés : la table doit être ouverte sans ses index.");
-  auto file = readOnly_ ? File::OpenForReading(path, exclusive_) : File::Open(path, exclusive_);
+  auto file = readOnly_ ? File::OpenForReading(*env_, path, exclusive_) : File::Open(*env_, path, exclusive_);
   if (!file) return std::unexpected(file.error());
   auto size = file->Size();
   if (!size) return std::unexpected(size.error());
@@ -417,6 +416,7 @@ Result<Table> Context::Open(const std::filesystem::path& path) const {
   if (header.size() >= kDateOffset + kDateSize)
     std::copy_n(header.begin() + kDateOffset, kDateSize, state->openedDate.begin());
   state->blockBytes = blockBytes_;
+  state->env = env_;
   state->blockCapacity = std::clamp<int64_t>(static_cast<int64_t>(blockBytes_ / state->recordLength), 1,
                                              std::max<int64_t>(1, state->layout.recordCount));
   state->block.resize(static_cast<size_t>(state->blockCapacity) * state->recordLength);
@@ -452,6 +452,7 @@ Table::~Table() {
 
 const std::filesystem::path& Table::Path() const { return state_->path; }
 const std::vector<FieldInfo>& Table::Fields() const { return state_->layout.fields; }
+Env& Table::Environment() const { return *state_->env; }
 
 std::optional<size_t> Table::FindField(std::string_view name) const {
   const auto chosen = ChooseField(state_->layout.fields, name);

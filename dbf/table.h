@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/env.h"
 #include "dbf/error.h"
 #include "dbf/field_info.h"
 
@@ -75,11 +76,16 @@ class Context {
   // small block to reach block edges with a few records; a caller may tune
   // it to its disks.
   void SetBlockBytes(size_t blockBytes) { blockBytes_ = blockBytes; }
+  // The system calls that every table opened through this context makes,
+  // and the journal of a run on such a table (SystemEnv unless set; it
+  // must outlive the tables). A test passes one that fails or counts.
+  void SetEnvironment(Env& env) { env_ = &env; }
 
   bool AutoOpen() const { return autoOpen_; }
   bool Exclusive() const { return exclusive_; }
   bool ReadOnly() const { return readOnly_; }
   size_t BlockBytes() const { return blockBytes_; }
+  Env& Environment() const { return *env_; }
 
   // Opens the table at `path` for reading and writing (for reading only
   // with ReadOnly). Fails, without writing a byte, when the file is missing,
@@ -92,6 +98,7 @@ class Context {
   bool exclusive_ = false;
   bool readOnly_ = false;
   size_t blockBytes_ = kDefaultBlockBytes;
+  Env* env_ = &SystemEnv();
 };
 
 // The context this program opens every table with: without index files,
@@ -112,6 +119,8 @@ class Table {
 
   const std::filesystem::path& Path() const;
   const std::vector<FieldInfo>& Fields() const;
+  // The system calls the table makes: its context's (Context::Environment).
+  Env& Environment() const;
 
   // The index into Fields() of the field that `name` chooses (ChooseField in
   // field_choice.h: the header's bytes or the shown name, exactly and then

@@ -235,10 +235,11 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
 
 }  // namespace
 
-UndoReport UndoLastRun(const std::filesystem::path& path, std::optional<size_t> blockBytes) {
+UndoReport UndoLastRun(const std::filesystem::path& path, std::optional<size_t> blockBytes, Env& env) {
   UndoReport report;
   Context context = ProgramContext();
   if (blockBytes) context.SetBlockBytes(*blockBytes);
+  context.SetEnvironment(env);
   auto opened = context.Open(path);
   if (!opened) {
     report.error = opened.error();

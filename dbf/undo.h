@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "dbf/env.h"
 #include "dbf/error.h"
 
 namespace dbf {
@@ -60,7 +61,10 @@ struct UndoReport {
 // way leaves a table that undoing again finishes.
 // `blockBytes`, when set, is the block of records held in memory
 // (Context::SetBlockBytes); tests set a small one to cross block edges.
-UndoReport UndoLastRun(const std::filesystem::path& table, std::optional<size_t> blockBytes = std::nullopt);
+// The table's system calls go through `env` (the system itself unless a
+// test passes one that fails).
+UndoReport UndoLastRun(const std::filesystem::path& table, std::optional<size_t> blockBytes = std::nullopt,
+                       Env& env = SystemEnv());
 
 // Every check UndoLastRun makes before its first write, made now without
 // writing (the table opened for reading, under a shared lock): a caller

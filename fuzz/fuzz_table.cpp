@@ -20,10 +20,10 @@
 
 #include "cli/list_fields.h"
 #include "cli/table_report.h"
-#include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/field_choice.h"
 #include "dbf/table.h"
+#include "tools/test_env.h"
 
 namespace {
 
@@ -190,13 +190,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(path, original);
   const uint8_t plan = size > 1 ? data[size - 2] : 0;
   const int64_t stopAfter = plan & 0x0F;
-  dbf::InjectFault(static_cast<dbf::FaultOp>((plan >> 4) & 0x03), 1 + ((plan >> 6) & 0x03), (plan & 1) ? 28 : 5);
+  test_env::TestEnv env;
+  env.FailCall(static_cast<test_env::Op>((plan >> 4) & 0x03), 1 + ((plan >> 6) & 0x03), (plan & 1) ? 28 : 5);
+  request.env = &env;
   hooks.afterRecord = [stopAfter](int64_t visited) { return visited < stopAfter; };
   // The digits fixed in the request this time, as korvane-cli gives them.
   hooks.digits = nullptr;
   request.digits = dbf::PrefixDigits{"0", "7"};
   const dbf::PrefixWalkReport stopped = dbf::RunPrefixWalk(request, hooks);
-  dbf::ClearFaults();
   const cli::TableOutcome said = cli::DescribeWalk(path, stopped, false);
   Check(said.done == (stopped.end == dbf::WalkEnd::Completed), "korvane-cli's verdict is not the walk's");
   Check(said.done || said.out.empty(), "an unfinished walk has a result line");

@@ -24,7 +24,6 @@
 #include "app/principal.h"
 #include "app/result_line.h"
 #include "app/run_messages.h"
-#include "dbf/fault_injection.h"
 #include "expected_run.h"
 #include "feedback/tneatometer.h"
 #include "other_process.h"
@@ -37,6 +36,7 @@
 #include "tests/support/recording_reporter.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/dbf_writer.h"
+#include "tools/test_env.h"
 
 namespace fs = std::filesystem;
 using test_support::FileSnapshot;
@@ -93,10 +93,10 @@ struct Moment {
 class RunTest : public ::testing::Test {
  protected:
   RunTest() {
+    window.SetRunEnvironment(&env);
     window.DirectoryListBox1->SetDirectory(dir.Path());
     window.show();
   }
-  ~RunTest() override { dbf::ClearFaults(); }
 
   // The window's runs go in blocks of kBlockRecords records of the
   // directory table, so that a table of a few records crosses block edges.
@@ -163,6 +163,7 @@ class RunTest : public ::testing::Test {
   ScratchDir dir;
   RecordingReporter reporter;
   ScopedReporter scoped{reporter};
+  test_env::TestEnv env;  // the window's runs go through it; it outlives the window
   TPrincipal window{96};
 };
 
@@ -636,7 +637,7 @@ TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
   const int n = kBlockRecords + 3;
   const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
   Choose("annuaire.dbf", "TEL");
-  dbf::InjectFault(dbf::FaultOp::Write, 1, ENOSPC);
+  env.FailCall(test_env::Op::Write, 1, ENOSPC);
   const std::vector<Moment> moments = Run();
   ExpectWindowGivenBack();
   ASSERT_EQ(reporter.messages.size(), 1);
@@ -791,7 +792,7 @@ TEST_F(PanelLineTest, ARunStoppedMidwaySaysWhereItStopped) {
   const int n = kBlockRecords + 3;
   WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
   Choose("annuaire.dbf", "TEL");
-  dbf::InjectFault(dbf::FaultOp::Write, 1, ENOSPC);
+  env.FailCall(test_env::Op::Write, 1, ENOSPC);
   Run();
   EXPECT_EQ(reporter.messages.size(), 1);
   EXPECT_TRUE(window.RunResult().startsWith(QStringLiteral("annuaire.dbf : transformation inachevée, arrêtée après ")))

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "cli/exit_status.h"
-#include "dbf/fault_injection.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/dbf_writer.h"
+#include "tools/test_env.h"
 
 namespace {
 
@@ -19,8 +19,6 @@ using ::testing::HasSubstr;
 
 class RunTablesUnderFaults : public ::testing::Test {
  protected:
-  void TearDown() override { dbf::ClearFaults(); }
-
   cli::TableArgument Table(const std::string& name) {
     dbf_writer::TableDesign design;
     design.fields = {{"TEL", 'C', 10, 0}};
@@ -38,8 +36,8 @@ class RunTablesUnderFaults : public ::testing::Test {
 TEST_F(RunTablesUnderFaults, AFailedWriteOrSyncIsReportedAsUnfinished) {
   const struct {
     const char* name;
-    dbf::FaultOp op;
-  } cases[] = {{"write", dbf::FaultOp::Write}, {"sync", dbf::FaultOp::Sync}};
+    test_env::Op op;
+  } cases[] = {{"write", test_env::Op::Write}, {"sync", test_env::Op::Sync}};
   for (const auto& c : cases) {
     cli::Options options;
     options.command = cli::Command::Run;
@@ -48,7 +46,9 @@ TEST_F(RunTablesUnderFaults, AFailedWriteOrSyncIsReportedAsUnfinished) {
     options.after = "7";
     options.tables = {Table(std::string("A-") + c.name + ".DBF"),
                       Table(std::string("B-") + c.name + ".DBF")};
-    dbf::InjectFault(c.op, 1, EIO);
+    test_env::TestEnv env;
+    env.FailCall(c.op, 1, EIO);
+    options.env = &env;
 
     std::ostringstream out, err;
     const int status = cli::RunTables(options, out, err, false);

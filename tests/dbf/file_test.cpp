@@ -12,10 +12,10 @@
 
 #include <cerrno>
 
-#include "dbf/fault_injection.h"
 #include "dbf/table.h"
 #include "tests/dbf/fixtures.h"
 #include "tests/support/scratch_dir.h"
+#include "tools/test_env.h"
 
 namespace {
 
@@ -26,7 +26,6 @@ using test_support::ScratchDir;
 
 class FileTest : public ::testing::Test {
  protected:
-  void TearDown() override { dbf::ClearFaults(); }
   std::filesystem::path GoodTable(const char* name = "t.dbf") {
     return dbf_test::WriteTable(dir / name, dbf_test::DirectoryDesign(), {dbf_test::Person("A", "0145")});
   }
@@ -85,8 +84,11 @@ TEST_F(FileTest, SystemRefusalsBecomeFrenchMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    dbf::InjectFault(dbf::FaultOp::Open, 1, c.error);
-    auto table = ProgramContext().Open(path);
+    test_env::TestEnv env;
+    env.FailCall(test_env::Op::Open, 1, c.error);
+    dbf::Context context = ProgramContext();
+    context.SetEnvironment(env);
+    auto table = context.Open(path);
     ASSERT_FALSE(table);
     EXPECT_EQ(table.error().kind, c.kind);
     EXPECT_EQ(table.error().message, c.message);

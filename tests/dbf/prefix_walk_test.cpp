@@ -4,11 +4,11 @@
 
 #include <cerrno>
 
-#include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
 #include "tests/dbf/fixtures.h"
 #include "tests/support/scratch_dir.h"
+#include "tools/test_env.h"
 
 namespace {
 
@@ -51,8 +51,6 @@ std::string WithoutDate(std::string bytes, const std::string& reference) {
 
 class PrefixWalkTest : public ::testing::Test {
  protected:
-  void TearDown() override { dbf::ClearFaults(); }
-
   // A one-field table (TEL, width `width`) holding `values`.
   std::filesystem::path Table(const std::vector<std::string>& values, uint32_t width = 10,
                               std::vector<bool> deleted = {}) {
@@ -317,7 +315,7 @@ TEST_F(PrefixWalkTest, ABadDeletionFlagAnywhereAheadRefusesTheRunBeforeItsFirstW
 TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {
   struct Case {
     const char* name;
-    dbf::FaultOp op;
+    test_env::Op op;
     int nth;
     int error;
     const char* message;
@@ -325,17 +323,17 @@ TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {
   } cases[] = {
       // Reads: the header in two, the first block, the flag check over the
       // rest before the first write, then the second block.
-      {"reading the first block", dbf::FaultOp::Read, 3, EIO,
+      {"reading the first block", test_env::Op::Read, 3, EIO,
        "La lecture du fichier a échoué : erreur d'entrée-sortie sur le support.", 0},
-      {"reading the second block", dbf::FaultOp::Read,
+      {"reading the second block", test_env::Op::Read,
        3 + static_cast<int>((kManyRecords - kBlockRecords + kFlagReadRecords - 1) / kFlagReadRecords) + 1, EIO,
        "La lecture du fichier a échoué : erreur d'entrée-sortie sur le support.", kBlockRecords - 1},
       // A failed write or sync may leave changes in the cache only: said.
-      {"writing the first block", dbf::FaultOp::Write, 1, ENOSPC,
+      {"writing the first block", test_env::Op::Write, 1, ENOSPC,
        "L'écriture dans le fichier a échoué : le disque est plein. Des enregistrements modifiés avant "
        "l'échec ne sont peut-être pas sur le disque ; relancer la transformation refera ceux qui manquent.",
        kBlockRecords - 1},
-      {"syncing at close", dbf::FaultOp::Sync, 1, EIO,
+      {"syncing at close", test_env::Op::Sync, 1, EIO,
        "L'enregistrement sur disque a échoué : erreur d'entrée-sortie sur le support. Des enregistrements "
        "modifiés avant l'échec ne sont peut-être pas sur le disque ; relancer la transformation refera ceux "
        "qui manquent.",
@@ -344,9 +342,11 @@ TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto path = Table(std::vector<std::string>(static_cast<size_t>(kManyRecords), "0145"));
-    dbf::InjectFault(c.op, c.nth, c.error);
-    const auto report = RunPrefixWalk(InSmallBlocks(path), Digits("0", "7"));
-    dbf::ClearFaults();
+    test_env::TestEnv env;
+    env.FailCall(c.op, c.nth, c.error);
+    dbf::PrefixWalkRequest request = InSmallBlocks(path);
+    request.env = &env;
+    const auto report = RunPrefixWalk(request, Digits("0", "7"));
     EXPECT_EQ(report.end, WalkEnd::Failed);
     ASSERT_TRUE(report.error);
     EXPECT_EQ(report.error->kind, dbf::ErrorKind::Io);

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #endif
 
-#include "dbf/fault_injection.h"
 #include "dbf/layout.h"
 #include "dbf/table.h"
 #include "tests/dbf/fixtures.h"
@@ -46,7 +45,6 @@ size_t TelByte(const dbf_writer::TableDesign& design, int64_t record) {
 
 class TableTest : public ::testing::Test {
  protected:
-  void TearDown() override { dbf::ClearFaults(); }
   ScratchDir dir;
 };
 

@@ -9,7 +9,6 @@
 #include <tuple>
 #include <vector>
 
-#include "dbf/fault_injection.h"
 #include "dbf/journal.h"
 #include "dbf/journal_store.h"
 #include "dbf/prefix_walk.h"
@@ -17,6 +16,7 @@
 #include "tests/dbf/fixtures.h"
 #include "tests/dbf/state_folder.h"
 #include "tests/support/scratch_dir.h"
+#include "tools/test_env.h"
 
 namespace {
 
@@ -44,8 +44,10 @@ dbf::PrefixWalkRequest InSmallBlocks(dbf::PrefixWalkRequest request,
 }
 
 dbf::PrefixWalkReport Walk(const fs::path& table, std::string before = "0", std::string after = "7",
-                          bool simulate = false) {
-  return RunPrefixWalk(InSmallBlocks({table, "TEL", simulate, {std::move(before), std::move(after)}}), {});
+                          bool simulate = false, dbf::Env* env = nullptr) {
+  dbf::PrefixWalkRequest request = InSmallBlocks({table, "TEL", simulate, {std::move(before), std::move(after)}});
+  request.env = env;
+  return RunPrefixWalk(request, {});
 }
 
 std::string Why(const std::optional<dbf::Error>& error) { return error ? error->message : ""; }
@@ -63,7 +65,6 @@ constexpr int kPeople = 2 * kBlockRecords + 4;
 
 class UndoTest : public ::testing::Test {
  protected:
-  void TearDown() override { dbf::ClearFaults(); }
 
   // The directory table of `count` people (see ManyPeople).
   fs::path People(const fs::path& path, int count = kPeople) {
@@ -475,9 +476,9 @@ TEST_F(UndoTest, AnUndoStoppedPartWayIsFinishedByUndoingAgain) {
   const fs::path path = People(dir / "T.DBF");
   const std::string original = ReadBytes(path);
   ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
-  dbf::InjectFault(dbf::FaultOp::Write, 2, EIO);
-  const auto failed = UndoLastRun(path);
-  dbf::ClearFaults();
+  test_env::TestEnv env;
+  env.FailCall(test_env::Op::Write, 2, EIO);
+  const auto failed = UndoLastRun(path, std::nullopt, env);
   ASSERT_EQ(failed.end, UndoEnd::Failed) << Why(failed.error);
   ASSERT_FALSE(SameBytes(original, ReadBytes(path)));
   const auto again = UndoLastRun(path);
@@ -503,20 +504,20 @@ TEST_F(UndoTest, AnUndoStoppedPartWayIsFinishedByUndoingAgain) {
 TEST_F(UndoTest, ARunStoppedByAnIoErrorIsUndoneExactly) {
   struct Case {
     const char* name;
-    dbf::FaultOp op;
+    test_env::Op op;
     int nth;
   } cases[] = {
-      {"the second block's write", dbf::FaultOp::Write, 2},
-      {"the first block's write", dbf::FaultOp::Write, 1},
-      {"the sync at close", dbf::FaultOp::Sync, 1},
+      {"the second block's write", test_env::Op::Write, 2},
+      {"the first block's write", test_env::Op::Write, 1},
+      {"the sync at close", test_env::Op::Sync, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = People(dir / "T.DBF");
     const std::string original = ReadBytes(path);
-    dbf::InjectFault(c.op, c.nth, EIO);
-    const auto run = Walk(path);
-    dbf::ClearFaults();
+    test_env::TestEnv env;
+    env.FailCall(c.op, c.nth, EIO);
+    const auto run = Walk(path, "0", "7", false, &env);
     ASSERT_EQ(run.end, WalkEnd::Failed);
     const auto undo = UndoLastRun(path);
     ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
@@ -529,8 +530,9 @@ TEST_F(UndoTest, ARunWhoseJournalCannotBeMadeIsRefusedUntouched) {
   const fs::path path = People(dir / "T.DBF");
   ASSERT_EQ(Walk(path, "4", "5").end, WalkEnd::Completed);
   const std::string before = ReadBytes(path);
-  dbf::InjectFault(dbf::FaultOp::JournalWrite, 1, ENOSPC);
-  const auto run = Walk(path);
+  test_env::TestEnv env;
+  env.FailCall(test_env::Op::JournalWrite, 1, ENOSPC);
+  const auto run = Walk(path, "0", "7", false, &env);
   EXPECT_EQ(run.end, WalkEnd::Refused);
   EXPECT_EQ(Why(run.error),
             "Le journal d'annulation ne peut pas être créé : le disque est plein. Sans lui, la transformation ne "
@@ -547,10 +549,12 @@ TEST_F(UndoTest, ARunWhoseEndCannotBeJournaledIsStillUndone) {
   const std::string original = ReadBytes(path);
   // Creation, the start's write, the plan's write and sync, then the end's
   // write and sync: the last fails.
-  dbf::InjectFault(dbf::FaultOp::JournalWrite, 6, EIO);
-  const auto run = Walk(path);
-  dbf::ClearFaults();
+  test_env::TestEnv env;
+  env.FailCall(test_env::Op::JournalWrite, 6, EIO);
+  const auto run = Walk(path, "0", "7", false, &env);
   ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
+  EXPECT_EQ(env.Failures(test_env::Op::JournalWrite), 1) << "the run never reached the failure planned";
+  EXPECT_EQ(env.Calls(test_env::Op::JournalWrite), 6) << "the failure planned was not the journal's last call";
   EXPECT_FALSE(run.journalError);
   const auto undo = UndoLastRun(path);
   ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);

@@ -11,11 +11,11 @@
 #include <iostream>
 #include <optional>
 
-#include "dbf/fault_injection.h"
 #include "dbf/table.h"
 #include "tests/trust/in_process_runs.h"
 #include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
+#include "tools/test_env.h"
 
 namespace trust {
 namespace {
@@ -23,15 +23,15 @@ namespace fs = std::filesystem;
 
 struct FaultCase {
   const char* name;
-  dbf::FaultOp op;
+  test_env::Op op;
   int error;
 };
 
 const FaultCase kFaults[] = {
-    {"open_EIO", dbf::FaultOp::Open, EIO},     {"read_EIO", dbf::FaultOp::Read, EIO},
-    {"read_ENOSPC", dbf::FaultOp::Read, ENOSPC}, {"write_EIO", dbf::FaultOp::Write, EIO},
-    {"write_ENOSPC", dbf::FaultOp::Write, ENOSPC}, {"sync_EIO", dbf::FaultOp::Sync, EIO},
-    {"sync_ENOSPC", dbf::FaultOp::Sync, ENOSPC},
+    {"open_EIO", test_env::Op::Open, EIO},     {"read_EIO", test_env::Op::Read, EIO},
+    {"read_ENOSPC", test_env::Op::Read, ENOSPC}, {"write_EIO", test_env::Op::Write, EIO},
+    {"write_ENOSPC", test_env::Op::Write, ENOSPC}, {"sync_EIO", test_env::Op::Sync, EIO},
+    {"sync_ENOSPC", test_env::Op::Sync, ENOSPC},
 };
 
 struct TableCase {
@@ -53,10 +53,7 @@ std::vector<TableCase> Tables() {
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
 
-class Faults : public ::testing::TestWithParam<std::tuple<FaultCase, TableCase>> {
- protected:
-  void TearDown() override { dbf::ClearFaults(); }
-};
+class Faults : public ::testing::TestWithParam<std::tuple<FaultCase, TableCase>> {};
 
 TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
   const auto& [fault, tableCase] = GetParam();
@@ -70,10 +67,11 @@ TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
     for (const bool throughCli : {false, true}) {
       SCOPED_TRACE(std::string(throughCli ? "korvane-cli" : "engine") + ", fault at call " + std::to_string(k));
       WriteBytes(path, table.bytes);
-      dbf::InjectFault(fault.op, k, fault.error);
+      test_env::TestEnv env;
+      env.FailCall(fault.op, k, fault.error);
       dbf::WalkEnd end = dbf::WalkEnd::Completed;
       if (throughCli) {
-        const CliOutcome cli = InProcessCliRun(path, tableCase.blockBytes);
+        const CliOutcome cli = InProcessCliRun(path, tableCase.blockBytes, &env);
         if (cli.status == 0) {
           EXPECT_NE(cli.out, "");
           end = dbf::WalkEnd::Completed;
@@ -88,7 +86,7 @@ TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
           end = dbf::WalkEnd::Failed;
         }
       } else {
-        const dbf::PrefixWalkReport report = EngineRun(path, tableCase.blockBytes);
+        const dbf::PrefixWalkReport report = EngineRun(path, tableCase.blockBytes, &env);
         end = report.end;
         EXPECT_NE(report.end, dbf::WalkEnd::Interrupted);
         if (report.end != dbf::WalkEnd::Completed) {
@@ -108,13 +106,12 @@ TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
         // Only once k is past the run's last such call: the fault is still
         // planned, and its next call takes it. A fault taken by a run that
         // still reported success would leave nothing to take.
-        EXPECT_TRUE(dbf::NextCallFails(fault.op, fault.error)) << "the fault was swallowed: the run reported success";
+        EXPECT_TRUE(env.NextCallFails(fault.op, fault.error)) << "the fault was swallowed: the run reported success";
         EXPECT_EQ(after, ExpectedAfterRun(table, table.bytes, after));
         completed = true;
       } else {
         ++injected;
       }
-      dbf::ClearFaults();
     }
   }
   EXPECT_TRUE(completed);

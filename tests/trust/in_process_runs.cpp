@@ -8,15 +8,17 @@
 
 namespace trust {
 
-dbf::PrefixWalkReport EngineRun(const std::filesystem::path& path, std::optional<size_t> blockBytes) {
+dbf::PrefixWalkReport EngineRun(const std::filesystem::path& path, std::optional<size_t> blockBytes, dbf::Env* env) {
   dbf::PrefixWalkRequest request{path, "TEL", false, {std::string(1, kOldDigit), std::string(1, kNewDigit)}};
   request.blockBytes = blockBytes;
+  request.env = env;
   return dbf::RunPrefixWalk(request, {});
 }
 
-CliOutcome InProcessCliRun(const std::filesystem::path& path, std::optional<size_t> blockBytes) {
+CliOutcome InProcessCliRun(const std::filesystem::path& path, std::optional<size_t> blockBytes, dbf::Env* env) {
   cli::Options options;
   options.blockBytes = blockBytes;
+  options.env = env;
   options.command = cli::Command::Run;
   options.fieldShown = options.fieldName = "TEL";
   options.before = std::string(1, kOldDigit);

@@ -12,13 +12,15 @@
 // digit 7, in blocks of `blockBytes` (the engine's default unless set).
 namespace trust {
 
-dbf::PrefixWalkReport EngineRun(const std::filesystem::path& path, std::optional<size_t> blockBytes = {});
+dbf::PrefixWalkReport EngineRun(const std::filesystem::path& path, std::optional<size_t> blockBytes = {},
+                                dbf::Env* env = nullptr);
 
 // What korvane-cli's loop over its tables said.
 struct CliOutcome {
   int status;
   std::string out, err;
 };
-CliOutcome InProcessCliRun(const std::filesystem::path& path, std::optional<size_t> blockBytes = {});
+CliOutcome InProcessCliRun(const std::filesystem::path& path, std::optional<size_t> blockBytes = {},
+                           dbf::Env* env = nullptr);
 
 }  // namespace trust

@@ -19,11 +19,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/stop_request.h"
 #include "tests/trust/in_process_runs.h"
 #include "tests/trust/trust_cases.h"
+#include "tools/test_env.h"
 #include "tools/trust_corpus.h"
 
 namespace trust {
@@ -42,22 +42,22 @@ size_t SmallBlockBytes() {
 }
 
 // A run of korvane-cli's loop on the directory table at `path`, in small blocks.
-CliOutcome CliRun(const fs::path& path) { return InProcessCliRun(path, SmallBlockBytes()); }
+CliOutcome CliRun(const fs::path& path, dbf::Env* env = nullptr) {
+  return InProcessCliRun(path, SmallBlockBytes(), env);
+}
 
 // The engine's run on the directory table at `path`, in small blocks.
-dbf::PrefixWalkReport SmallBlockRun(const fs::path& path) { return EngineRun(path, SmallBlockBytes()); }
+dbf::PrefixWalkReport SmallBlockRun(const fs::path& path, dbf::Env* env = nullptr) {
+  return EngineRun(path, SmallBlockBytes(), env);
+}
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// Runs `command` through the shell, as another program would act, at the
-// `nth` block the run reads (1: the first).
-void OtherProgramAtBlock(int nth, std::string command) {
-  auto calls = std::make_shared<int>(0);
-  dbf::SetBetweenBlocksHook([calls, nth, command] {
-    if (++*calls == nth) {
-      ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-  });
+// Runs `command` through the shell, as another program would act, once a
+// run through `env` has read its `nth` block (1: the first) of `blockBytes`
+// bytes (SmallBlockBytes unless given).
+void OtherProgramAtBlock(test_env::TestEnv& env, int nth, std::string command, size_t blockBytes = SmallBlockBytes()) {
+  env.AfterBlockRead(blockBytes, nth, [command] { ASSERT_EQ(std::system(command.c_str()), 0) << command; });
 }
 
 uint64_t AllocatedBytes(const fs::path& path) {
@@ -73,10 +73,7 @@ class OtherProgram : public ::testing::Test {
     path_ = dir_.Path() / "ANNUAIRE.DBF";
     WriteBytes(path_, table_.bytes);
   }
-  void TearDown() override {
-    dbf::ClearFaults();
-    dbf::SetStopProbe(nullptr);
-  }
+  void TearDown() override { dbf::SetStopProbe(nullptr); }
   ScratchDir dir_;
   DamagedCase table_;
   fs::path path_;
@@ -88,16 +85,17 @@ TEST_F(OtherProgram, ATableCutShortIsNeverGrownBack) {
   for (const bool throughCli : {false, true}) {
     SCOPED_TRACE(throughCli ? "korvane-cli" : "engine");
     WriteBytes(path_, table_.bytes);
-    OtherProgramAtBlock(2, "truncate -s " + std::to_string(cut) + " " + Quoted(path_));
+    test_env::TestEnv env;
+    OtherProgramAtBlock(env, 2, "truncate -s " + std::to_string(cut) + " " + Quoted(path_));
     std::string message;
     if (throughCli) {
-      const CliOutcome outcome = CliRun(path_);
+      const CliOutcome outcome = CliRun(path_, &env);
       EXPECT_EQ(outcome.status, 1);
       EXPECT_EQ(outcome.out, "");
       message = outcome.err;
       EXPECT_NE(message.find("n'est pas terminée"), std::string::npos) << message;
     } else {
-      const dbf::PrefixWalkReport report = SmallBlockRun(path_);
+      const dbf::PrefixWalkReport report = SmallBlockRun(path_, &env);
       EXPECT_EQ(report.end, dbf::WalkEnd::Failed);
       ASSERT_TRUE(report.error);
       message = report.error->message;
@@ -130,15 +128,16 @@ TEST_F(OtherProgram, ATableReplacedOrRemovedIsNeverReportedAsDone) {
       fs::remove(path_.string() + ".ailleurs");
       WriteBytes(path_, table_.bytes);
       WriteBytes(path_.string() + ".new", table_.bytes);  // the copy, made before the run
-      OtherProgramAtBlock(2, c.command);
+      test_env::TestEnv env;
+      OtherProgramAtBlock(env, 2, c.command);
       std::string message;
       if (throughCli) {
-        const CliOutcome outcome = CliRun(path_);
+        const CliOutcome outcome = CliRun(path_, &env);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "") << "a success line for a table that was not changed";
         message = outcome.err;
       } else {
-        const dbf::PrefixWalkReport report = SmallBlockRun(path_);
+        const dbf::PrefixWalkReport report = SmallBlockRun(path_, &env);
         EXPECT_EQ(report.end, dbf::WalkEnd::Failed);
         ASSERT_TRUE(report.error);
         message = report.error->message;
@@ -161,9 +160,13 @@ TEST_F(OtherProgram, BytesWrittenMeanwhileInAnUnchangedPageStay) {
   const BuiltTable built = BuildTable(Design({{"NOM", 'C', 200}, {"TEL", 'C', 10}}), records);
   WriteBytes(path_, built.bytes);
   const uint64_t other = built.headerLength + 3ull * built.recordLength + 1 + 5;  // record 4's NOM
-  OtherProgramAtBlock(1, "printf X | dd of=" + Quoted(path_) + " bs=1 seek=" + std::to_string(other) +
-                             " conv=notrunc status=none");
-  const dbf::PrefixWalkReport report = EngineRun(path_);
+  // One block holds the whole table.
+  test_env::TestEnv env;
+  OtherProgramAtBlock(env, 1,
+                      "printf X | dd of=" + Quoted(path_) + " bs=1 seek=" + std::to_string(other) +
+                          " conv=notrunc status=none",
+                      records.size() * built.recordLength);
+  const dbf::PrefixWalkReport report = EngineRun(path_, std::nullopt, &env);
   ASSERT_EQ(report.end, dbf::WalkEnd::Completed) << (report.error ? report.error->message : "");
   EXPECT_EQ(report.changed, 1);
   const std::string after = ReadBytes(path_);
@@ -247,12 +250,9 @@ TEST_F(OtherProgram, AReadTheSystemKeepsInterruptingEndsTheRun) {
     WriteBytes(path_, table_.bytes);
     dbf::SetStopProbe(stopAsked ? +[] { return true; } : nullptr);
     // From the read after the second block on, every read answers EINTR.
-    auto calls = std::make_shared<int>(0);
-    dbf::SetBetweenBlocksHook([calls] {
-      if (++*calls == 2) dbf::InjectRepeatedFault(dbf::FaultOp::Read, 1, EINTR);
-    });
-    const dbf::PrefixWalkReport report = SmallBlockRun(path_);
-    dbf::ClearFaults();
+    test_env::TestEnv env;
+    env.AfterBlockRead(SmallBlockBytes(), 2, [&env] { env.FailFrom(test_env::Op::Read, 1, EINTR); });
+    const dbf::PrefixWalkReport report = SmallBlockRun(path_, &env);
     dbf::SetStopProbe(nullptr);
     const std::string after = ReadBytes(path_);
     if (stopAsked) {

@@ -14,7 +14,6 @@
 
 #include "app/principal.h"
 #include "feedback/tneatometer.h"
-#include "dbf/fault_injection.h"
 #include "platform/reporter.h"
 #include "platform/tbutton.h"
 #include "platform/tfile_list_box.h"
@@ -22,6 +21,7 @@
 #include "tests/support/recording_reporter.h"
 #include "tests/trust/table_access.h"
 #include "tests/trust/trust_cases.h"
+#include "tools/test_env.h"
 
 namespace trust {
 namespace {
@@ -45,16 +45,13 @@ struct ReadyWindow {
 
 struct FaultCase {
   const char* name;
-  dbf::FaultOp op;
+  test_env::Op op;
   int error;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
-class WindowFaults : public ::testing::TestWithParam<FaultCase> {
- protected:
-  void TearDown() override { dbf::ClearFaults(); }
-};
+class WindowFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(WindowFaults, EveryFaultPointIsReportedAndKeepsTheTable) {
   const FaultCase& fault = GetParam();
@@ -67,13 +64,15 @@ TEST_P(WindowFaults, EveryFaultPointIsReportedAndKeepsTheTable) {
   WriteBytes(path, table.bytes);
   ReadyWindow window(path);
   window.principal.SetRunBlockBytes(static_cast<size_t>(kBlockRecords) * directory.recordLength);
+  test_env::TestEnv env;
+  window.principal.SetRunEnvironment(&env);
   int injected = 0;
   bool completed = false;
   for (int k = 1; !completed && k < 200; ++k) {
     SCOPED_TRACE("fault at call " + std::to_string(k));
     WriteBytes(path, table.bytes);
     window.recorder.messages.clear();
-    dbf::InjectFault(fault.op, k, fault.error);
+    env.FailCall(fault.op, k, fault.error);
     window.principal.TransfererClick();
     EXPECT_TRUE(window.principal.Transferer->isEnabled());
     EXPECT_TRUE(window.principal.Quitter->isEnabled());
@@ -82,7 +81,7 @@ TEST_P(WindowFaults, EveryFaultPointIsReportedAndKeepsTheTable) {
     EXPECT_EQ(FirstUntouchableByteChanged(table, table.bytes, after), -1) << "a byte no run may touch changed";
     EXPECT_TRUE(LockIsFree(path));
     if (window.recorder.messages.isEmpty()) {
-      EXPECT_TRUE(dbf::NextCallFails(fault.op, fault.error)) << "the fault was swallowed: the run looked done";
+      EXPECT_TRUE(env.NextCallFails(fault.op, fault.error)) << "the fault was swallowed: the run looked done";
       EXPECT_EQ(after, ExpectedAfterRun(table, table.bytes, after));
       completed = true;
     } else {
@@ -94,18 +93,18 @@ TEST_P(WindowFaults, EveryFaultPointIsReportedAndKeepsTheTable) {
                   said.contains("n'est pas terminée"))
           << said.toStdString();
     }
-    dbf::ClearFaults();
   }
+  window.principal.SetRunEnvironment(nullptr);
   EXPECT_TRUE(completed);
   std::cout << "[ FAULTS   ] window, " << fault.name << ": " << injected << " fault points, each reported\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, WindowFaults,
-                         ::testing::Values(FaultCase{"open_EIO", dbf::FaultOp::Open, EIO},
-                                           FaultCase{"read_EIO", dbf::FaultOp::Read, EIO},
-                                           FaultCase{"write_ENOSPC", dbf::FaultOp::Write, ENOSPC},
-                                           FaultCase{"write_EIO", dbf::FaultOp::Write, EIO},
-                                           FaultCase{"sync_EIO", dbf::FaultOp::Sync, EIO}),
+                         ::testing::Values(FaultCase{"open_EIO", test_env::Op::Open, EIO},
+                                           FaultCase{"read_EIO", test_env::Op::Read, EIO},
+                                           FaultCase{"write_ENOSPC", test_env::Op::Write, ENOSPC},
+                                           FaultCase{"write_EIO", test_env::Op::Write, EIO},
+                                           FaultCase{"sync_EIO", test_env::Op::Sync, EIO}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // From inside the window's run (the first event it lets through): the

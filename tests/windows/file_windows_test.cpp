@@ -8,11 +8,11 @@
 
 #include <cerrno>
 
-#include "dbf/fault_injection.h"
 #include "dbf/prefix_walk.h"
 #include "dbf/table.h"
 #include "tests/dbf/fixtures.h"
 #include "tests/support/scratch_dir.h"
+#include "tools/test_env.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ HANDLE OpenElsewhere(const std::filesystem::path& path, DWORD access, DWORD shar
 
 class FileWindowsTest : public ::testing::Test {
  protected:
-  void TearDown() override { dbf::ClearFaults(); }
   std::filesystem::path GoodTable(const std::filesystem::path& name = "t.dbf") {
     return dbf_test::WriteTable(dir.Path() / name, dbf_test::DirectoryDesign(),
                                 {dbf_test::Person("A", "0145"), dbf_test::Person("B", "4523")});
@@ -126,16 +125,16 @@ TEST_F(FileWindowsTest, NamesWithAccentsAndNamesLongerThanMaxPathAreOpenedAndWal
 // faults they share with it).
 TEST_F(FileWindowsTest, PlannedFaultsReadAsTheSystemsOwnErrors) {
   struct Case {
-    dbf::FaultOp op;
+    test_env::Op op;
     int error;
     ErrorKind kind;
     const char* message;
   } cases[] = {
-      {dbf::FaultOp::Open, EBUSY, ErrorKind::InUse, kInUse},
-      {dbf::FaultOp::Read, ENXIO, ErrorKind::Io,
+      {test_env::Op::Open, EBUSY, ErrorKind::InUse, kInUse},
+      {test_env::Op::Read, ENXIO, ErrorKind::Io,
        "La lecture du fichier a échoué : le périphérique n'est plus disponible."},
       // A failed write may leave changes in the cache only: said.
-      {dbf::FaultOp::Write, EFBIG, ErrorKind::Io,
+      {test_env::Op::Write, EFBIG, ErrorKind::Io,
        "L'écriture dans le fichier a échoué : le fichier dépasse la taille permise. Des enregistrements "
        "modifiés avant l'échec ne sont peut-être pas sur le disque ; relancer la transformation refera ceux "
        "qui manquent."},
@@ -144,16 +143,18 @@ TEST_F(FileWindowsTest, PlannedFaultsReadAsTheSystemsOwnErrors) {
     SCOPED_TRACE(c.message);
     const auto path = GoodTable();
     const std::string before = test_support::ReadBytes(path);
-    dbf::InjectFault(c.op, 1, c.error);
+    test_env::TestEnv env;
+    env.FailCall(c.op, 1, c.error);
     dbf::PrefixWalkHooks hooks;
     hooks.digits = [] { return dbf::PrefixDigits{"0", "7"}; };
-    const dbf::PrefixWalkReport report = dbf::RunPrefixWalk({path, "TEL", false}, hooks);
-    dbf::ClearFaults();
+    dbf::PrefixWalkRequest request{path, "TEL", false};
+    request.env = &env;
+    const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(request, hooks);
     EXPECT_NE(report.end, dbf::WalkEnd::Completed);
     ASSERT_TRUE(report.error);
     EXPECT_EQ(report.error->kind, c.kind);
     EXPECT_EQ(report.error->message, c.message);
-    if (c.op == dbf::FaultOp::Open || c.op == dbf::FaultOp::Read) {
+    if (c.op == test_env::Op::Open || c.op == test_env::Op::Read) {
       EXPECT_EQ(test_support::ReadBytes(path), before) << "refused before any write";
     }
   }

@@ -1,0 +1,80 @@
+// The system's calls on POSIX systems: open, pread, pwrite and fsync, each
+// made once.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "dbf/env.h"
+#include "dbf/system_handle.h"
+
+namespace dbf {
+namespace {
+
+class PosixEnv final : public Env {
+ public:
+  int OpenFile(const std::filesystem::path& path, bool writable, bool /*locked*/, intptr_t& handle) override {
+    // O_NONBLOCK: a FIFO put in the table's place between the caller's look
+    // and this open does not hang it; the caller clears the flag.
+    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno;
+    handle = fd;
+    return 0;
+  }
+
+  int ReadAt(intptr_t handle, uint64_t offset, std::span<char> into, size_t& got) override {
+    const ssize_t read = ::pread(static_cast<int>(handle), into.data(), into.size(), static_cast<off_t>(offset));
+    if (read < 0) return errno;
+    got = static_cast<size_t>(read);
+    return 0;
+  }
+
+  int WriteAt(intptr_t handle, uint64_t offset, std::span<const char> from, size_t& put) override {
+    const ssize_t written = ::pwrite(static_cast<int>(handle), from.data(), from.size(), static_cast<off_t>(offset));
+    if (written < 0) return errno;
+    put = static_cast<size_t>(written);
+    return 0;
+  }
+
+  int Sync(intptr_t handle) override { return ::fsync(static_cast<int>(handle)) == 0 ? 0 : errno; }
+
+  int CreateJournal(const std::filesystem::path& path, intptr_t& handle) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK,
+                          0600);
+    if (fd < 0) return errno;
+    handle = fd;
+    return 0;
+  }
+
+  int WriteJournalAt(intptr_t handle, uint64_t offset, std::span<const char> from, size_t& put) override {
+    return WriteAt(handle, offset, from, put);
+  }
+
+  int SyncJournal(intptr_t handle) override { return Sync(handle); }
+
+  int TruncateJournal(intptr_t handle, uint64_t size) override {
+    return ::ftruncate(static_cast<int>(handle), static_cast<off_t>(size)) == 0 ? 0 : errno;
+  }
+
+  int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+};
+
+}  // namespace
+
+void SystemHandle::Close() {
+  if (!IsOpen()) return;
+  // Closing the only descriptor of an open file description releases the
+  // locks held through it.
+  ::close(static_cast<int>(value_));
+  value_ = kNone;
+}
+
+Env& SystemEnv() {
+  static PosixEnv system;
+  return system;
+}
+
+}  // namespace dbf

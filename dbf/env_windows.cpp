@@ -1,0 +1,109 @@
+// The system's calls on Windows: CreateFileW, ReadFile and WriteFile at
+// 64-bit offsets, FlushFileBuffers, each made once.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "dbf/env.h"
+#include "dbf/system_handle.h"
+
+namespace dbf {
+namespace {
+
+// The most one ReadFile or WriteFile call moves; the caller asks again for
+// the rest.
+constexpr DWORD kLargestTransfer = 1u << 30;
+
+HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+OVERLAPPED AtOffset(uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+DWORD ChunkOf(size_t remaining) { return static_cast<DWORD>(std::min<size_t>(remaining, kLargestTransfer)); }
+
+int LastError() { return static_cast<int>(::GetLastError()); }
+
+class WindowsEnv final : public Env {
+ public:
+  int OpenFile(const std::filesystem::path& path, bool writable, bool locked, intptr_t& handle) override {
+    // Share mode 0 is a writer's lock: until the handle is closed, every
+    // other open of the file, in this process or another, fails with a
+    // sharing violation. A locked reader shares with other readers only,
+    // so that a writer's open fails while it reads, and its own open fails
+    // while a writer holds it.
+    const DWORD share = !locked ? FILE_SHARE_READ | FILE_SHARE_WRITE : writable ? 0 : FILE_SHARE_READ;
+    const DWORD access = writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const HANDLE opened = ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return LastError();
+    handle = reinterpret_cast<intptr_t>(opened);
+    return 0;
+  }
+
+  int ReadAt(intptr_t handle, uint64_t offset, std::span<char> into, size_t& got) override {
+    OVERLAPPED at = AtOffset(offset);
+    DWORD read = 0;
+    if (!::ReadFile(AsHandle(handle), into.data(), ChunkOf(into.size()), &read, &at)) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_HANDLE_EOF) return static_cast<int>(error);
+      read = 0;
+    }
+    got = read;
+    return 0;
+  }
+
+  int WriteAt(intptr_t handle, uint64_t offset, std::span<const char> from, size_t& put) override {
+    OVERLAPPED at = AtOffset(offset);
+    DWORD written = 0;
+    if (!::WriteFile(AsHandle(handle), from.data(), ChunkOf(from.size()), &written, &at)) return LastError();
+    put = written;
+    return 0;
+  }
+
+  int Sync(intptr_t handle) override { return ::FlushFileBuffers(AsHandle(handle)) ? 0 : LastError(); }
+
+  int CreateJournal(const std::filesystem::path& path, intptr_t& handle) override {
+    // FILE_SHARE_DELETE lets the journal be renamed into place while open.
+    const HANDLE created = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) return LastError();
+    handle = reinterpret_cast<intptr_t>(created);
+    return 0;
+  }
+
+  int WriteJournalAt(intptr_t handle, uint64_t offset, std::span<const char> from, size_t& put) override {
+    return WriteAt(handle, offset, from, put);
+  }
+
+  int SyncJournal(intptr_t handle) override { return Sync(handle); }
+
+  int TruncateJournal(intptr_t handle, uint64_t size) override {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    return ::SetFileInformationByHandle(AsHandle(handle), FileEndOfFileInfo, &end, sizeof end) ? 0 : LastError();
+  }
+
+  int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : LastError();
+  }
+};
+
+}  // namespace
+
+void SystemHandle::Close() {
+  if (!IsOpen()) return;
+  // Closing the handle ends the exclusive use its share mode gave.
+  ::CloseHandle(AsHandle(value_));
+  value_ = kNone;
+}
+
+Env& SystemEnv() {
+  static WindowsEnv system;
+  return system;
+}
+
+}  // namespace dbf
