@@ -8,6 +8,7 @@
 #include "dbf/index_files.h"
 #include "dbf/journal.h"
 #include "dbf/prefix_rewrite.h"
+#include "dbf/sibling_files.h"
 #include "dbf/table.h"
 
 namespace dbf {
@@ -99,6 +100,9 @@ PlanFunction PlanOf(const PrefixChange& prefixes) {
 
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWalkHooks& hooks) {
   PrefixWalkReport report;
+  // The code page at open and the index at the end from one listing of the
+  // table's folder (or the caller's, when it keeps one for its command).
+  const SiblingListingScope siblings;
   RunJournal journal;  // outlives the table, which tells it of its writes up to its close
   Context context = ProgramContext();
   // A simulation writes nothing: reading is all it needs, under a lock that
