@@ -11,6 +11,8 @@
 //   floor_bench job FOLDER RECORDS [RUNS]    cat, floor, run, undo; peak memory
 //   floor_bench folders FOLDER [RUNS]        1,000 tables of 100 records in one
 //                                            folder against ten folders of 100
+//
+// KORVANE_CLI=PATH times that korvane-cli instead of the one built here.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -113,8 +115,11 @@ ProcessRun MustRun(std::vector<std::string> argv) {
   return run;
 }
 
+// korvane-cli as built with the benchmark, or the one KORVANE_CLI names (to
+// set another build beside this one, under the same load).
 std::vector<std::string> Cli(std::vector<std::string> args) {
-  args.insert(args.begin(), KORVANE_CLI_PATH);
+  const char* other = std::getenv("KORVANE_CLI");
+  args.insert(args.begin(), other != nullptr && *other != '\0' ? other : KORVANE_CLI_PATH);
   return args;
 }
 
