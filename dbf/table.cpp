@@ -1,5 +1,9 @@
 #include "dbf/table.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "dbf/field_choice.h"
 
 #include <algorithm>
@@ -56,6 +60,18 @@ int64_t FirstBadFlag(const char* records, int64_t count, size_t recordLength, bo
 }
 
 Error BadFlag(int64_t recordNumber, char flag);
+
+// The cores this process may run on: on Linux those of its affinity mask
+// (a run pinned to two cores shares its pass among two threads, not one a
+// core of the machine), elsewhere the machine's.
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+#endif
+  return std::thread::hardware_concurrency();
+}
 
 // What the pass over one stretch of records found: the first bad flag, or
 // the read that failed.
@@ -244,7 +260,7 @@ struct Table::State {
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
     const uint64_t bytes = static_cast<uint64_t>(end - first) * recordLength;
     const unsigned threads =
-        bytes < kParallelFlagCheckBlocks * blockBytes ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostFlagCheckThreads);
+        bytes < kParallelFlagCheckBlocks * blockBytes ? 1 : std::clamp(UsableCores(), 1u, kMostFlagCheckThreads);
     FlagCheck found;
     if (plan) observer->PlanStart(threads);
     auto seenBy = [this, plan](size_t stretch) {
