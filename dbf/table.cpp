@@ -514,6 +514,30 @@ Result<void> Table::Assign(size_t field, std::string_view text) {
   return {};
 }
 
+Result<void> Table::Patched(size_t field, std::span<const uint32_t> indices) {
+  State& s = *state_;
+  if (indices.empty()) return {};
+  if (s.broken) return std::unexpected(*s.broken);
+  if (cursor_.record == nullptr) return Fail(ErrorKind::Misuse, "Aucun enregistrement n'est en cours.");
+  if (field >= cursor_.fieldCount) return Fail(ErrorKind::NoSuchField, "Ce champ n'existe pas dans la table.");
+  if (s.readOnly) return Fail(ErrorKind::NoPermission, "La table est ouverte en lecture seule : rien n'y est écrit.");
+  const FieldInfo& info = cursor_.fields[field];
+  if (info.width == 0) return {};
+  const size_t base = static_cast<size_t>(cursor_.record - s.block.data()) + info.offset;
+  for (const uint32_t index : indices) {
+    const size_t begin = base + index * s.recordLength;
+    s.MarkDirty(begin, begin + info.width);
+  }
+  s.changed = true;
+  return {};
+}
+
+Result<void> Table::SkipHeld() {
+  if (Eof()) return {};
+  const HeldRecords held = Held();
+  return MoveTo(std::min(cursor_.count, cursor_.current + std::max<int64_t>(held.count, 1)));
+}
+
 bool Table::Changed() const { return state_->changed; }
 void Table::EveryFlagSeen() { state_->flagsChecked = true; }
 std::array<uint8_t, kDateSize> Table::OpenedDate() const { return state_->openedDate; }
