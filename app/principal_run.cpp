@@ -39,6 +39,15 @@ int32_t MeterCount(int64_t count) {
   return static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
 }
 
+// The first count after `visited` at which the meter's whole percentage
+// passes `percent` (the meter's total `total`); once full, or past what the
+// meter counts, the ends of blocks are enough.
+int64_t NextPercentCount(int64_t visited, int percent, int32_t total) {
+  if (percent >= 100 || visited >= std::numeric_limits<int32_t>::max()) return dbf::kEveryBlock;
+  const int64_t next = (int64_t{percent + 1} * std::max(total, 1) + 99) / 100;
+  return std::max(next, visited + 1);
+}
+
 }  // namespace
 
 // The controls whose choice a run depends on, frozen while it runs: a run
@@ -138,10 +147,14 @@ void TPrincipal::TransfererClick() {
             Qt::BlockingQueuedConnection);
       };
       // The events run only on a time slice and when the meter's percentage
-      // moves, not after every record.
-      hooks.afterRecord = [this, &slice, &meterTotal](int64_t visited) {
+      // moves, not after every record. The walk tells the window at each
+      // count where that percentage moves and at least once a block, so the
+      // meter moves at the same counts as if told of every record, and the
+      // walk keeps its tight loop between.
+      hooks.reached = [this, &slice, &meterTotal](int64_t visited) {
         const int32_t completed = std::min(MeterCount(visited), meterTotal);
-        if (slice.Due(PercentOf(completed, meterTotal))) {
+        const int percent = PercentOf(completed, meterTotal);
+        if (slice.Due(percent)) {
           QMetaObject::invokeMethod(
               this,
               [this, visited, completed] {
@@ -151,7 +164,7 @@ void TPrincipal::TransfererClick() {
               },
               Qt::BlockingQueuedConnection);
         }
-        return true;  // a run goes on to the end of the table
+        return NextPercentCount(visited, percent, meterTotal);  // never a stop
       };
       {
         QEventLoop loop;

@@ -107,6 +107,11 @@ QString UndoableRunLine(const QString& runLine, const std::filesystem::path& tab
 
 bool RunIsUndoable(const std::filesystem::path& table, const dbf::PrefixWalkReport& report) {
   if (report.end == dbf::WalkEnd::Refused || report.changed == 0 || report.journalError) return false;
+  // A run that closed its table wrote every change it made and ended its
+  // journal (or said why not, above): no need to read that journal back,
+  // which on a large table costs a good part of a run. Only a failed run
+  // may have stopped before either.
+  if (report.end != dbf::WalkEnd::Failed) return true;
   const auto last = dbf::FindLastRun(table);
   return last && *last;
 }

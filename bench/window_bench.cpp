@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argc > 1 ? argv[1] : "/tmp";
   const uint32_t records = argc > 2 ? static_cast<uint32_t>(std::stoul(argv[2])) : 1'000'000;
   const int runs = argc > 3 ? std::stoi(argv[3]) : 7;
-  const std::filesystem::path table = folder / "KORVANE_WINDOW_BENCH.DBF";
+  const std::filesystem::path table = folder / ("KORVANE_WINDOW_" + std::to_string(records) + ".DBF");
   if (!MakeDirectoryTable(table, records)) return 1;
 
   TPrincipal window(96);
@@ -88,7 +88,17 @@ int main(int argc, char** argv) {
   std::printf("  window run (TransfererClick)         %8.1f ms   %6.1f ns a record\n", Median(run) * 1e3,
               Median(run) / n * 1e9);
   std::printf("    %d meter paints, %d passes of the event loop (last run)\n", meterPaints, eventPasses);
-  std::printf("  window / korvane-cli                 %8.2f\n", Median(run) / Median(cli));
+  std::vector<double> ratio, extra;
+  for (size_t i = 0; i < run.size(); ++i) {
+    ratio.push_back(run[i] / cli[i]);
+    extra.push_back((run[i] - cli[i]) * 1e3);
+  }
+  std::printf("  window / korvane-cli                 %8.2f   (rounds: min %.2f, median %.2f, max %.2f)\n",
+              Median(run) / Median(cli), *std::ranges::min_element(ratio), Median(ratio),
+              *std::ranges::max_element(ratio));
+  std::printf("  window - korvane-cli                 %8.1f ms (rounds: min %.1f, median %.1f, max %.1f)\n",
+              (Median(run) - Median(cli)) * 1e3, *std::ranges::min_element(extra), Median(extra),
+              *std::ranges::max_element(extra));
   std::printf("  window per record, over korvane-cli  %8.1f ns\n", (Median(run) - Median(cli)) / n * 1e9);
   std::printf("  window per record, over bare walk    %8.1f ns\n", (Median(run) - Median(bare)) / n * 1e9);
   return 0;

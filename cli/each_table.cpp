@@ -3,12 +3,16 @@
 #include "cli/exit_status.h"
 #include "cli/system.h"
 #include "cli/table_report.h"
+#include "dbf/sibling_files.h"
 
 namespace cli {
 
 int ForEachTable(const std::vector<TableArgument>& tables, std::ostream& out, std::ostream& err,
                  const std::function<TableOutcome(const TableArgument&)>& job) {
   bool allDone = true;
+  // The files beside the tables (code page, index) are found from one
+  // listing of each folder for the whole command.
+  const dbf::SiblingListingScope siblings;
   for (const TableArgument& table : tables) {
     if (InterruptRequested()) {
       err << DescribeNotStarted(table.shown);

@@ -33,9 +33,11 @@ TableOutcome WalkTable(const Options& options, const TableArgument& table, std::
     progress.Start(recordCount);
     if (details) details->Start(recordCount);
   };
-  hooks.afterRecord = [&progress](int64_t visited) {
+  // Told once a block of records: the line moves by whole percents and a
+  // stop lands at the end of the block being walked.
+  hooks.reached = [&progress](int64_t visited) {
     progress.Update(visited);
-    return !InterruptRequested();
+    return InterruptRequested() ? dbf::kStopWalk : dbf::kEveryBlock;
   };
   if (details) {
     hooks.matched = [&](int64_t record, std::string_view before, std::string_view after, dbf::PrefixFit fit) {

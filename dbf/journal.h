@@ -82,6 +82,8 @@ class RunJournal final : public WriteObserver {
 
   // Record `record` (1 for the first) was changed as planned.
   void Changed() { ++changed_; }
+  // `count` planned changes made at once (a block's).
+  void Changed(int64_t count) { changed_ += count; }
   // From record `record` on, the run's rule is no longer the planned one.
   void Diverged(int64_t record);
   bool IsDiverged() const { return diverged_; }

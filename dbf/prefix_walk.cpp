@@ -1,6 +1,7 @@
 #include "dbf/prefix_walk.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "dbf/field_choice.h"
 #include "dbf/field_names.h"
@@ -8,6 +9,7 @@
 #include "dbf/index_files.h"
 #include "dbf/journal.h"
 #include "dbf/prefix_rewrite.h"
+#include "dbf/sibling_files.h"
 #include "dbf/table.h"
 
 namespace dbf {
@@ -99,6 +101,9 @@ PlanFunction PlanOf(const PrefixChange& prefixes) {
 
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWalkHooks& hooks) {
   PrefixWalkReport report;
+  // The code page at open and the index at the end from one listing of the
+  // table's folder (or the caller's, when it keeps one for its command).
+  const SiblingListingScope siblings;
   RunJournal journal;  // outlives the table, which tells it of its writes up to its close
   Context context = ProgramContext();
   // A simulation writes nothing: reading is all it needs, under a lock that
@@ -181,7 +186,71 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   // window's lists give others later, it is told before they change a byte.
   PrefixDigits planned;
   journal::Span told;
-  while (!table.Eof()) {
+  if (!whole && !askDigits && !hooks.afterRecord) {
+    // A block at a time: each held block's matching records are patched in
+    // place and told to the table and the journal together, and the caller
+    // hears of the walk at the points it asks for. Only the field's first
+    // byte is ever touched: nothing after it can be lost.
+    // Only a match whose byte becomes another one changes the record.
+    const bool changing = fixed.before.size() == 1 && !fixed.after.empty() &&
+                          fixed.after.front() != fixed.before.front() && info.width > 0;
+    const char before = changing ? fixed.before.front() : 0;
+    const char after = changing ? fixed.after.front() : 0;
+    if (journaled && !table.Eof()) {
+      std::optional<FirstBytePlan> firstByte;
+      if (fixed.before.size() == 1 && !fixed.after.empty())
+        firstByte = FirstBytePlan{fixed.before.front(), fixed.after.front()};
+      journal.Prepare(request.table, table, *field, fixed.before, fixed.after, PlanOf(fixed), firstByte);
+      table.SetDateOnClose(journal.DateWritten());
+      table.SetWriteObserver(&journal);
+    }
+    std::vector<uint32_t> patched;
+    patched.reserve(static_cast<size_t>(table.BlockRecords()));
+    int64_t tellAt = hooks.reached ? 1 : kEveryBlock;
+    while (!interrupted && !table.Eof()) {
+      const Table::HeldRecords held = table.Held();
+      // Up to the count the caller asked for, when it lies in this block.
+      const int64_t count = std::clamp<int64_t>(tellAt - held.firstIndex, 1, held.count);
+      patched.clear();
+      if (changing) {
+        const char* first = held.bytes + info.offset;
+        for (int64_t i = 0; i < count; ++i)
+          if (first[static_cast<size_t>(i) * held.recordLength] == before) patched.push_back(static_cast<uint32_t>(i));
+      }
+      report.changed += static_cast<int64_t>(patched.size());
+      if (!request.simulate && !patched.empty()) {
+        char* first = held.bytes + info.offset;
+        for (const uint32_t i : patched) first[static_cast<size_t>(i) * held.recordLength] = after;
+        if (auto marked = table.Patched(*field, patched); !marked) {
+          stopWith(marked.error());
+          return report;
+        }
+        if (journaled) journal.Changed(static_cast<int64_t>(patched.size()));
+      }
+      const bool wholeBlock = count == held.count;
+      auto moved = wholeBlock ? table.SkipHeld() : table.Go(held.firstIndex + count + 1);
+      report.visited = held.firstIndex + count;
+      if (!moved) {
+        // A stop asked while the system kept interrupting the read of the
+        // next block: the records before it are handed to the file, as at
+        // any record boundary.
+        if (moved.error().kind == ErrorKind::Interrupted) {
+          interrupted = true;
+          break;
+        }
+        // As record by record: the record whose step failed is not counted.
+        report.visited -= 1;
+        stopWith(moved.error());
+        return report;
+      }
+      if (hooks.reached && (wholeBlock || report.visited >= tellAt)) {
+        tellAt = hooks.reached(report.visited);
+        interrupted = tellAt == kStopWalk;
+      }
+    }
+  }
+  // Record by record otherwise.
+  while (!interrupted && !table.Eof()) {
     if (askDigits) {
       asked = hooks.digits();
       if (journaled && report.visited > 0 && !journal.IsDiverged() &&
@@ -258,6 +327,10 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     }
     ++report.visited;
     if (hooks.afterRecord && !hooks.afterRecord(report.visited)) {
+      interrupted = true;
+      break;
+    }
+    if (hooks.reached && hooks.reached(report.visited) == kStopWalk) {
       interrupted = true;
       break;
     }

@@ -28,6 +28,19 @@ struct PrefixDigits {
 // request's fixed digits serve for every record); `afterRecord` is told
 // the number of records visited so far after each one and returns false to
 // stop the walk at that record boundary.
+//
+// A caller that need not hear of every record sets `reached` instead of
+// afterRecord (and no `digits`, no `matched`): a run of one digit then goes
+// a block of records at a time in one tight loop. `reached` is told the
+// number of records visited so far at the end of every block and at the
+// count it asked for by its last answer, whichever comes first (after the
+// first record, before its first answer); it answers the count at which it
+// next wants to be told (kEveryBlock for the ends of blocks only), or
+// kStopWalk to stop the walk at that record boundary. A run the block loop
+// does not serve (prefixes of other lengths) tells `reached` after every
+// record.
+inline constexpr int64_t kEveryBlock = INT64_MAX;
+inline constexpr int64_t kStopWalk = -1;
 struct PrefixWalkHooks {
   std::function<PrefixDigits()> digits;
   std::function<void(int64_t recordCount)> started;  // once, before record 1
@@ -36,6 +49,7 @@ struct PrefixWalkHooks {
   // that does not fit, in record order, with its field's bytes before and
   // after (`after` is empty when it does not fit, see PrefixFit).
   std::function<void(int64_t record, std::string_view before, std::string_view after, PrefixFit fit)> matched{};
+  std::function<int64_t(int64_t visited)> reached{};
 };
 
 struct PrefixWalkRequest {

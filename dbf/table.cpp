@@ -1,5 +1,9 @@
 #include "dbf/table.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "dbf/field_choice.h"
 
 #include <algorithm>
@@ -55,6 +59,18 @@ int64_t FirstBadFlag(const char* records, int64_t count, size_t recordLength, bo
 }
 
 Error BadFlag(int64_t recordNumber, char flag);
+
+// The cores this process may run on: on Linux those of its affinity mask
+// (a run pinned to two cores shares its pass among two threads, not one a
+// core of the machine), elsewhere the machine's.
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+#endif
+  return std::thread::hardware_concurrency();
+}
 
 // What the pass over one stretch of records found: the first bad flag, or
 // the read that failed.
@@ -244,7 +260,7 @@ struct Table::State {
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
     const uint64_t bytes = static_cast<uint64_t>(end - first) * recordLength;
     const unsigned threads =
-        bytes < kParallelFlagCheckBlocks * blockBytes ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostFlagCheckThreads);
+        bytes < kParallelFlagCheckBlocks * blockBytes ? 1 : std::clamp(UsableCores(), 1u, kMostFlagCheckThreads);
     FlagCheck found;
     if (plan) observer->PlanStart(threads);
     auto seenBy = [this, plan](size_t stretch) {
@@ -497,6 +513,30 @@ Result<void> Table::Assign(size_t field, std::string_view text) {
   if (info.width > 0) s.MarkDirty(begin, begin + info.width);
   s.changed = true;
   return {};
+}
+
+Result<void> Table::Patched(size_t field, std::span<const uint32_t> indices) {
+  State& s = *state_;
+  if (indices.empty()) return {};
+  if (s.broken) return std::unexpected(*s.broken);
+  if (cursor_.record == nullptr) return Fail(ErrorKind::Misuse, "Aucun enregistrement n'est en cours.");
+  if (field >= cursor_.fieldCount) return Fail(ErrorKind::NoSuchField, "Ce champ n'existe pas dans la table.");
+  if (s.readOnly) return Fail(ErrorKind::NoPermission, "La table est ouverte en lecture seule : rien n'y est écrit.");
+  const FieldInfo& info = cursor_.fields[field];
+  if (info.width == 0) return {};
+  const size_t base = static_cast<size_t>(cursor_.record - s.block.data()) + info.offset;
+  for (const uint32_t index : indices) {
+    const size_t begin = base + index * s.recordLength;
+    s.MarkDirty(begin, begin + info.width);
+  }
+  s.changed = true;
+  return {};
+}
+
+Result<void> Table::SkipHeld() {
+  if (Eof()) return {};
+  const HeldRecords held = Held();
+  return MoveTo(std::min(cursor_.count, cursor_.current + std::max<int64_t>(held.count, 1)));
 }
 
 bool Table::Changed() const { return state_->changed; }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,6 +170,24 @@ class Table {
   // that a table with a bad flag is never written.
   void EveryFlagSeen();
 
+  // The walk a block at a time, for a caller that looks at every record of
+  // a block in one loop: the records held in memory from the current one to
+  // the end of its block, laid end to end. Their bytes may be changed in
+  // place, each change then told with Patched before SkipHeld.
+  struct HeldRecords {
+    char* bytes = nullptr;
+    int64_t count = 0;       // none at the end of the table
+    int64_t firstIndex = 0;  // 0-based record number of the first one
+    size_t recordLength = 0;
+  };
+  HeldRecords Held() const;
+  // Marks `field` of the held records at `indices` (0 for the first held
+  // one, increasing) as assigned, as Assign does with its bytes already in
+  // place.
+  Result<void> Patched(size_t field, std::span<const uint32_t> indices);
+  // Makes the record after the held ones current: Skip past all of them.
+  Result<void> SkipHeld();
+
   // Whether any record has been changed since the table was opened.
   bool Changed() const;
   // Whether any byte has been handed to the file since it was opened (after
@@ -242,6 +261,12 @@ inline Result<void> Table::Skip() {
     return {};
   }
   return MoveTo(cursor_.current + 1);
+}
+
+inline Table::HeldRecords Table::Held() const {
+  if (cursor_.record == nullptr || Eof()) return {};
+  return {cursor_.record, (cursor_.blockEnd - cursor_.record) / static_cast<ptrdiff_t>(cursor_.recordLength),
+          cursor_.current, cursor_.recordLength};
 }
 
 }  // namespace dbf

@@ -1,6 +1,7 @@
 #include "dbf/undo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #include "dbf/journal.h"
@@ -104,6 +105,12 @@ Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& pat
   return *found;
 }
 
+// Whether the bytes at `at` are `expected`; most spans are one byte.
+bool SameBytes(const char* at, std::string_view expected) {
+  if (expected.size() == 1) return *at == expected.front();
+  return std::memcmp(at, expected.data(), expected.size()) == 0;
+}
+
 // Reads every entry and checks it against the table: how many records hold
 // their bytes after (to be given back). The table is read block after block
 // from the first to the last on the way, so that its flags are all seen and
@@ -130,10 +137,11 @@ Result<int64_t> CheckEntries(const ScannedJob& job, Table& table, size_t field) 
         return std::unexpected(DamagedJournal(job.path, "entrée hors de la table"));
       if (auto read = readUpTo(entry.record); !read) return read;
       if (auto moved = table.Go(entry.record); !moved) return moved;
-      const std::string_view now = table.FieldBytes(field).substr(entry.offset, entry.before.size());
-      if (now == entry.after) {
+      const char* at = table.FieldBytes(field).data() + entry.offset;
+      if (SameBytes(at, entry.after)) {
         ++pending;
-      } else if (now != entry.before) {
+      } else if (!SameBytes(at, entry.before)) {
+        const std::string_view now(at, entry.before.size());
         return std::unexpected(ChangedSince(
             "L'enregistrement n° " + std::to_string(entry.record) +
             " a été modifié depuis la dernière transformation : le champ « " + head.fieldName + " » porte " +
@@ -262,18 +270,20 @@ UndoReport UndoLastRun(const std::filesystem::path& path, std::optional<size_t> 
   const journal::DateBytes dateBefore = job.parts.front().start.dateBefore;
   table.SetDateOnClose(dateBefore);
   const bool dateOnly = checked->pending == 0 && table.OpenedDate() != dateBefore;
-  std::string bytes;
   bool dated = false;
+  const uint32_t here[] = {0};  // the current record, for Patched
+  const size_t fieldOffset = table.Fields()[field].offset;
   for (size_t p = job.parts.size(); p-- > 0;) {
     auto applied = ForEachEntry(job, p, [&](const journal::Entry& entry) -> Result<void> {
       if (auto moved = table.Go(entry.record); !moved) return moved;
-      const std::string_view stored = table.FieldBytes(field);
-      const bool back = stored.substr(entry.offset, entry.before.size()) == entry.before;
+      // The bytes before put back in place in the held block (the check saw
+      // that the span lies in the field), and the field marked as assigned.
+      char* span = table.Held().bytes + fieldOffset + entry.offset;
+      const bool back = SameBytes(span, entry.before);
       if (back && (!dateOnly || dated)) return {};
       dated = true;
-      bytes.assign(stored);
-      bytes.replace(entry.offset, entry.before.size(), entry.before);
-      if (auto assigned = table.Assign(field, bytes); !assigned) return assigned;
+      std::memcpy(span, entry.before.data(), entry.before.size());
+      if (auto marked = table.Patched(field, here); !marked) return marked;
       if (!back) ++report.restored;
       return {};
     });

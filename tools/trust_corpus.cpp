@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "dbf/layout.h"
+#include "dbf/table.h"
 
 namespace trust {
 namespace {
@@ -357,6 +358,20 @@ std::vector<DamagedCase> DamagedCases() {
     far.bytes = big.bytes;
     far.bytes[big.headerLength + static_cast<size_t>(kRecords - 1) * big.recordLength] = '#';
     add(far);
+  }
+  {
+    // A large table, the bad flag on the first record of the walk's last
+    // block: every block before it holds records the run would change, and
+    // the pass over the flags is shared among threads.
+    constexpr int64_t kRecords = 200000;
+    const BuiltTable big = DirectoryTable(kRecords);
+    const auto perBlock = static_cast<int64_t>(dbf::kDefaultBlockBytes / big.recordLength);
+    const int64_t bad = (kRecords - 1) / perBlock * perBlock;
+    DamagedCase lastBlock = b.WalkRefused("deletion flag of the first record of the last block of 200000 records is '#'",
+                                          [](std::string&) {}, {std::to_string(bad + 1), "0x23"});
+    lastBlock.bytes = big.bytes;
+    lastBlock.bytes[big.headerLength + static_cast<size_t>(bad) * big.recordLength] = '#';
+    add(lastBlock);
   }
 
   // Header flags.

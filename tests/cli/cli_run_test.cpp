@@ -22,6 +22,7 @@ using test_support::ReadBytes;
 using clitest::RunCli;
 using dbf_writer::Record;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const std::vector<std::string> kZeroToSeven = {"--champ", "TEL", "--avant", "0", "--apres", "7"};
@@ -385,6 +386,25 @@ TEST_F(CliRun, AnIndexBesideAChangedTableIsSaidToNeedRebuilding) {
   EXPECT_EQ(result.out, path.string() + " : 1 enregistrement parcouru, 1 modifié\n");
   EXPECT_THAT(result.err, HasSubstr("il doit être reconstruit par le programme qui l'utilise"));
   EXPECT_EQ(ReadBytes(folder_ / "clients.mdx"), "index");
+}
+
+TEST_F(CliRun, TablesOfOneFolderInOneCallEachFindTheirOwnIndex) {
+  // One listing of the folder serves the whole call: each table still finds
+  // its own index, whatever the case of its name, and none finds another's.
+  const auto a = Table("A.DBF", {{{"A", "0145"}}});
+  const auto b = Table("B.DBF", {{{"A", "0145"}}});
+  const auto c = Table("c.dbf", {{{"A", "0145"}}});
+  ASSERT_TRUE(dbf_writer::WriteFile(folder_ / "a.Mdx", "index"));
+  ASSERT_TRUE(dbf_writer::WriteFile(folder_ / "C.NDX", "index"));
+  ASSERT_TRUE(dbf_writer::WriteFile(folder_ / "BB.MDX", "index"));
+
+  const clitest::CliResult result = RunCli(Args(kZeroToSeven, {a.string(), b.string(), c.string()}));
+
+  EXPECT_EQ(result.exitCode, 0);
+  const std::string rebuild = " : l'index de cette table ne correspond plus à ses données";
+  EXPECT_THAT(result.err, HasSubstr(a.string() + rebuild));
+  EXPECT_THAT(result.err, Not(HasSubstr(b.string() + rebuild)));
+  EXPECT_THAT(result.err, HasSubstr(c.string() + rebuild));
 }
 
 TEST_F(CliRun, UsageErrorsExitWithTwoAndTouchNothing) {

@@ -39,7 +39,7 @@ dbf::PrefixWalkRequest InSmallBlocks(const std::filesystem::path& path) {
 }
 
 PrefixWalkHooks Digits(std::string before, std::string after) {
-  return {[=] { return PrefixDigits{before, after}; }, {}, {}};
+  return {[=] { return PrefixDigits{before, after}; }, {}, {}, {}};
 }
 
 // The file's bytes with the three date bytes taken from `reference`, so
@@ -86,19 +86,21 @@ TEST_F(PrefixWalkTest, RewritesOnlyTheFirstStoredByteWhereItMatches) {
        std::string("71\0" "4\0\0  zz", 10)},
       {"trailing bytes that are not blanks stay", "0123456789", "0", "7", "7123456789"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto path = Table({c.stored, "0999999999"});
-    const std::string before = ReadBytes(path);
-    const auto report = RunPrefixWalk({path, "TEL"}, Digits(c.before, c.after));
-    ASSERT_EQ(report.end, WalkEnd::Completed);
-    EXPECT_EQ(report.visited, 2);
-    std::string expected = before;
-    expected.replace(FieldByte(0), 10, c.expected);
-    if (c.before == "0") expected[FieldByte(1)] = c.after[0];
-    EXPECT_EQ(WithoutDate(ReadBytes(path), before), expected)
-        << test_support::DescribeDifferences(expected, ReadBytes(path));
-  }
+  for (const Case& c : cases)
+    for (const bool byBlocks : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (byBlocks ? ", a block at a time" : ", record by record"));
+      const auto path = Table({c.stored, "0999999999"});
+      const std::string before = ReadBytes(path);
+      const auto report = byBlocks ? RunPrefixWalk({path, "TEL", false, {c.before, c.after}}, {})
+                                   : RunPrefixWalk({path, "TEL"}, Digits(c.before, c.after));
+      ASSERT_EQ(report.end, WalkEnd::Completed);
+      EXPECT_EQ(report.visited, 2);
+      std::string expected = before;
+      expected.replace(FieldByte(0), 10, c.expected);
+      if (c.before == "0") expected[FieldByte(1)] = c.after[0];
+      EXPECT_EQ(WithoutDate(ReadBytes(path), before), expected)
+          << test_support::DescribeDifferences(expected, ReadBytes(path));
+    }
 }
 
 TEST_F(PrefixWalkTest, TheRequestsDigitsServeEveryRecordUnlessTheHooksGiveDigits) {
@@ -235,6 +237,45 @@ TEST_F(PrefixWalkTest, StoppingAfterARecordKeepsWhatWasDoneAndRunningAgainFinish
   EXPECT_EQ(ReadBytes(path), ReadBytes(reference));
 }
 
+TEST_F(PrefixWalkTest, TheBlockWalkTellsItsCallerWhereItAsksAndStopsWhereItSays) {
+  std::vector<std::string> values;
+  for (int64_t i = 0; i < kManyRecords; ++i) values.push_back(i % 3 == 0 ? "1145" : "0145");
+  const auto path = Table(values);
+  const auto reference = dir / "reference.dbf";
+  std::filesystem::copy_file(path, reference);
+  const auto whole = RunPrefixWalk(InSmallBlocks(reference), Digits("0", "7"));
+
+  // Told after the first record, at each count asked for, at the end of
+  // each block (records 8 and 16), and at the end of the table.
+  std::vector<int64_t> told;
+  PrefixWalkHooks hooks;
+  hooks.reached = [&](int64_t visited) {
+    told.push_back(visited);
+    return visited < 10 ? visited + 3 : dbf::kEveryBlock;
+  };
+  dbf::PrefixWalkRequest request = InSmallBlocks(path);
+  request.digits = {"0", "7"};
+  const auto report = RunPrefixWalk(request, hooks);
+  EXPECT_EQ(told, (std::vector<int64_t>{1, 4, 7, 8, 11, 16, 20}));
+  EXPECT_EQ(report.changed, whole.changed);
+  EXPECT_EQ(ReadBytes(path), ReadBytes(reference)) << "the same bytes as record by record";
+
+  // Stopped at record 11, in the second block: what was done stays, and
+  // running again finishes the job.
+  const auto path2 = Table(values);
+  constexpr int64_t kStop = 11;
+  hooks.reached = [](int64_t visited) { return visited < kStop ? kStop : dbf::kStopWalk; };
+  const auto stopped = RunPrefixWalk(request, hooks);
+  EXPECT_EQ(stopped.end, WalkEnd::Interrupted);
+  EXPECT_EQ(stopped.visited, kStop);
+  const std::string bytes = ReadBytes(path2);
+  EXPECT_EQ(bytes[FieldByte(kStop - 1)], '7');
+  EXPECT_EQ(bytes[FieldByte(kStop)], '0');
+  const auto again = RunPrefixWalk(request, {});
+  EXPECT_EQ(stopped.changed + again.changed, whole.changed);
+  EXPECT_EQ(ReadBytes(path2), ReadBytes(reference));
+}
+
 TEST_F(PrefixWalkTest, RefusesAFieldWhoseBytesAreNotCharacters) {
   // The binary and memo types of the variants, and letters no variant
   // defines: nothing says their bytes are text. (A type byte that is no
@@ -292,24 +333,27 @@ TEST_F(PrefixWalkTest, RefusalsLeaveTheTableUntouchedAndSayWhy) {
 TEST_F(PrefixWalkTest, ABadDeletionFlagAnywhereAheadRefusesTheRunBeforeItsFirstWrite) {
   // In the first record, further in the first block, in a later block, in
   // the last record.
-  for (int64_t bad : {int64_t{0}, int64_t{5}, 2 * kBlockRecords + 1, kManyRecords - 1}) {
-    SCOPED_TRACE(bad);
-    const auto path = Table(std::vector<std::string>(static_cast<size_t>(kManyRecords), "0145"));
-    std::string bytes = ReadBytes(path);
-    bytes[FieldByte(static_cast<size_t>(bad)) - 1] = 'X';
-    test_support::WriteBytes(path, bytes);
-    test_support::AgeModificationTime(path);
-    const auto before = Snapshot(path);
-    const auto report = RunPrefixWalk(InSmallBlocks(path), Digits("0", "7"));
-    EXPECT_EQ(report.end, WalkEnd::Refused);
-    ASSERT_TRUE(report.error);
-    EXPECT_EQ(report.error->kind, dbf::ErrorKind::Damaged);
-    EXPECT_EQ(report.error->message, "L'enregistrement n° " + std::to_string(bad + 1) +
-                                         " porte une marque d'effacement invalide (octet 0x58 au lieu d'un "
-                                         "blanc ou d'un astérisque).");
-    EXPECT_FALSE(report.indexOutOfDate);
-    EXPECT_EQ(Snapshot(path), before);
-  }
+  for (int64_t bad : {int64_t{0}, int64_t{5}, 2 * kBlockRecords + 1, kManyRecords - 1})
+    for (const bool byBlocks : {false, true}) {
+      SCOPED_TRACE(std::to_string(bad) + (byBlocks ? ", a block at a time" : ", record by record"));
+      const auto path = Table(std::vector<std::string>(static_cast<size_t>(kManyRecords), "0145"));
+      std::string bytes = ReadBytes(path);
+      bytes[FieldByte(static_cast<size_t>(bad)) - 1] = 'X';
+      test_support::WriteBytes(path, bytes);
+      test_support::AgeModificationTime(path);
+      const auto before = Snapshot(path);
+      dbf::PrefixWalkRequest request = InSmallBlocks(path);
+      request.digits = {"0", "7"};
+      const auto report = byBlocks ? RunPrefixWalk(request, {}) : RunPrefixWalk(request, Digits("0", "7"));
+      EXPECT_EQ(report.end, WalkEnd::Refused);
+      ASSERT_TRUE(report.error);
+      EXPECT_EQ(report.error->kind, dbf::ErrorKind::Damaged);
+      EXPECT_EQ(report.error->message, "L'enregistrement n° " + std::to_string(bad + 1) +
+                                           " porte une marque d'effacement invalide (octet 0x58 au lieu d'un "
+                                           "blanc ou d'un astérisque).");
+      EXPECT_FALSE(report.indexOutOfDate);
+      EXPECT_EQ(Snapshot(path), before);
+    }
 }
 
 TEST_F(PrefixWalkTest, AnIoErrorStopsTheWalkAndIsNeverReportedAsDone) {

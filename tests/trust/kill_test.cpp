@@ -90,13 +90,14 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
   const std::vector<std::string> state{"XDG_STATE_HOME=" + (dir.Path() / "etat").string()};
 
   // The watch reads the file while the run goes on; on a busy machine the
-  // run may end between the sight and the signal. Such a miss is tried again
-  // from the same start (the run itself is niced to make it rarer).
+  // run may end between the sight and the signal (from 75 % to its end it
+  // takes a few milliseconds). Such a miss is tried again from the same
+  // start (the run itself is niced to make it rarer).
   ProcessResult first;
   std::string stopped;
   bool reached = false;
   bool landed = false;
-  for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+  for (int attempt = 0; attempt < 10 && !landed; ++attempt) {
     WriteBytes(path, table.bytes);
     Child run({RunArguments(path), state, {}});
     reached = c.percent < 0;
@@ -175,7 +176,7 @@ TEST(InterruptedAmongTables, TheTablesAfterAreLeftAlone) {
   std::vector<std::string> arguments = RunArguments(first);
   arguments.push_back(second.string());
   bool landed = false;
-  for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+  for (int attempt = 0; attempt < 10 && !landed; ++attempt) {
     WriteBytes(first, table.bytes);
     WriteBytes(second, table.bytes);
     const FileSnapshot secondBefore = Snapshot(second);
