@@ -156,7 +156,7 @@ Result<void> RunJournal::StartFile() {
   return {};
 }
 
-Result<void> RunJournal::WritePlanBlocks(std::vector<std::string> payloads) {
+Result<void> RunJournal::WritePlanBlocks(const std::vector<std::string>& payloads) {
   if (payloads.empty()) return {};
   std::string blocks;
   for (const std::string& payload : payloads) journal::AppendBlock(blocks, journal::kBlockChanges, payload, partSeed_);

@@ -120,7 +120,7 @@ class RunJournal final : public WriteObserver {
   // Makes the journal's file, under its name of its own, up to the part's
   // start: the plan's blocks follow as the pass makes them.
   Result<void> StartFile();
-  Result<void> WritePlanBlocks(std::vector<std::string> payloads);
+  Result<void> WritePlanBlocks(const std::vector<std::string>& payloads);
   Result<void> Append(char type, std::string_view payload);
   Result<void> AppendTold();
 

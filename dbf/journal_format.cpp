@@ -428,8 +428,8 @@ void EntryEncoder::AddPair(uint32_t offset, std::string_view before, std::string
   before_.assign(before);
   after_.assign(after);
   bytePair_ = offset == 0 && before.size() == 1 && after.size() == 1;
-  byteBefore_ = bytePair_ ? before[0] : 0;
-  byteAfter_ = bytePair_ ? after[0] : 0;
+  byteBefore_ = bytePair_ ? before[0] : '\0';
+  byteAfter_ = bytePair_ ? after[0] : '\0';
 }
 
 void EntryEncoder::AddDelta(uint64_t delta) { PutVarint(current_, delta); }

@@ -194,8 +194,8 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     // Only a match whose byte becomes another one changes the record.
     const bool changing = fixed.before.size() == 1 && !fixed.after.empty() &&
                           fixed.after.front() != fixed.before.front() && info.width > 0;
-    const char before = changing ? fixed.before.front() : 0;
-    const char after = changing ? fixed.after.front() : 0;
+    const char before = changing ? fixed.before.front() : '\0';
+    const char after = changing ? fixed.after.front() : '\0';
     if (journaled && !table.Eof()) {
       std::optional<FirstBytePlan> firstByte;
       if (fixed.before.size() == 1 && !fixed.after.empty())
