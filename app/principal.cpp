@@ -103,6 +103,20 @@ void TPrincipal::SetUpWindow() {
 
 // The stored creation order: later controls lie over earlier ones.
 void TPrincipal::CreateControls() {
+  CreateFrames();
+  CreateMeter();
+  // The number's caption, made between the meter and the buttons.
+  Label5 = CreateLabel(QStringLiteral("&Numéro :"), layout::kLabel5, kPlain, this);
+  CreateButtons();
+  CreateInfoPanel();
+  CreateFileLists();
+  CreateFieldAndPrefixLists();
+  CreateBalloonHint();
+}
+
+// The three lowered frames of the steps, each with its title, and the
+// captions of the two prefixes.
+void TPrincipal::CreateFrames() {
   Bevel1 = new TBevel(this, TBevelStyle::bsLowered);
   Bevel1->setGeometry(Scaled(layout::kBevel1));
   Annuaire = CreateLabel(QStringLiteral(" 1. Annuaire "), layout::kAnnuaire, kBold | kAutoSize, this);
@@ -114,6 +128,9 @@ void TPrincipal::CreateControls() {
   Label2 = CreateLabel(QStringLiteral(" 3. Préfixe "), layout::kLabel2, kBold | kAutoSize, this);
   Label3 = CreateLabel(QStringLiteral("A&vant :"), layout::kLabel3, kPlain, this);
   Label4 = CreateLabel(QStringLiteral("A&près :"), layout::kLabel4, kPlain, this);
+}
+
+void TPrincipal::CreateMeter() {
   // Hidden at 0 % until a transformation runs; the stored values go through
   // the setters in their stored order.
   Progression = new TNeatoMeter(this);
@@ -123,8 +140,9 @@ void TPrincipal::CreateControls() {
   Progression->setVisible(false);
   Progression->SetBevelDepth(2);
   Progression->SetUseFontColor(true);
-  Label5 = CreateLabel(QStringLiteral("&Numéro :"), layout::kLabel5, kPlain, this);
+}
 
+void TPrincipal::CreateButtons() {
   Transferer = new TButton(QStringLiteral("&Transformer..."), this);
   Transferer->setGeometry(Scaled(layout::kTransferer));
   Transferer->setEnabled(false);
@@ -138,7 +156,11 @@ void TPrincipal::CreateControls() {
   // Follows the window's hint switch, which is off: this hint never shows.
   SetHint(Quitter, QStringLiteral("Sortie du programme"));
   connect(Quitter, &QPushButton::clicked, this, &TPrincipal::QuitterClick);
+}
 
+// The raised panel along the bottom edge: the author's line, and the result
+// of a run laid over it, hidden until there is one.
+void TPrincipal::CreateInfoPanel() {
   PanneauInfos = new TPanel(this, TBevelStyle::bsRaised);
   const QRect panel = Scaled(layout::kPanneauInfos);
   PanneauInfos->setGeometry(0, height() - panel.height(), width(), panel.height());
@@ -156,7 +178,10 @@ void TPrincipal::CreateControls() {
   resultFont.setPixelSize(ScaleToDpi(layout::kResultFontHeight, FPixelsPerInch));
   Resultat->setFont(resultFont);
   Resultat->setVisible(false);
+}
 
+// The folder, the drive and the tables in the folder.
+void TPrincipal::CreateFileLists() {
   const int itemHeight = ScaleToDpi(layout::kItemHeight, FPixelsPerInch);
   DirectoryListBox1 = new TDirectoryListBox(this);
   DirectoryListBox1->setGeometry(Scaled(layout::kDirectoryListBox1));
@@ -175,7 +200,10 @@ void TPrincipal::CreateControls() {
   FileListBox1->SetItemHeight(itemHeight);
   SetHintShown(FileListBox1, QStringLiteral("Nom de l'annuaire à transformer|Nom de l'annuaire à transformer"));
   connect(FileListBox1, &TFileListBox::Change, this, &TPrincipal::FileListBox1Change);
+}
 
+void TPrincipal::CreateFieldAndPrefixLists() {
+  const int itemHeight = ScaleToDpi(layout::kItemHeight, FPixelsPerInch);
   ListeChamps = new FieldComboBox(this);
   ListeChamps->setGeometry(Scaled(layout::kListeChamps));
   ListeChamps->setItemDelegate(new ItemHeightDelegate(itemHeight, ListeChamps));
@@ -191,7 +219,9 @@ void TPrincipal::CreateControls() {
   PrefixeApres = CreateDigitList(layout::kPrefixeApres);
   SetHintShown(PrefixeApres, QStringLiteral("Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro|"
                                             "Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro"));
+}
 
+void TPrincipal::CreateBalloonHint() {
   // Made last. Being made already switches the application's hints to
   // balloons; the stored values follow in their stored order, and the
   // stored Active makes the hint window once more. With Style left at

@@ -120,6 +120,13 @@ class TPrincipal : public QWidget {
  private:
   void SetUpWindow();
   void CreateControls();
+  void CreateFrames();
+  void CreateMeter();
+  void CreateButtons();
+  void CreateInfoPanel();
+  void CreateFileLists();
+  void CreateFieldAndPrefixLists();
+  void CreateBalloonHint();
   void NameControls();
   void LinkFileLists();
   void SetTabOrder();

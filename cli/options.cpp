@@ -99,50 +99,45 @@ std::expected<Parsed, UsageError> Scan(const std::vector<std::string>& arguments
   return parsed;
 }
 
-}  // namespace
+// A file name can hold control bytes (a glob picks up whatever lies in the
+// folder): messages show a version that cannot drive the terminal.
+std::vector<TableArgument> TableArguments(const std::vector<std::string>& tables) {
+  std::vector<TableArgument> arguments;
+  for (const std::string& table : tables) {
+    arguments.push_back(TableArgument{DisplayMessage(table), PathFromArgument(table)});
+  }
+  return arguments;
+}
 
-std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& arguments) {
-  std::expected<Parsed, UsageError> scanned = Scan(arguments);
-  if (!scanned) return std::unexpected(scanned.error());
-  const Parsed& parsed = *scanned;
+// An option that only a transformation (or its simulation) takes.
+bool RunOptionGiven(const Parsed& parsed) {
+  return parsed.field.value || parsed.before.value || parsed.after.value || parsed.simulate || parsed.details;
+}
 
-  Options options;
-  if (parsed.help) {
-    options.command = Command::Help;
-    return options;
+// --annuler: the tables' last transformations undone, nothing else asked.
+std::expected<Options, UsageError> UndoCommand(const Parsed& parsed, Options options) {
+  if (RunOptionGiven(parsed) || parsed.listFields) {
+    return Usage(
+        "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres, --simulation ni --details");
   }
-  if (parsed.version) {
-    options.command = Command::Version;
-    return options;
-  }
-  for (const std::string& table : parsed.tables) {
-    // A file name can hold control bytes (a glob picks up whatever lies in
-    // the folder): messages show a version that cannot drive the terminal.
-    options.tables.push_back(TableArgument{DisplayMessage(table), PathFromArgument(table)});
-  }
+  if (options.tables.empty()) return Usage("--annuler attend au moins une table");
+  options.command = Command::Undo;
+  return options;
+}
 
-  const bool runOptionGiven =
-      parsed.field.value || parsed.before.value || parsed.after.value || parsed.simulate || parsed.details;
-  if (parsed.undo) {
-    if (runOptionGiven || parsed.listFields) {
-      return Usage(
-          "--annuler ne se combine pas avec --liste-champs, --champ, --avant, --apres, --simulation ni --details");
-    }
-    if (options.tables.empty()) return Usage("--annuler attend au moins une table");
-    options.command = Command::Undo;
-    return options;
+// --liste-champs: the fields of one table, nothing else asked.
+std::expected<Options, UsageError> ListFieldsCommand(const Parsed& parsed, Options options) {
+  if (RunOptionGiven(parsed)) {
+    return Usage("--liste-champs ne se combine pas avec --champ, --avant, --apres, --simulation ni --details");
   }
-  if (parsed.listFields) {
-    if (runOptionGiven) {
-      return Usage(
-          "--liste-champs ne se combine pas avec --champ, --avant, --apres, --simulation ni --details");
-    }
-    if (options.tables.size() != 1) return Usage("--liste-champs attend une table, et une seule");
-    options.command = Command::ListFields;
-    return options;
-  }
+  if (options.tables.size() != 1) return Usage("--liste-champs attend une table, et une seule");
+  options.command = Command::ListFields;
+  return options;
+}
 
-  if (arguments.empty()) return Usage("rien à faire");
+// A transformation: the field and both prefixes given and checked, and at
+// least one table.
+std::expected<Options, UsageError> RunCommand(const Parsed& parsed, Options options) {
   for (const ValueOption* option : {&parsed.field, &parsed.before, &parsed.after}) {
     if (!option->value) return Usage("il manque l'option " + std::string(option->name));
   }
@@ -163,6 +158,31 @@ std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& 
   options.simulate = parsed.simulate;
   options.details = parsed.details;
   return options;
+}
+
+}  // namespace
+
+// --help and --version win over everything else; then --annuler, then
+// --liste-champs; otherwise a transformation is asked.
+std::expected<Options, UsageError> ParseOptions(const std::vector<std::string>& arguments) {
+  std::expected<Parsed, UsageError> scanned = Scan(arguments);
+  if (!scanned) return std::unexpected(scanned.error());
+  const Parsed& parsed = *scanned;
+
+  Options options;
+  if (parsed.help) {
+    options.command = Command::Help;
+    return options;
+  }
+  if (parsed.version) {
+    options.command = Command::Version;
+    return options;
+  }
+  options.tables = TableArguments(parsed.tables);
+  if (parsed.undo) return UndoCommand(parsed, std::move(options));
+  if (parsed.listFields) return ListFieldsCommand(parsed, std::move(options));
+  if (arguments.empty()) return Usage("rien à faire");
+  return RunCommand(parsed, std::move(options));
 }
 
 }  // namespace cli

@@ -107,22 +107,24 @@ Error Unterminated() {
   return Damaged("La liste des champs ne se termine pas dans l'en-tête (octet 0x0D absent).");
 }
 
-// The fields of the header read with one descriptor shape, their widths
-// checked against the record length. A header without fields is taken only
-// with the shape the version byte points to: read with the other shape, a
-// lone terminator would be chance.
-Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8_t> header, uint32_t headerLength,
-                             uint32_t recordLength, bool noFieldsAllowed) {
+// The header is long enough for one descriptor, or, where a table without
+// fields is allowed, closes its list at once.
+std::optional<Error> RoomForFields(const DescriptorShape& shape, std::span<const uint8_t> header,
+                                   uint32_t headerLength, bool noFieldsAllowed) {
   const size_t first = shape.firstDescriptor;
   const bool endsAtOnce =
       noFieldsAllowed && headerLength > first &&
       (header[first] == kHeaderTerminator || (header[first] == kLineFeedTerminator && first + 1 == headerLength));
   if (!endsAtOnce && headerLength < first + shape.descriptorSize)
-    return std::unexpected(Damaged("La longueur d'en-tête (" + Bytes(headerLength) +
-                                   ") est trop petite pour contenir un seul champ."));
-  FieldList list;
-  std::vector<FieldInfo>& fields = list.fields;
-  size_t at = first;
+    return Damaged("La longueur d'en-tête (" + Bytes(headerLength) + ") est trop petite pour contenir un seul champ.");
+  return std::nullopt;
+}
+
+// The descriptors up to a 0x0D or the last whole one in the header; returns
+// where reading stopped.
+size_t ReadDescriptors(const DescriptorShape& shape, std::span<const uint8_t> header, uint32_t headerLength,
+                       std::vector<FieldInfo>& fields) {
+  size_t at = shape.firstDescriptor;
   while (at + shape.descriptorSize <= headerLength && header[at] != kHeaderTerminator) {
     const auto name = header.subspan(at, shape.nameSize);
     const auto nameEnd = std::ranges::find(name, uint8_t{0});
@@ -134,6 +136,11 @@ Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8
     fields.push_back(std::move(field));
     at += shape.descriptorSize;
   }
+  return at;
+}
+
+// How the list that stopped at `at` is closed, or that it is not.
+std::optional<Error> CloseList(std::span<const uint8_t> header, uint32_t headerLength, size_t at, FieldList& list) {
   if (at < headerLength && header[at] == kHeaderTerminator) {
     list.end = ListEnd::CarriageReturn;
     list.listEnd = at + 1;
@@ -144,21 +151,35 @@ Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8
     list.end = ListEnd::HeaderEnd;
     list.listEnd = headerLength;
   } else {
-    return std::unexpected(Unterminated());
+    return Unterminated();
   }
-  if (fields.empty()) {
-    // A table of flags only has nothing but its closing byte to show that
-    // it is one: 0x0D, or the 0x0A some writers put in its place.
-    const bool closed = list.end == ListEnd::CarriageReturn ||
-                        (list.end == ListEnd::LastByte && header[at] == kLineFeedTerminator);
-    if (!noFieldsAllowed || !closed) return std::unexpected(Damaged("La table ne déclare aucun champ."));
-  }
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (auto insane = InsaneDescriptor(fields[i], i + 1)) return std::unexpected(std::move(*insane));
+  return std::nullopt;
+}
 
+// A table of flags only has nothing but its closing byte to show that it is
+// one: 0x0D, or the 0x0A some writers put in its place.
+std::optional<Error> NoFieldsClosed(const FieldList& list, std::span<const uint8_t> header, size_t at,
+                                    bool noFieldsAllowed) {
+  if (!list.fields.empty()) return std::nullopt;
+  const bool closed = list.end == ListEnd::CarriageReturn ||
+                      (list.end == ListEnd::LastByte && header[at] == kLineFeedTerminator);
+  if (!noFieldsAllowed || !closed) return Damaged("La table ne déclare aucun champ.");
+  return std::nullopt;
+}
+
+std::optional<Error> FirstInsaneDescriptor(const std::vector<FieldInfo>& fields) {
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (auto insane = InsaneDescriptor(fields[i], i + 1)) return insane;
+  return std::nullopt;
+}
+
+// The widths checked against the record length; sets list.exactWidths and
+// says whether character fields keep the high byte of their width in the
+// decimals byte.
+Result<bool> CheckWidths(FieldList& list, uint32_t recordLength) {
   uint64_t plainSum = 0;
   uint64_t wideSum = 0;
-  for (const FieldInfo& field : fields) {
+  for (const FieldInfo& field : list.fields) {
     plainSum += field.width;
     wideSum += field.type == 'C' ? field.width + 256u * field.decimals : field.width;
   }
@@ -176,12 +197,18 @@ Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8
   if (list.end != ListEnd::CarriageReturn && !list.exactWidths) return std::unexpected(Unterminated());
   // So is a width of 0: in a record longer than its fields, it may be a
   // width byte lost, and the fields after it would be looked for too early.
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].width == 0 && !list.exactWidths)
-      return std::unexpected(Damaged("Le champ n° " + N(i + 1) + " (« " + DecodeName(fields[i].name, kUtf8CodePage) +
+  for (size_t i = 0; i < list.fields.size(); ++i) {
+    const FieldInfo& field = list.fields[i];
+    if (field.width == 0 && !list.exactWidths)
+      return std::unexpected(Damaged("Le champ n° " + N(i + 1) + " (« " + DecodeName(field.name, kUtf8CodePage) +
                                      " ») a une largeur nulle, et les largeurs des champs ne remplissent pas "
                                      "l'enregistrement : la place des champs suivants est incertaine."));
   }
+  return wide;
+}
+
+// Each field's width made whole and its offset in the record set.
+void PlaceFields(std::vector<FieldInfo>& fields, bool wide) {
   uint32_t offset = 1;  // the deletion flag comes first
   for (FieldInfo& field : fields) {
     if (wide && field.type == 'C') {
@@ -191,6 +218,24 @@ Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8
     field.offset = offset;
     offset += field.width;
   }
+}
+
+// The fields of the header read with one descriptor shape, their widths
+// checked against the record length. A header without fields is taken only
+// with the shape the version byte points to: read with the other shape, a
+// lone terminator would be chance.
+Result<FieldList> ReadFields(const DescriptorShape& shape, std::span<const uint8_t> header, uint32_t headerLength,
+                             uint32_t recordLength, bool noFieldsAllowed) {
+  if (auto error = RoomForFields(shape, header, headerLength, noFieldsAllowed))
+    return std::unexpected(std::move(*error));
+  FieldList list;
+  const size_t at = ReadDescriptors(shape, header, headerLength, list.fields);
+  if (auto error = CloseList(header, headerLength, at, list)) return std::unexpected(std::move(*error));
+  if (auto error = NoFieldsClosed(list, header, at, noFieldsAllowed)) return std::unexpected(std::move(*error));
+  if (auto error = FirstInsaneDescriptor(list.fields)) return std::unexpected(std::move(*error));
+  const Result<bool> wide = CheckWidths(list, recordLength);
+  if (!wide) return std::unexpected(wide.error());
+  PlaceFields(list.fields, *wide);
   return list;
 }
 
@@ -201,16 +246,8 @@ bool RecordFlag(uint8_t byte) {
 
 bool VisualFoxVersion(uint8_t version) { return version == 0x30 || version == 0x31 || version == 0x32; }
 
-}  // namespace
-
-uint32_t HeaderLengthOf(std::span<const uint8_t, kHeaderSize> fixedHeader) {
-  return Le16(fixedHeader, kHeaderLengthOffset);
-}
-
-Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) {
-  if (fileSize < kHeaderSize || header.size() < kHeaderSize)
-    return Fail(ErrorKind::NotATable,
-                "Le fichier est trop petit pour être une table dBASE (" + Bytes(fileSize) + ").");
+// What the fixed part of the header states, taken as it stands.
+Layout FixedHeader(std::span<const uint8_t> header) {
   Layout layout;
   layout.version = header[kVersionOffset];
   layout.storedYear = header[kDateOffset];
@@ -220,23 +257,35 @@ Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) 
   layout.productionIndex = (header[kTableFlagsOffset] & kProductionIndexFlag) != 0;
   layout.foxFamily = FoxVersion(layout.version);
   layout.languageDriver = header[kLanguageDriverOffset];
+  return layout;
+}
 
-  auto refuse = [&](Error error) -> Result<Layout> {
-    if (!KnownVersion(layout.version))
-      return Fail(ErrorKind::NotATable, "Ce fichier n'est pas une table dBASE : " + AfterColon(error.message));
-    return std::unexpected(std::move(error));
-  };
+// A structure that does not hold: damage in a table, or, with a version
+// byte no writer uses, no table at all.
+Result<Layout> Refuse(const Layout& layout, Error error) {
+  if (!KnownVersion(layout.version))
+    return Fail(ErrorKind::NotATable, "Ce fichier n'est pas une table dBASE : " + AfterColon(error.message));
+  return std::unexpected(std::move(error));
+}
 
+// The header lies whole in the file and in the bytes read, and records have
+// a length.
+std::optional<Error> CheckLengths(const Layout& layout, std::span<const uint8_t> header, uint64_t fileSize) {
   if (fileSize < layout.headerLength || header.size() < layout.headerLength)
-    return refuse(Damaged("Le fichier (" + Bytes(fileSize) + ") est plus court que son en-tête (" +
-                          Bytes(layout.headerLength) + ")."));
-  if (layout.recordLength == 0) return refuse(Damaged("La longueur d'enregistrement vaut 0."));
+    return Damaged("Le fichier (" + Bytes(fileSize) + ") est plus court que son en-tête (" +
+                   Bytes(layout.headerLength) + ").");
+  if (layout.recordLength == 0) return Damaged("La longueur d'enregistrement vaut 0.");
+  return std::nullopt;
+}
 
+// The fields read with the descriptor shape the version byte points to, or
+// else with the other; sets the layout's fields and exactHeader and returns
+// how the list ends. The error is the first shape's.
+Result<ListEnd> ReadFieldList(Layout& layout, std::span<const uint8_t> header) {
   const DescriptorShape* shapes[] = {&kClassicShape, &kDbase7Shape};
   if (LooksLikeDbase7(layout.version)) std::swap(shapes[0], shapes[1]);
   const size_t backlink = VisualFoxVersion(layout.version) ? kFoxBacklinkSize : 0;
   std::optional<Error> firstError;
-  ListEnd listEnd = ListEnd::CarriageReturn;
   for (const DescriptorShape* shape : shapes) {
     auto list = ReadFields(*shape, header, layout.headerLength, layout.recordLength, shape == shapes[0]);
     const bool exact = list && list->exactWidths &&
@@ -250,28 +299,49 @@ Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) 
     if (list) {
       layout.fields = std::move(list->fields);
       layout.exactHeader = exact;
-      listEnd = list->end;
-      firstError.reset();
-      break;
+      return list->end;
     }
     if (!firstError) firstError = list.error();
   }
-  if (firstError) return refuse(std::move(*firstError));
+  return std::unexpected(std::move(*firstError));
+}
 
+// The file holds the records the header announces, and where the list of
+// fields is not closed by 0x0D, the first of them begins where the header
+// ends.
+std::optional<Error> CheckRecords(const Layout& layout, std::span<const uint8_t> header, uint64_t fileSize,
+                                  ListEnd listEnd) {
   const uint64_t records = static_cast<uint64_t>(layout.recordCount);
   const uint64_t wholeRecords = (fileSize - layout.headerLength) / layout.recordLength;
   if (wholeRecords < records)
-    return refuse(Damaged("L'en-tête annonce " + N(records) + " enregistrements, mais le fichier en contient " +
-                          N(wholeRecords) + " entiers."));
+    return Damaged("L'en-tête annonce " + N(records) + " enregistrements, mais le fichier en contient " +
+                   N(wholeRecords) + " entiers.");
   // Without a 0x0D, only the bytes around say that the list of fields ends
   // where the header does: the first record must begin there, with a
   // deletion flag, or the records lie elsewhere.
   if (listEnd != ListEnd::CarriageReturn && records > 0 && header.size() > layout.headerLength &&
       !RecordFlag(header[layout.headerLength]))
-    return refuse(Damaged("La liste des champs n'est pas close par l'octet 0x0D, et le premier enregistrement ne "
-                          "commence pas par une marque d'effacement (octet " +
-                          ByteText(header[layout.headerLength]) +
-                          ") : la place des enregistrements est incertaine."));
+    return Damaged("La liste des champs n'est pas close par l'octet 0x0D, et le premier enregistrement ne "
+                   "commence pas par une marque d'effacement (octet " +
+                   ByteText(header[layout.headerLength]) + ") : la place des enregistrements est incertaine.");
+  return std::nullopt;
+}
+
+}  // namespace
+
+uint32_t HeaderLengthOf(std::span<const uint8_t, kHeaderSize> fixedHeader) {
+  return Le16(fixedHeader, kHeaderLengthOffset);
+}
+
+Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) {
+  if (fileSize < kHeaderSize || header.size() < kHeaderSize)
+    return Fail(ErrorKind::NotATable,
+                "Le fichier est trop petit pour être une table dBASE (" + Bytes(fileSize) + ").");
+  Layout layout = FixedHeader(header);
+  if (auto error = CheckLengths(layout, header, fileSize)) return Refuse(layout, std::move(*error));
+  const Result<ListEnd> listEnd = ReadFieldList(layout, header);
+  if (!listEnd) return Refuse(layout, listEnd.error());
+  if (auto error = CheckRecords(layout, header, fileSize, *listEnd)) return Refuse(layout, std::move(*error));
   // Only dBASE IV and its successors give byte 15 the meaning "encrypted";
   // the FoxPro family leaves whatever its writer put there.
   if (header[kEncryptionOffset] != 0 && !layout.foxFamily)
