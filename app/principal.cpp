@@ -72,8 +72,7 @@ void SetHintShown(QWidget* control, const QString& hint) {
 }  // namespace
 
 QPoint CentredTopLeft(const QSize& size, const QRect& screen) {
-  return QPoint(screen.x() + (screen.width() - size.width()) / 2,
-                screen.y() + (screen.height() - size.height()) / 2);
+  return QPoint(screen.x() + (screen.width() - size.width()) / 2, screen.y() + (screen.height() - size.height()) / 2);
 }
 
 TPrincipal::TPrincipal(int dpi, QWidget* parent) : QWidget(parent), FPixelsPerInch(dpi) {
@@ -164,9 +163,9 @@ void TPrincipal::CreateInfoPanel() {
   PanneauInfos = new TPanel(this, TBevelStyle::bsRaised);
   const QRect panel = Scaled(layout::kPanneauInfos);
   PanneauInfos->setGeometry(0, height() - panel.height(), width(), panel.height());
-  Auteur = CreateLabel(QStringLiteral("Korvane %1 — © 2026 l'équipe Korvane")
-                           .arg(QString::fromUtf8(version::kFileVersion)),
-                       layout::kAuteur, kPlain, PanneauInfos);
+  Auteur = CreateLabel(
+      QStringLiteral("Korvane %1 — © 2026 l'équipe Korvane").arg(QString::fromUtf8(version::kFileVersion)),
+      layout::kAuteur, kPlain, PanneauInfos);
   Auteur->setGeometry(AlignedBottomInPanel(PanneauInfos->size(), Scaled(layout::kAuteur).height()));
   Auteur->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Auteur->setAutoFillBackground(false);
@@ -242,16 +241,25 @@ void TPrincipal::CreateBalloonHint() {
 // Each control answers to its field's name (findChild, style sheets, tests).
 void TPrincipal::NameControls() {
   const std::pair<QWidget*, const char*> names[] = {
-      {Transferer, "Transferer"},     {Quitter, "Quitter"},
-      {PanneauInfos, "PanneauInfos"}, {Auteur, "Auteur"},
+      {Transferer, "Transferer"},
+      {Quitter, "Quitter"},
+      {PanneauInfos, "PanneauInfos"},
+      {Auteur, "Auteur"},
       {Resultat, "Resultat"},
-      {DirectoryListBox1, "DirectoryListBox1"}, {DriveComboBox1, "DriveComboBox1"},
-      {FileListBox1, "FileListBox1"}, {Bevel1, "Bevel1"},
-      {Annuaire, "Annuaire"},         {Bevel2, "Bevel2"},
-      {ListeChamps, "ListeChamps"},   {Label1, "Label1"},
-      {Bevel3, "Bevel3"},             {Label2, "Label2"},
-      {PrefixeAvant, "PrefixeAvant"}, {PrefixeApres, "PrefixeApres"},
-      {Label3, "Label3"},             {Label4, "Label4"},
+      {DirectoryListBox1, "DirectoryListBox1"},
+      {DriveComboBox1, "DriveComboBox1"},
+      {FileListBox1, "FileListBox1"},
+      {Bevel1, "Bevel1"},
+      {Annuaire, "Annuaire"},
+      {Bevel2, "Bevel2"},
+      {ListeChamps, "ListeChamps"},
+      {Label1, "Label1"},
+      {Bevel3, "Bevel3"},
+      {Label2, "Label2"},
+      {PrefixeAvant, "PrefixeAvant"},
+      {PrefixeApres, "PrefixeApres"},
+      {Label3, "Label3"},
+      {Label4, "Label4"},
       {Label5, "Label5"},
   };
   for (const auto& [control, name] : names) control->setObjectName(QString::fromLatin1(name));

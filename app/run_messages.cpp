@@ -27,8 +27,7 @@ QString FrenchNumber(int64_t count) {
 QString RecordCountText(int64_t count) {
   const QString number = FrenchNumber(count);
   // French keeps the singular below two.
-  return count < 2 ? QStringLiteral("%1 enregistrement").arg(number)
-                   : QStringLiteral("%1 enregistrements").arg(number);
+  return count < 2 ? QStringLiteral("%1 enregistrement").arg(number) : QStringLiteral("%1 enregistrements").arg(number);
 }
 
 QString RunResultLine(const std::filesystem::path& table, const QString& field, const QString& oldDigit,
@@ -47,10 +46,10 @@ QString RunResultLine(const std::filesystem::path& table, const QString& field, 
   if (report.changed == 0) {
     return QStringLiteral("%1 : aucun numéro du champ %2 ne commence par %3.").arg(name, field, oldDigit);
   }
-  const QString changed =
-      report.changed < 2 ? QStringLiteral("%1 numéro changé") : QStringLiteral("%1 numéros changés");
-  return QStringLiteral("%1 : %2, %3.").arg(name, visited.arg(FrenchNumber(report.visited)),
-                                           changed.arg(FrenchNumber(report.changed)));
+  const QString changed = report.changed < 2 ? QStringLiteral("%1 numéro changé")
+                                             : QStringLiteral("%1 numéros changés");
+  return QStringLiteral("%1 : %2, %3.")
+      .arg(name, visited.arg(FrenchNumber(report.visited)), changed.arg(FrenchNumber(report.changed)));
 }
 
 std::optional<QString> RunFailureMessage(const std::filesystem::path& table, const dbf::PrefixWalkReport& report,
@@ -65,14 +64,16 @@ std::optional<QString> RunFailureMessage(const std::filesystem::path& table, con
         .trimmed();
   }
   // What was done before the stop is in the file.
-  return QStringLiteral("La transformation de l'annuaire « %1 » n'est pas terminée : elle s'est arrêtée après %2 "
-                        "sur %3.\n\n%4")
+  return QStringLiteral(
+             "La transformation de l'annuaire « %1 » n'est pas terminée : elle s'est arrêtée après %2 "
+             "sur %3.\n\n%4")
       .arg(TableName(table), RecordCountText(report.visited), FrenchNumber(report.recordCount), Reason(report))
       .trimmed();
 }
 
 QString IndexOutOfDateMessage(const std::filesystem::path& table) {
-  return QStringLiteral("Des enregistrements de l'annuaire « %1 » ont été modifiés : son index ne correspond plus "
-                        "à la table. Il doit être reconstruit par le programme qui l'utilise.")
+  return QStringLiteral(
+             "Des enregistrements de l'annuaire « %1 » ont été modifiés : son index ne correspond plus "
+             "à la table. Il doit être reconstruit par le programme qui l'utilise.")
       .arg(TableName(table));
 }

@@ -38,8 +38,9 @@ QString OpenFailureMessage(const std::filesystem::path& table, const dbf::Error&
   // A header that cannot be read is first said in a user's words; the
   // engine's figures follow for whoever repairs the file.
   const QString detail = error.kind == dbf::ErrorKind::Damaged
-                             ? QStringLiteral("Ce fichier n'est pas une table dBASE lisible : son en-tête est abîmé, "
-                                              "ou le fichier est d'un autre format malgré son nom.\n\nDétail : %1")
+                             ? QStringLiteral(
+                                   "Ce fichier n'est pas une table dBASE lisible : son en-tête est abîmé, "
+                                   "ou le fichier est d'un autre format malgré son nom.\n\nDétail : %1")
                                    .arg(QString::fromUtf8(error.message))
                              : QString::fromUtf8(error.message);
   return QStringLiteral("L'annuaire « %1 » ne peut pas être ouvert.\n\n%2").arg(DisplayName(table.native()), detail);

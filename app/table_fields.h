@@ -20,7 +20,7 @@ struct FieldName {
   std::string bytes;
   std::string shown;
   size_t index = 0;  // 0 for the header's first field
-  char type = 'C';  // the header's type letter
+  char type = 'C';   // the header's type letter
 };
 
 // The names of the table's fields in the order its header declares them.

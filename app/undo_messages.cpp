@@ -18,8 +18,9 @@ QString Reason(const dbf::UndoReport& report) {
 
 QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run) {
   // A run stopped before its end did not count what it changed.
-  const QString uncounted = QStringLiteral("L'annuler ?\n\nLes enregistrements du champ %2 qu'elle a changés "
-                                           "reprendront leurs caractères d'avant, et la table sa date de mise à jour.");
+  const QString uncounted = QStringLiteral(
+      "L'annuler ?\n\nLes enregistrements du champ %2 qu'elle a changés "
+      "reprendront leurs caractères d'avant, et la table sa date de mise à jour.");
   if (!run.ended)
     return (QStringLiteral("La dernière transformation de l'annuaire « %1 » ne s'est pas terminée (arrêtée, "
                            "programme fermé de force ou panne). ") +
@@ -30,8 +31,9 @@ QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run
                            "relance. ") +
             uncounted)
         .arg(TableName(table), QString::fromUtf8(run.field));
-  return QStringLiteral("Annuler la dernière transformation de l'annuaire « %1 » ?\n\n%2 du champ %3 "
-                        "reprendront leurs caractères d'avant, et la table sa date de mise à jour.")
+  return QStringLiteral(
+             "Annuler la dernière transformation de l'annuaire « %1 » ?\n\n%2 du champ %3 "
+             "reprendront leurs caractères d'avant, et la table sa date de mise à jour.")
       .arg(TableName(table), RecordCountText(run.changed), QString::fromUtf8(run.field));
 }
 
@@ -41,14 +43,15 @@ QString UndoResultLine(const std::filesystem::path& table, const dbf::UndoReport
       // Short enough for the panel: with one more to undo, the hint takes
       // the place of the word « transformation ».
       const bool stopped = report.interrupted && report.parts == 1;
-      const QString what = report.left > 0 ? (stopped ? QStringLiteral("interrompue, annulée") : QStringLiteral("annulée"))
-                                           : (stopped ? QStringLiteral("transformation interrompue annulée")
-                                                      : QStringLiteral("transformation annulée"));
-      const QString line = (report.restored < 2 ? QStringLiteral("%1 : %2, %3 numéro remis.")
-                                                : QStringLiteral("%1 : %2, %3 numéros remis."))
-                               .arg(FileName(table), what,
-                                    QLocale(QLocale::French, QLocale::France)
-                                        .toString(static_cast<qlonglong>(report.restored)));
+      const QString what = report.left > 0
+                               ? (stopped ? QStringLiteral("interrompue, annulée") : QStringLiteral("annulée"))
+                               : (stopped ? QStringLiteral("transformation interrompue annulée")
+                                          : QStringLiteral("transformation annulée"));
+      const QString line =
+          (report.restored < 2 ? QStringLiteral("%1 : %2, %3 numéro remis.")
+                               : QStringLiteral("%1 : %2, %3 numéros remis."))
+              .arg(FileName(table), what,
+                   QLocale(QLocale::French, QLocale::France).toString(static_cast<qlonglong>(report.restored)));
       return report.left > 0 ? line + QStringLiteral(" Ctrl+Z : la précédente.") : line;
     }
     case dbf::UndoEnd::NothingToUndo:
@@ -56,39 +59,40 @@ QString UndoResultLine(const std::filesystem::path& table, const dbf::UndoReport
                                  : QStringLiteral("%1 : rien à annuler.").arg(FileName(table));
     case dbf::UndoEnd::Refused:
       return QStringLiteral("%1 : annulation refusée, l'annuaire est resté tel quel.").arg(FileName(table));
-    case dbf::UndoEnd::Failed:
-      break;
+    case dbf::UndoEnd::Failed: break;
   }
   return QStringLiteral("%1 : annulation inachevée.").arg(FileName(table));
 }
 
 std::optional<QString> UndoFailureMessage(const std::filesystem::path& table, const dbf::UndoReport& report) {
   switch (report.end) {
-    case dbf::UndoEnd::Done:
-      return std::nullopt;
+    case dbf::UndoEnd::Done: return std::nullopt;
     case dbf::UndoEnd::NothingToUndo:
       if (report.undoneBefore)
-        return QStringLiteral("Il n'y a plus rien à annuler pour l'annuaire « %1 » : toutes les transformations "
-                              "enregistrées de cette table ont été annulées%2")
+        return QStringLiteral(
+                   "Il n'y a plus rien à annuler pour l'annuaire « %1 » : toutes les transformations "
+                   "enregistrées de cette table ont été annulées%2")
             .arg(TableName(table), report.olderDropped
                                        ? QStringLiteral(" (les plus anciennes, au-delà des %1 dernières, ne sont pas "
                                                         "gardées).")
                                              .arg(static_cast<qulonglong>(dbf::kKeptJobs))
                                        : QStringLiteral("."));
-      return QStringLiteral("Il n'y a rien à annuler pour l'annuaire « %1 » : aucune transformation de cette table "
-                            "n'est enregistrée.")
+      return QStringLiteral(
+                 "Il n'y a rien à annuler pour l'annuaire « %1 » : aucune transformation de cette table "
+                 "n'est enregistrée.")
           .arg(TableName(table));
     case dbf::UndoEnd::Refused:
-      return QStringLiteral("La dernière transformation de l'annuaire « %1 » n'a pas été annulée : il est resté tel "
-                            "quel.\n\n%2")
+      return QStringLiteral(
+                 "La dernière transformation de l'annuaire « %1 » n'a pas été annulée : il est resté tel "
+                 "quel.\n\n%2")
           .arg(TableName(table), Reason(report))
           .trimmed();
-    case dbf::UndoEnd::Failed:
-      break;
+    case dbf::UndoEnd::Failed: break;
   }
-  return QStringLiteral("L'annulation de la dernière transformation de l'annuaire « %1 » n'est pas terminée : une "
-                        "partie seulement des enregistrements a repris ses caractères d'avant ; Ctrl+Z de nouveau "
-                        "la termine.\n\n%2")
+  return QStringLiteral(
+             "L'annulation de la dernière transformation de l'annuaire « %1 » n'est pas terminée : une "
+             "partie seulement des enregistrements a repris ses caractères d'avant ; Ctrl+Z de nouveau "
+             "la termine.\n\n%2")
       .arg(TableName(table), Reason(report))
       .trimmed();
 }

@@ -9,8 +9,7 @@ int BalloonWidthLimit(int effectiveMaxWidth, int cursorX, int screenWidth) {
   return std::min(effectiveMaxWidth, room);
 }
 
-QSize BalloonWindowSize(const QFontMetrics& metrics, const QString& caption, int shadowDepth,
-                        int widthLimit) {
+QSize BalloonWindowSize(const QFontMetrics& metrics, const QString& caption, int shadowDepth, int widthLimit) {
   const int extra = shadowDepth + kBalloonExtraWidth;
   // A limit narrower than the margins breaks the text at every space.
   const int wrapWidth = std::max(0, widthLimit - extra);

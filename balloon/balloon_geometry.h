@@ -35,8 +35,7 @@ int BalloonWidthLimit(int effectiveMaxWidth, int cursorX, int screenWidth);
 // at spaces, '&' shown as it is) within the width limit, for a shadow of
 // `shadowDepth` pixels: 33 + D wider than the text and at least 59 wide,
 // 38 + D higher.
-QSize BalloonWindowSize(const QFontMetrics& metrics, const QString& caption, int shadowDepth,
-                        int widthLimit);
+QSize BalloonWindowSize(const QFontMetrics& metrics, const QString& caption, int shadowDepth, int widthLimit);
 
 // Body, text rectangle and pointer of a window of `client` size whose tip
 // sits at the corner named by `position`, with a shadow of `shadowDepth`.

@@ -13,10 +13,8 @@ bool IsMousePress(QEvent::Type type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-      return true;
-    default:
-      return false;
+    case QEvent::NonClientAreaMouseButtonDblClick: return true;
+    default: return false;
   }
 }
 

@@ -24,8 +24,8 @@ void DrawBalloon(QImage& image, TBalloonShape shape, const QRect& body, const Ba
                  TColor fill, TColor frame);
 // The same in device pixels: the outline `device` gives, its frame as thick
 // as one window pixel.
-void DrawDeviceBalloon(QImage& image, TBalloonShape shape, const struct DeviceBalloon& device, int offset,
-                       TColor fill, TColor frame);
+void DrawDeviceBalloon(QImage& image, TBalloonShape shape, const struct DeviceBalloon& device, int offset, TColor fill,
+                       TColor frame);
 
 // Darkens `image` through `pattern` (tiled from the image's origin) where
 // `mask` is black: image AND ((image AND pattern) OR mask), on the colour

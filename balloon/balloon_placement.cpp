@@ -11,14 +11,10 @@ bool IsRight(TBalloonPosition position) { return position % 2 == 1; }
 
 QRect PlaceAtCursor(const QRect& rect, QPoint cursor, TBalloonPosition position) {
   switch (position) {
-    case bpAboveLeft:
-      return rect.translated(cursor.x() - ExclusiveRight(rect), cursor.y() - ExclusiveBottom(rect));
-    case bpAboveRight:
-      return rect.translated(cursor.x(), cursor.y() - ExclusiveBottom(rect));
-    case bpBelowLeft:
-      return rect.translated(cursor.x() - ExclusiveRight(rect), cursor.y());
-    case bpBelowRight:
-      return rect.translated(cursor.x() + 1, cursor.y() + 1);
+    case bpAboveLeft: return rect.translated(cursor.x() - ExclusiveRight(rect), cursor.y() - ExclusiveBottom(rect));
+    case bpAboveRight: return rect.translated(cursor.x(), cursor.y() - ExclusiveBottom(rect));
+    case bpBelowLeft: return rect.translated(cursor.x() - ExclusiveRight(rect), cursor.y());
+    case bpBelowRight: return rect.translated(cursor.x() + 1, cursor.y() + 1);
   }
   return rect;
 }

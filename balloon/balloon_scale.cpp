@@ -14,9 +14,8 @@ QSize DeviceSize(QSize size, qreal scale) {
 QRect DeviceRect(const QRect& rect, qreal scale) {
   const int left = DevicePixels(rect.left(), scale);
   const int top = DevicePixels(rect.top(), scale);
-  return QRect(QPoint(left, top),
-               QPoint(DevicePixels(rect.left() + rect.width(), scale) - 1,
-                      DevicePixels(rect.top() + rect.height(), scale) - 1));
+  return QRect(QPoint(left, top), QPoint(DevicePixels(rect.left() + rect.width(), scale) - 1,
+                                         DevicePixels(rect.top() + rect.height(), scale) - 1));
 }
 
 DeviceBalloon ToDevicePixels(const BalloonGeometry& geometry, int shadowDepth, int cornerEllipse, qreal scale) {

@@ -14,8 +14,8 @@ struct DeviceBalloon {
   BalloonPoints points;
   int shadowOffset = 0;
   int cornerEllipse = 0;
-  int frameWidth = 1;   // the one-pixel frame, as thick as one window pixel
-  int patternBlock = 1; // each pixel of the shadow's checkerboard, squared
+  int frameWidth = 1;    // the one-pixel frame, as thick as one window pixel
+  int patternBlock = 1;  // each pixel of the shadow's checkerboard, squared
 };
 
 // `length` window pixels in device pixels.

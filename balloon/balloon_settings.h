@@ -7,11 +7,11 @@
 // Every balloon setting in one block. The hint window reads a component's
 // settings only through a pointer to its block, never through the component.
 struct TBalloonSettings {
-  TColor BorderColor = clBlack;  // outline colour for hsCustom
-  TColor Color = clBlack;        // fill colour for hsCustom
-  TBalloonFont Font;             // text font for hsCustom
-  int16_t MaxWidth = 0;          // the width limit as last written, clamped
-  int16_t EffectiveMaxWidth = 0; // pixels; derived when MaxWidth is written
+  TColor BorderColor = clBlack;   // outline colour for hsCustom
+  TColor Color = clBlack;         // fill colour for hsCustom
+  TBalloonFont Font;              // text font for hsCustom
+  int16_t MaxWidth = 0;           // the width limit as last written, clamped
+  int16_t EffectiveMaxWidth = 0;  // pixels; derived when MaxWidth is written
   TBalloonOperation Operation = boDefault;
   TBalloonPosition Position = bpAboveLeft;
   TShadowDepth ShadowDepth = 0;

@@ -7,9 +7,7 @@
 
 namespace {
 
-bool ApplicationIsClosingDown() {
-  return QCoreApplication::instance() == nullptr || QCoreApplication::closingDown();
-}
+bool ApplicationIsClosingDown() { return QCoreApplication::instance() == nullptr || QCoreApplication::closingDown(); }
 
 }  // namespace
 
@@ -20,8 +18,7 @@ HintWindowClass BalloonHintWindowClass() {
   };
 }
 
-TBalloonHint::TBalloonHint(QObject* owner, ScreenWidthFn screenWidth)
-    : TBalloonBase(owner, std::move(screenWidth)) {
+TBalloonHint::TBalloonHint(QObject* owner, ScreenWidthFn screenWidth) : TBalloonBase(owner, std::move(screenWidth)) {
   CurrentBalloonHint = SettingsBlock();
   SetActive(true);
 }

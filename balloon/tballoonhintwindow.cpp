@@ -15,17 +15,13 @@ bool AnyMouseButtonDown(Qt::MouseButtons buttons) {
   return (buttons & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) != Qt::NoButton;
 }
 
-TBalloonHintWindow::TBalloonHintWindow(QWidget* parent) : TBalloonWindow(parent) {
-  FSettings = CurrentBalloonHint;
-}
+TBalloonHintWindow::TBalloonHintWindow(QWidget* parent) : TBalloonWindow(parent) { FSettings = CurrentBalloonHint; }
 
 TBalloonHintWindow::~TBalloonHintWindow() { RemoveHook(); }
 
 QPoint TBalloonHintWindow::CursorPos() const { return QCursor::pos(); }
 
-QSize TBalloonHintWindow::ScreenSize() const {
-  return PrimaryScreenSize();
-}
+QSize TBalloonHintWindow::ScreenSize() const { return PrimaryScreenSize(); }
 
 Qt::MouseButtons TBalloonHintWindow::HeldMouseButtons() const { return QGuiApplication::mouseButtons(); }
 

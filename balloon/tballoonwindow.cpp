@@ -14,8 +14,7 @@
 #include "balloon/shadow_pattern.h"
 #include "platform/screen.h"
 
-TBalloonWindow::TBalloonWindow(QWidget* parent)
-    : THintWindow(parent) {
+TBalloonWindow::TBalloonWindow(QWidget* parent) : THintWindow(parent) {
   FCanvasFont.face = font();
   // The balloon paints every pixel itself: nothing is erased first.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -42,9 +41,7 @@ void TBalloonWindow::CMTextChanged() {
   SizeToHint();
 }
 
-int TBalloonWindow::ScreenWidth() const {
-  return PrimaryScreenWidth();
-}
+int TBalloonWindow::ScreenWidth() const { return PrimaryScreenWidth(); }
 
 int TBalloonWindow::CursorX() const { return QCursor::pos().x(); }
 

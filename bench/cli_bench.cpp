@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
     loop.push_back(TimeOf([&] { return RunLoopInProcess(table); }));
     const std::string from(1, digitNow), to(1, NextDigit());
     digitNow = NextDigit();
-    const ProcessRun run =
-        Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", from, "--apres", to, table.string()});
+    const ProcessRun run = Spawn({KORVANE_CLI_PATH, "--champ", "TEL", "--avant", from, "--apres", to, table.string()});
     if (run.status != 0) {
       std::fprintf(stderr, "korvane-cli exited with %d\n", run.status);
       return 1;
@@ -99,8 +98,7 @@ int main(int argc, char** argv) {
   }
 
   const double size = static_cast<double>(std::filesystem::file_size(table));
-  std::printf("table: %u records, %.1f MiB, %d runs, medians (warm cache)\n", records,
-              size / (1 << 20), runs);
+  std::printf("table: %u records, %.1f MiB, %d runs, medians (warm cache)\n", records, size / (1 << 20), runs);
   std::printf("  cat FILE > /dev/null          %8.1f ms\n", Median(cat) * 1e3);
   std::printf("  engine job (table API)        %8.1f ms   %.2fx cat\n", Median(engine) * 1e3,
               Median(engine) / Median(cat));
@@ -108,11 +106,10 @@ int main(int argc, char** argv) {
               Median(walk) / Median(engine));
   std::printf("  korvane-cli's loop in process %8.1f ms   %.2fx engine job\n", Median(loop) * 1e3,
               Median(loop) / Median(engine));
-  std::printf("  korvane-cli                   %8.1f ms   %.2fx engine job, %.2fx cat\n",
-              Median(cli) * 1e3, Median(cli) / Median(engine), Median(cli) / Median(cat));
+  std::printf("  korvane-cli                   %8.1f ms   %.2fx engine job, %.2fx cat\n", Median(cli) * 1e3,
+              Median(cli) / Median(engine), Median(cli) / Median(cat));
   std::printf("  korvane-cli per record        %8.1f ns more than the engine job\n",
               (Median(cli) - Median(engine)) / records * 1e9);
-  std::printf("  korvane-cli peak memory       %8.1f MiB\n",
-              static_cast<double>(cliPeakKiB) / 1024);
+  std::printf("  korvane-cli peak memory       %8.1f MiB\n", static_cast<double>(cliPeakKiB) / 1024);
   return 0;
 }

@@ -42,8 +42,8 @@ char digitNow = '0';
 // The program's walk, 0 -> 7 or 7 -> 0: every number beginning with the one
 // rewritten, with its undo journal unless `journal` is false.
 bool Walk(const char* path, std::string before, std::string after, bool journal = true) {
-  const dbf::PrefixWalkReport report =
-      dbf::RunPrefixWalk({path, "TEL", false, {std::move(before), std::move(after)}, journal}, {});
+  const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(
+      {path, "TEL", false, {std::move(before), std::move(after)}, journal}, {});
   if (report.end != dbf::WalkEnd::Completed) {
     std::fprintf(stderr, "walk: %s\n", report.error ? report.error->message.c_str() : "?");
     return false;
@@ -144,7 +144,8 @@ int Compare(const char* path, int runs) {
     if (Median(job.closeSeconds) > 0) std::printf("   (close with fsync: %.4f s)", Median(job.closeSeconds));
     std::printf("\n");
   }
-  std::printf("journal's cost: walk with / without journal = %.3f\n", Median(jobs[1].seconds) / Median(jobs[2].seconds));
+  std::printf("journal's cost: walk with / without journal = %.3f\n",
+              Median(jobs[1].seconds) / Median(jobs[2].seconds));
   if (auto journal = dbf::NewestJournalPath(path); journal && *journal) {
     std::error_code error;
     std::printf("journal of the last run: %ju bytes, in %s\n",
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
     if (mode == "table") return TableJob(argv[2]) ? 0 : 1;
     if (mode == "shapelib") return ShapelibJob(argv[2]) ? 0 : 1;
   }
-  std::fprintf(stderr,
-               "usage: engine_bench make FILE RECORDS | compare FILE [RUNS] | walk|nojournal|nochange|table|shapelib FILE\n");
+  std::fprintf(
+      stderr,
+      "usage: engine_bench make FILE RECORDS | compare FILE [RUNS] | walk|nojournal|nochange|table|shapelib FILE\n");
   return 2;
 }

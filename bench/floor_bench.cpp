@@ -101,8 +101,8 @@ struct Spread {
 };
 
 void Print(const char* what, const Spread& s, const char* unit = "x") {
-  std::printf("  %-34s %7.2f%s  %7.2f%s  %7.2f%s   (min median max)\n", what, s.Min(), unit, s.Median(), unit,
-              s.Max(), unit);
+  std::printf("  %-34s %7.2f%s  %7.2f%s  %7.2f%s   (min median max)\n", what, s.Min(), unit, s.Median(), unit, s.Max(),
+              unit);
 }
 
 ProcessRun MustRun(std::vector<std::string> argv) {
@@ -200,7 +200,6 @@ int main(int argc, char** argv) {
     return Job(argv[2], static_cast<uint32_t>(std::stoul(argv[3])), argc > 4 ? std::stoi(argv[4]) : 9,
                "/proc/self/exe");
   if (mode == "folders" && argc >= 3) return Folders(argv[2], argc > 3 ? std::stoi(argv[3]) : 9);
-  std::fprintf(stderr,
-               "usage: floor_bench floor TABLE | job FOLDER RECORDS [RUNS] | folders FOLDER [RUNS]\n");
+  std::fprintf(stderr, "usage: floor_bench floor TABLE | job FOLDER RECORDS [RUNS] | folders FOLDER [RUNS]\n");
   return 2;
 }

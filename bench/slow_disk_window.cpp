@@ -36,7 +36,8 @@ class Watch {
       if (since_.isValid()) {
         const qint64 gap = since_.nsecsElapsed();
         longest_ = std::max(longest_, gap);
-        if (gap > 60'000'000 && where_) std::printf("      a gap of %.0f ms, at %s\n", static_cast<double>(gap) / 1e6, qPrintable(where_()));
+        if (gap > 60'000'000 && where_)
+          std::printf("      a gap of %.0f ms, at %s\n", static_cast<double>(gap) / 1e6, qPrintable(where_()));
       }
       since_.restart();
       // Answers the undo's question as a user would, once it shows.
@@ -44,7 +45,8 @@ class Watch {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box == nullptr || !box->isVisible()) continue;
         for (QAbstractButton* button : box->buttons()) {
-          if (button->text().remove('&') == QStringLiteral("Oui")) QTimer::singleShot(0, button, &QAbstractButton::click);
+          if (button->text().remove('&') == QStringLiteral("Oui"))
+            QTimer::singleShot(0, button, &QAbstractButton::click);
         }
       }
     });
@@ -113,8 +115,7 @@ int main(int argc, char** argv) {
     clock.restart();
     window.AnnulerClick();
     const double undoGap = watch.StopMs();
-    std::printf("undo: %.2f s, longest unanswered %.0f ms\n", static_cast<double>(clock.nsecsElapsed()) / 1e9,
-                undoGap);
+    std::printf("undo: %.2f s, longest unanswered %.0f ms\n", static_cast<double>(clock.nsecsElapsed()) / 1e9, undoGap);
     std::printf("      %s\n", qPrintable(window.RunResult()));
     std::fflush(stdout);
     QCoreApplication::exit(0);

@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &TPrincipal::Progressed, [&](qint64 visited) {
     if (visited > 0) {
       gaps.push_back(static_cast<double>(sinceLast.nsecsElapsed()) / 1e6);
-      if (gaps.back() > 50) std::printf("    a gap of %.1f ms before record %lld\n", gaps.back(), static_cast<long long>(visited));
+      if (gaps.back() > 50)
+        std::printf("    a gap of %.1f ms before record %lld\n", gaps.back(), static_cast<long long>(visited));
     }
     sinceLast.restart();
     // A repaint asked now is one the next pass must do.
@@ -124,8 +125,7 @@ int main(int argc, char** argv) {
       window.TransfererClick();
       runMs.push_back(static_cast<double>(runTime.nsecsElapsed()) / 1e6);
     }
-    std::printf("%u records, %d runs on the X server, each %.0f ms (median)\n", records, runs,
-                Percentile(runMs, 0.5));
+    std::printf("%u records, %d runs on the X server, each %.0f ms (median)\n", records, runs, Percentile(runMs, 0.5));
     Print("gap between two passes of the event loop", gaps);
     Print("mouse move, X server to the window", probe.mouse);
     Print("repaint asked, until it is painted", probe.repaint);

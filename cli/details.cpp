@@ -58,8 +58,7 @@ void DetailLines::Head(size_t fieldWidth) {
   const size_t spent = kIndent + numberColumn_ + 2 * kGap.size();
   const size_t room = *columns_ > spent + 2 ? (*columns_ - spent) / 2 : 1;
   textColumn_ = std::max<size_t>(std::min<size_t>(fieldWidth, room), 1);
-  out_ << table_ << " : « " << DisplayText(change_.before) << " » devient « " << DisplayText(change_.after)
-       << " »\n"
+  out_ << table_ << " : « " << DisplayText(change_.before) << " » devient « " << DisplayText(change_.after) << " »\n"
        << std::string(kIndent, ' ') << Fitted("n°", numberColumn_) << kGap << Fitted("avant", textColumn_) << kGap
        << "après\n";
 }

@@ -12,14 +12,9 @@ namespace {
 
 int Execute(const cli::Options& options) {
   switch (options.command) {
-    case cli::Command::Help:
-      std::cout << cli::HelpText();
-      return cli::kExitDone;
-    case cli::Command::Version:
-      std::cout << cli::VersionText();
-      return cli::kExitDone;
-    case cli::Command::ListFields:
-      return cli::ListFields(options.tables.front(), std::cout, std::cerr);
+    case cli::Command::Help: std::cout << cli::HelpText(); return cli::kExitDone;
+    case cli::Command::Version: std::cout << cli::VersionText(); return cli::kExitDone;
+    case cli::Command::ListFields: return cli::ListFields(options.tables.front(), std::cout, std::cerr);
     case cli::Command::Run: {
       cli::InstallInterruptHandlers();
       cli::Options run = options;

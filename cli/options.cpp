@@ -43,13 +43,12 @@ std::expected<std::string, UsageError> Prefix(std::string_view option, const std
       // Shown whole, with the bytes of its UTF-8 encoding that follow it.
       size_t end = i + 1;
       while (end < typed.size() && (static_cast<unsigned char>(typed[end]) & 0xC0) == 0x80) ++end;
-      return Usage(std::string(option) + " attend " + allowed + ", pas « " +
-                   DisplayMessage(typed.substr(i, end - i)) + " » : c'est un caractère de " + std::to_string(end - i) +
+      return Usage(std::string(option) + " attend " + allowed + ", pas « " + DisplayMessage(typed.substr(i, end - i)) +
+                   " » : c'est un caractère de " + std::to_string(end - i) +
                    " octets en UTF-8, qu'un préfixe ne peut pas tenir");
     }
     if (kPrefixCharacters.find(typed[i]) == std::string_view::npos)
-      return Usage(std::string(option) + " attend " + allowed + ", pas « " + DisplayMessage(typed.substr(i, 1)) +
-                   " »");
+      return Usage(std::string(option) + " attend " + allowed + ", pas « " + DisplayMessage(typed.substr(i, 1)) + " »");
   }
   return typed;
 }

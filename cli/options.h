@@ -36,8 +36,8 @@ struct Options {
   // number (kPrefixCharacters), one byte each.
   std::string before;
   std::string after;
-  bool simulate = false;   // --simulation: count, write nothing
-  bool details = false;    // --details (with --simulation): each record that would change, before and after
+  bool simulate = false;  // --simulation: count, write nothing
+  bool details = false;   // --details (with --simulation): each record that would change, before and after
   std::vector<TableArgument> tables;
   // Not from the command line: the size of the engine's block of records
   // (the engine's default unless a test sets a small one).

@@ -22,8 +22,7 @@ int WholePercent(int64_t visited, int64_t total) {
   return static_cast<int>(clamped * 100 / total);
 }
 
-ProgressThrottle::ProgressThrottle(int64_t total, ProgressClock::time_point start,
-                                   ProgressClock::duration interval)
+ProgressThrottle::ProgressThrottle(int64_t total, ProgressClock::time_point start, ProgressClock::duration interval)
     : total_(total), interval_(interval), lastDrawn_(start) {
   nextPercentAt_ = FirstCountOfPercent(1, total_);
 }
@@ -53,12 +52,11 @@ void ProgressLine::Start(int64_t total) {
 void ProgressLine::DrawIfDue(int64_t visited) {
   const std::optional<int> percent = throttle_->Due(visited, clock_());
   if (!percent) return;
-  const std::string text = label_ + " : " + std::to_string(*percent) + " % (" +
-                           std::to_string(visited) + "/" + std::to_string(total_) + ")";
+  const std::string text = label_ + " : " + std::to_string(*percent) + " % (" + std::to_string(visited) + "/" +
+                           std::to_string(total_) + ")";
   const size_t length = DisplayLength(text);
   // A shorter text leaves the tail of the longer one: blank it out.
-  out_ << '\r' << text << std::string(drawnLength_ > length ? drawnLength_ - length : 0, ' ')
-       << std::flush;
+  out_ << '\r' << text << std::string(drawnLength_ > length ? drawnLength_ - length : 0, ' ') << std::flush;
   drawnLength_ = std::max(drawnLength_, length);
 }
 

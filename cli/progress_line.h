@@ -17,8 +17,7 @@ using ProgressClock = std::chrono::steady_clock;
 // start, so that a short table draws nothing at all.
 class ProgressThrottle {
  public:
-  ProgressThrottle(int64_t total, ProgressClock::time_point start,
-                   ProgressClock::duration interval);
+  ProgressThrottle(int64_t total, ProgressClock::time_point start, ProgressClock::duration interval);
 
   // The cheap test made after every record: whether `visited` has reached
   // the next whole percent.

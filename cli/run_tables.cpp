@@ -58,9 +58,8 @@ TableOutcome WalkTable(const Options& options, const TableArgument& table, std::
 int RunTables(const Options& options, std::ostream& out, std::ostream& err, bool showProgress) {
   // A file system that keeps interrupting a read hears the interrupt too.
   dbf::SetStopProbe([] { return InterruptRequested(); });
-  return ForEachTable(options.tables, out, err, [&](const TableArgument& table) {
-    return WalkTable(options, table, out, err, showProgress);
-  });
+  return ForEachTable(options.tables, out, err,
+                      [&](const TableArgument& table) { return WalkTable(options, table, out, err, showProgress); });
 }
 
 }  // namespace cli

@@ -19,9 +19,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-std::filesystem::path PathFromArgument(const std::string& argument) {
-  return std::filesystem::path(argument);
-}
+std::filesystem::path PathFromArgument(const std::string& argument) { return std::filesystem::path(argument); }
 
 void PrepareConsole() {}
 

@@ -20,8 +20,7 @@ std::string Changed(int64_t count, bool simulate) {
 
 // The engine's sentence, closed by its full stop so that another can follow.
 std::string EngineMessage(const dbf::PrefixWalkReport& report) {
-  std::string message =
-      report.error ? DisplayMessage(report.error->message) : std::string("Erreur inconnue.");
+  std::string message = report.error ? DisplayMessage(report.error->message) : std::string("Erreur inconnue.");
   if (message.empty() || std::string_view(".!?").find(message.back()) == std::string_view::npos) {
     message += '.';
   }
@@ -44,8 +43,9 @@ std::string NotFittingNames(const std::string& name, const dbf::PrefixWalkReport
                      FrenchCount(report.notFitting, "enregistrement commence", "enregistrements commencent") +
                      " par l'ancien préfixe mais " + (report.notFitting > 1 ? "leur" : "son") +
                      " texte ne tiendrait pas dans le champ avec le nouveau, faute de blancs en fin de champ ; " +
-                     (simulate ? (report.notFitting > 1 ? "ils seraient laissés tels quels" : "il serait laissé tel quel")
-                               : (report.notFitting > 1 ? "ils sont laissés tels quels" : "il est laissé tel quel")) +
+                     (simulate
+                          ? (report.notFitting > 1 ? "ils seraient laissés tels quels" : "il serait laissé tel quel")
+                          : (report.notFitting > 1 ? "ils sont laissés tels quels" : "il est laissé tel quel")) +
                      " : n° ";
   const size_t shown = std::min(report.notFittingRecords.size(), kNamedOnTheLine);
   for (size_t i = 0; i < shown; ++i) line += (i > 0 ? ", " : "") + std::to_string(report.notFittingRecords[i]);
@@ -56,14 +56,13 @@ std::string NotFittingNames(const std::string& name, const dbf::PrefixWalkReport
 
 // Whether there is a file that the refusal left alone.
 bool NamesAFile(const dbf::PrefixWalkReport& report) {
-  return !report.error || (report.error->kind != dbf::ErrorKind::NotFound &&
-                           report.error->kind != dbf::ErrorKind::NotARegularFile);
+  return !report.error ||
+         (report.error->kind != dbf::ErrorKind::NotFound && report.error->kind != dbf::ErrorKind::NotARegularFile);
 }
 
 }  // namespace
 
-TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& report,
-                          bool simulate) {
+TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& report, bool simulate) {
   const std::string name(table);
   TableOutcome outcome;
   switch (report.end) {
@@ -74,9 +73,8 @@ TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& r
                     (simulate ? " (simulation : rien n'a été écrit)" : "") + "\n";
       break;
     case dbf::WalkEnd::Interrupted:
-      outcome.err = name + " : interrompu après " +
-                    FrenchCount(report.visited, "enregistrement", "enregistrements") + " sur " +
-                    std::to_string(report.recordCount) + ", " + Changed(report.changed, simulate) +
+      outcome.err = name + " : interrompu après " + FrenchCount(report.visited, "enregistrement", "enregistrements") +
+                    " sur " + std::to_string(report.recordCount) + ", " + Changed(report.changed, simulate) +
                     (simulate ? " jusque-là (simulation : rien n'a été écrit)"
                               : " et enregistrés ; relancez la même commande pour terminer") +
                     "\n";
@@ -86,8 +84,7 @@ TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& r
                     (NamesAFile(report) ? " La table n'a pas été modifiée." : "") + "\n";
       break;
     case dbf::WalkEnd::Failed:
-      outcome.err = name + " : " + EngineMessage(report) +
-                    " La transformation n'est pas terminée : arrêtée après " +
+      outcome.err = name + " : " + EngineMessage(report) + " La transformation n'est pas terminée : arrêtée après " +
                     FrenchCount(report.visited, "enregistrement", "enregistrements") + " sur " +
                     std::to_string(report.recordCount) + ".\n";
       break;

@@ -11,8 +11,7 @@ namespace cli {
 
 // The lines for the walk of the table the user named `table`; done when
 // every record was visited and the table closed.
-TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& report,
-                          bool simulate);
+TableOutcome DescribeWalk(std::string_view table, const dbf::PrefixWalkReport& report, bool simulate);
 
 // The line for a table left alone because the run was interrupted before it.
 std::string DescribeNotStarted(std::string_view table);

@@ -13,8 +13,8 @@ std::string Reason(const dbf::UndoReport& report) {
 
 // Whether the refusal left a file alone, to say that it is untouched.
 bool NamesAFile(const dbf::UndoReport& report) {
-  return !report.error || (report.error->kind != dbf::ErrorKind::NotFound &&
-                           report.error->kind != dbf::ErrorKind::NotARegularFile);
+  return !report.error ||
+         (report.error->kind != dbf::ErrorKind::NotFound && report.error->kind != dbf::ErrorKind::NotARegularFile);
 }
 
 }  // namespace
@@ -36,19 +36,18 @@ TableOutcome DescribeUndo(std::string_view table, const dbf::UndoReport& report)
       }
       outcome.out = name + " : " + what + ", " +
                     FrenchCount(report.restored, "enregistrement remis", "enregistrements remis") + " comme avant" +
-                    (report.left > 0 ? " ; encore " +
-                                           FrenchCount(static_cast<int64_t>(report.left), "transformation",
-                                                       "transformations") +
-                                           " à annuler"
-                                     : "") +
+                    (report.left > 0
+                         ? " ; encore " +
+                               FrenchCount(static_cast<int64_t>(report.left), "transformation", "transformations") +
+                               " à annuler"
+                         : "") +
                     "\n";
       break;
     }
-    case dbf::UndoEnd::NothingToUndo:
-      outcome.err = name + " : " + Reason(report) + "\n";
-      break;
+    case dbf::UndoEnd::NothingToUndo: outcome.err = name + " : " + Reason(report) + "\n"; break;
     case dbf::UndoEnd::Refused:
-      outcome.err = name + " : " + Reason(report) + (NamesAFile(report) ? " La table n'a pas été modifiée." : "") + "\n";
+      outcome.err = name + " : " + Reason(report) + (NamesAFile(report) ? " La table n'a pas été modifiée." : "") +
+                    "\n";
       break;
     case dbf::UndoEnd::Failed:
       outcome.err = name + " : " + Reason(report) +

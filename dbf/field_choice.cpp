@@ -37,20 +37,19 @@ Error Ambiguous(const std::vector<FieldInfo>& fields, const std::vector<size_t>&
     positions.push_back("n° " + std::to_string(i + 1));
     choices.push_back("« " + WithPosition(fields[i], i) + " »");
   }
-  return Error{ErrorKind::NoSuchField,
-               "La table a " + std::to_string(matches.size()) + " champs nommés « " + DecodeName(text, kUtf8CodePage) +
-                   " » (" + FrenchList(positions, " et ") +
-                   ") : pour en choisir un, ajoutez sa position au nom, " + FrenchList(choices, " ou ") + "."};
+  return Error{ErrorKind::NoSuchField, "La table a " + std::to_string(matches.size()) + " champs nommés « " +
+                                           DecodeName(text, kUtf8CodePage) + " » (" + FrenchList(positions, " et ") +
+                                           ") : pour en choisir un, ajoutez sa position au nom, " +
+                                           FrenchList(choices, " ou ") + "."};
 }
 
 Error Missing(const std::vector<FieldInfo>& fields, std::string_view text) {
   // A table of flags only (a shapefile's features without attributes) is
   // said to be one: the user may never have seen its listing.
   const bool noField = fields.empty();
-  std::string message = text.empty() && noField
-                            ? "La table ne déclare aucun champ : il n'y a rien à transformer."
-                            : "La table n'a pas de champ « " + DecodeName(text, kUtf8CodePage) + " »" +
-                                  (noField ? " : elle ne déclare aucun champ." : ".");
+  std::string message = text.empty() && noField ? "La table ne déclare aucun champ : il n'y a rien à transformer."
+                                                : "La table n'a pas de champ « " + DecodeName(text, kUtf8CodePage) +
+                                                      " »" + (noField ? " : elle ne déclare aucun champ." : ".");
   return Error{ErrorKind::NoSuchField, std::move(message)};
 }
 

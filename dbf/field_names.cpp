@@ -11,7 +11,9 @@
 namespace dbf {
 namespace {
 
-bool Printable(char32_t codePoint) { return codePoint >= 0x20 && codePoint != 0x7F && !(codePoint >= 0x80 && codePoint < 0xA0); }
+bool Printable(char32_t codePoint) {
+  return codePoint >= 0x20 && codePoint != 0x7F && !(codePoint >= 0x80 && codePoint < 0xA0);
+}
 
 bool HasNonAscii(std::string_view text) {
   return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -27,12 +29,11 @@ int CodePageOfLanguageDriver(uint8_t driver) {
     int16_t codePage;
   };
   static constexpr Driver kDrivers[] = {
-      {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x08, 865},  {0x09, 437},  {0x0A, 850},  {0x0B, 437},
-      {0x0D, 437},  {0x0E, 850},  {0x0F, 437},  {0x10, 850},  {0x11, 437},  {0x12, 850},  {0x14, 850},
-      {0x15, 437},  {0x16, 850},  {0x17, 865},  {0x18, 437},  {0x19, 437},  {0x1A, 850},  {0x1B, 437},
-      {0x1D, 850},  {0x1F, 852},  {0x22, 852},  {0x23, 852},  {0x25, 850},  {0x26, 866},  {0x37, 850},
-      {0x40, 852},  {0x57, 1252}, {0x58, 1252}, {0x59, 1252}, {0x64, 852},  {0x65, 866},  {0x66, 865},
-      {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253},
+      {0x01, 437}, {0x02, 850}, {0x03, 1252}, {0x08, 865},  {0x09, 437},  {0x0A, 850},  {0x0B, 437},  {0x0D, 437},
+      {0x0E, 850}, {0x0F, 437}, {0x10, 850},  {0x11, 437},  {0x12, 850},  {0x14, 850},  {0x15, 437},  {0x16, 850},
+      {0x17, 865}, {0x18, 437}, {0x19, 437},  {0x1A, 850},  {0x1B, 437},  {0x1D, 850},  {0x1F, 852},  {0x22, 852},
+      {0x23, 852}, {0x25, 850}, {0x26, 866},  {0x37, 850},  {0x40, 852},  {0x57, 1252}, {0x58, 1252}, {0x59, 1252},
+      {0x64, 852}, {0x65, 866}, {0x66, 865},  {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253},
   };
   for (const Driver& d : kDrivers)
     if (d.id == driver) return d.codePage;

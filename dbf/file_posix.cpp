@@ -31,7 +31,8 @@ std::string Reason(int error) {
     case EIO: return "erreur d'entrée-sortie sur le support";
     case ENOSPC: return "le disque est plein";
     case EDQUOT: return "le quota de disque est dépassé";
-    case EFBIG: return "le fichier dépasse la taille permise (par le système de fichiers ou par la limite de taille de fichier de la session, ulimit -f)";
+    case EFBIG:
+      return "le fichier dépasse la taille permise (par le système de fichiers ou par la limite de taille de fichier de la session, ulimit -f)";
     case EROFS: return "le support est en lecture seule";
     case EACCES:
     case EPERM: return "accès refusé";
@@ -99,25 +100,18 @@ int PaceWriteBack(int fd, uint64_t offset, size_t length) {
 Error OpenError(const std::filesystem::path& path, int error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
-      return NotFound();
-    case ELOOP:
-      return TooManyLinks();
-    case EROFS:
-      return ReadOnlyMedium();
+    case ENOTDIR: return NotFound();
+    case ELOOP: return TooManyLinks();
+    case EROFS: return ReadOnlyMedium();
     case EACCES:
     case EPERM:
       if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return NoRightToRead();
       return NoRightToChange();
-    case EISDIR:
-      return ADirectory();
-    case ETXTBSY:
-      return Error{ErrorKind::InUse, "Le fichier est en cours d'utilisation par le système."};
+    case EISDIR: return ADirectory();
+    case ETXTBSY: return Error{ErrorKind::InUse, "Le fichier est en cours d'utilisation par le système."};
     case EMFILE:
-    case ENFILE:
-      return TooManyOpenFiles();
-    default:
-      return CannotOpen(Reason(error));
+    case ENFILE: return TooManyOpenFiles();
+    default: return CannotOpen(Reason(error));
   }
 }
 
@@ -164,8 +158,7 @@ Result<File> File::OpenRegular(Env& env, const std::filesystem::path& path, bool
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) return std::unexpected(OpenError(path, errno));
   if (!S_ISREG(opened.st_mode)) return std::unexpected(NotRegular(opened.st_mode));
-  if (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino)
-    return std::unexpected(ReplacedWhileOpening());
+  if (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino) return std::unexpected(ReplacedWhileOpening());
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
@@ -185,8 +178,7 @@ Result<File> File::OpenForReading(Env& env, const std::filesystem::path& path, b
 
 Result<uint64_t> File::Size() const {
   struct stat now {};
-  if (::fstat(static_cast<int>(handle_.Get()), &now) != 0)
-    return std::unexpected(IoError(Doing::Reading, errno));
+  if (::fstat(static_cast<int>(handle_.Get()), &now) != 0) return std::unexpected(IoError(Doing::Reading, errno));
   return static_cast<uint64_t>(now.st_size);
 }
 
@@ -200,8 +192,7 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
       if (error == EINTR) return std::unexpected(Interrupted(Doing::Reading, StopRequested()));
       return std::unexpected(IoError(Doing::Reading, error));
     }
-    if (got == 0)
-      return std::unexpected(ShorterThanExpected());
+    if (got == 0) return std::unexpected(ShorterThanExpected());
     done += got;
   }
   return {};

@@ -72,8 +72,8 @@ std::wstring SystemPath(const std::filesystem::path& path) {
 // is missing when opening it for reading and writing was denied.
 bool Readable(const std::wstring& path) {
   const HANDLE reader = ::CreateFileW(path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (reader == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
   ::CloseHandle(reader);
   return true;
@@ -89,22 +89,16 @@ Error OpenError(const std::wstring& path, DWORD error) {
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_DIRECTORY:
-      return NotFound();
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return TooManyLinks();
-    case ERROR_WRITE_PROTECT:
-      return ReadOnlyMedium();
+    case ERROR_DIRECTORY: return NotFound();
+    case ERROR_CANT_RESOLVE_FILENAME: return TooManyLinks();
+    case ERROR_WRITE_PROTECT: return ReadOnlyMedium();
     case ERROR_ACCESS_DENIED:
       if (!Readable(path)) return NoRightToRead();
       return NoRightToChange();
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return InUse();
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return TooManyOpenFiles();
-    default:
-      return CannotOpen(Reason(error));
+    case ERROR_LOCK_VIOLATION: return InUse();
+    case ERROR_TOO_MANY_OPEN_FILES: return TooManyOpenFiles();
+    default: return CannotOpen(Reason(error));
   }
 }
 
@@ -121,8 +115,7 @@ struct FileIdentity {
 Result<FileIdentity> RegularFileIdentity(HANDLE handle, const std::wstring& path) {
   if (::GetFileType(handle) != FILE_TYPE_DISK) return std::unexpected(NotRegular());
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info))
-    return std::unexpected(OpenError(path, ::GetLastError()));
+  if (!::GetFileInformationByHandle(handle, &info)) return std::unexpected(OpenError(path, ::GetLastError()));
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(ADirectory());
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return std::unexpected(NotRegular());
   return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
@@ -138,8 +131,8 @@ Result<FileIdentity> LookBeforeOpening(const std::wstring& path) {
   if (attributes & FILE_ATTRIBUTE_DEVICE) return std::unexpected(NotRegular());
 
   const HANDLE look = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (look == INVALID_HANDLE_VALUE) return std::unexpected(OpenError(path, ::GetLastError()));
   Result<FileIdentity> identity = RegularFileIdentity(look, path);
   ::CloseHandle(look);
@@ -170,8 +163,7 @@ Result<File> File::OpenRegular(Env& env, const std::filesystem::path& path, bool
 
   const Result<FileIdentity> opened = RegularFileIdentity(handle, systemPath);
   if (!opened) return std::unexpected(opened.error());
-  if (*opened != *before)
-    return std::unexpected(ReplacedWhileOpening());
+  if (*opened != *before) return std::unexpected(ReplacedWhileOpening());
   return file;
 }
 
@@ -188,8 +180,7 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
     size_t got = 0;
     if (const int error = env_->ReadAt(handle_.Get(), offset + done, into.subspan(done), got))
       return std::unexpected(IoError(Doing::Reading, static_cast<DWORD>(error)));
-    if (got == 0)
-      return std::unexpected(ShorterThanExpected());
+    if (got == 0) return std::unexpected(ShorterThanExpected());
     done += got;
   }
   return {};

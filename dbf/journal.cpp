@@ -9,8 +9,9 @@ namespace dbf {
 namespace {
 
 Error JournalFailure(const Error& error) {
-  return Error{ErrorKind::Journal,
-               error.message + " Sans lui, la transformation ne pourrait pas être annulée : la table n'a pas été modifiée."};
+  return Error{
+      ErrorKind::Journal,
+      error.message + " Sans lui, la transformation ne pourrait pas être annulée : la table n'a pas été modifiée."};
 }
 
 // Whether a run of `head` may continue the job `job` rather than start one:
@@ -130,8 +131,8 @@ Result<void> RunJournal::StartFile() {
     }
   }
   continues_ = continued.has_value();
-  const std::filesystem::path target =
-      continued ? continued->path : JobPath(*folder, jobs_.empty() ? 1 : jobs_.back() + 1);
+  const std::filesystem::path target = continued ? continued->path
+                                                 : JobPath(*folder, jobs_.empty() ? 1 : jobs_.back() + 1);
 
   head_.parts = continued ? continued->head.parts + 1 : 1;
   std::string bytes(journal::kMagic2);

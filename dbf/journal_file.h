@@ -91,7 +91,6 @@ class JournalFile {
   SystemHandle handle_;
   std::filesystem::path path_;     // where the journal belongs
   std::filesystem::path staging_;  // where it is made
-
 };
 
 }  // namespace dbf

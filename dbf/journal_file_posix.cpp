@@ -28,16 +28,15 @@ std::string Reason(int error) {
   }
 }
 
-Error JournalError(const std::string& what, int error) {
-  return Error{ErrorKind::Journal, what + Reason(error) + "."};
-}
+Error JournalError(const std::string& what, int error) { return Error{ErrorKind::Journal, what + Reason(error) + "."}; }
 
 // Refuses a folder that is not a folder of the user's own that nobody else
 // may write into, as ssh refuses such a folder for its keys.
 Result<void> CheckPrivate(const std::filesystem::path& path) {
   struct stat seen {};
   if (::lstat(path.c_str(), &seen) != 0)
-    return std::unexpected(JournalError("Le dossier des journaux « " + path.string() + " » ne peut pas être examiné : ", errno));
+    return std::unexpected(
+        JournalError("Le dossier des journaux « " + path.string() + " » ne peut pas être examiné : ", errno));
   if (!S_ISDIR(seen.st_mode))
     return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
                                         " » n'est pas un dossier (ou est un lien symbolique) : il n'est pas utilisé.");
@@ -48,7 +47,8 @@ Result<void> CheckPrivate(const std::filesystem::path& path) {
   if ((seen.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
                                         " » est modifiable par d'autres utilisateurs : ses journaux ne sont pas "
-                                        "crus. Corrigez-le avec « chmod go-w " + path.string() + " ».");
+                                        "crus. Corrigez-le avec « chmod go-w " +
+                                        path.string() + " ».");
   return {};
 }
 
@@ -150,8 +150,10 @@ Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
   if (opened.st_uid != ::geteuid())
     return Fail(ErrorKind::Journal, shown + " appartient à un autre utilisateur : il n'est pas cru.");
   if ((opened.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return Fail(ErrorKind::Journal, shown + " est modifiable par d'autres utilisateurs : il n'est pas cru. "
-                                            "Corrigez-le avec « chmod go-w " + path.string() + " ».");
+    return Fail(ErrorKind::Journal, shown +
+                                        " est modifiable par d'autres utilisateurs : il n'est pas cru. "
+                                        "Corrigez-le avec « chmod go-w " +
+                                        path.string() + " ».");
   reader.size_ = static_cast<uint64_t>(opened.st_size);
   return reader;
 }
@@ -170,7 +172,6 @@ Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) con
   }
   return done;
 }
-
 
 Result<JournalFile> JournalFile::Create(Env& env, const std::filesystem::path& path) {
   std::filesystem::path staging = path;
@@ -218,6 +219,5 @@ Result<void> JournalFile::Sync() {
     return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", error));
   return {};
 }
-
 
 }  // namespace dbf

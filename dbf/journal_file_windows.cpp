@@ -57,8 +57,7 @@ Result<FileIdentity> IdentityOf(const std::filesystem::path& path) {
   const DWORD error = ::GetLastError();
   ::CloseHandle(look);
   if (!read) return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", error));
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+  return FileIdentity{info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
                       (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow};
 }
 
@@ -67,7 +66,8 @@ Result<std::filesystem::path> JournalFolder() {
   if (base.empty()) {
     const std::filesystem::path profile = FromEnvironment(L"USERPROFILE");
     if (profile.empty())
-      return Fail(ErrorKind::Journal, "Le dossier des journaux est inconnu : ni LOCALAPPDATA ni USERPROFILE ne le donnent.");
+      return Fail(ErrorKind::Journal,
+                  "Le dossier des journaux est inconnu : ni LOCALAPPDATA ni USERPROFILE ne le donnent.");
     base = profile / "AppData" / "Local";
   }
   const std::filesystem::path folder = base / "Korvane";
@@ -102,7 +102,8 @@ Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) 
     size_t put = 0;
     if (const int error = env_->WriteJournalAt(handle_.Get(), offset + done, bytes.subspan(done), put))
       return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", static_cast<DWORD>(error)));
-    if (put == 0) return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ERROR_DISK_FULL));
+    if (put == 0)
+      return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ERROR_DISK_FULL));
     done += put;
   }
   return {};
@@ -116,11 +117,10 @@ Result<void> JournalFile::Truncate(uint64_t size) {
 
 Result<void> JournalFile::Sync() {
   if (const int error = env_->SyncJournal(handle_.Get()))
-    return std::unexpected(JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ",
-                                        static_cast<DWORD>(error)));
+    return std::unexpected(
+        JournalError("L'enregistrement sur disque du journal d'annulation a échoué : ", static_cast<DWORD>(error)));
   return {};
 }
-
 
 Result<void> MakePrivateFolder(const std::filesystem::path& folder) {
   std::error_code error;
@@ -148,7 +148,7 @@ Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
     return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire (" +
                                         ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? "c'est un lien"
                                          : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? "c'est un dossier"
-                                                                                         : "c'est un périphérique") +
+                                                                                          : "c'est un périphérique") +
                                         ") : il n'est pas lu.");
   const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -179,6 +179,5 @@ Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) con
   }
   return done;
 }
-
 
 }  // namespace dbf

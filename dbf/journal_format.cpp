@@ -88,9 +88,7 @@ std::variant<Change, End, Broken> Step(std::string_view& rest, StreamState& stat
         state.pairKnown = true;
         rest.remove_prefix(2);
         break;
-      case kControlUncertain:
-        state.uncertain = true;
-        break;
+      case kControlUncertain: state.uncertain = true; break;
       case kControlEnd: {
         uint64_t count = 0;
         if (!TakeVarint(rest, count) || rest.size() != 4) return Broken{"sa fin est incomplète"};
@@ -105,8 +103,7 @@ std::variant<Change, End, Broken> Step(std::string_view& rest, StreamState& stat
         rest = {};
         return end;
       }
-      default:
-        return Broken{"entrée inconnue"};
+      default: return Broken{"entrée inconnue"};
     }
   }
 }
@@ -192,15 +189,15 @@ Result<Journal> DecodeJournal(std::string_view bytes) {
   RunDescription& run = journal.run;
   uint64_t recordCount = 0, fieldOffset = 0, fieldWidth = 0, nameLength = 0, pathLength = 0;
   bool read = TakeInt(head, 8, run.identity.device) && TakeInt(head, 8, run.identity.inode) &&
-              TakeInt(head, 8, run.identity.size) && TakeInt(head, 8, recordCount) &&
-              TakeInt(head, 4, fieldOffset) && TakeInt(head, 4, fieldWidth) && head.size() >= 3;
+              TakeInt(head, 8, run.identity.size) && TakeInt(head, 8, recordCount) && TakeInt(head, 4, fieldOffset) &&
+              TakeInt(head, 4, fieldWidth) && head.size() >= 3;
   if (read) {
     for (uint8_t& byte : run.dateBefore) {
       byte = static_cast<uint8_t>(head.front());
       head.remove_prefix(1);
     }
-    read = TakeInt(head, 1, nameLength) && TakeBytes(head, nameLength, run.fieldName) &&
-           TakeInt(head, 4, pathLength) && TakeBytes(head, pathLength, run.tablePath) && head.empty();
+    read = TakeInt(head, 1, nameLength) && TakeBytes(head, nameLength, run.fieldName) && TakeInt(head, 4, pathLength) &&
+           TakeBytes(head, pathLength, run.tablePath) && head.empty();
   }
   if (!read || recordCount > static_cast<uint64_t>(INT64_MAX)) return std::unexpected(Damaged("en-tête invalide"));
   run.recordCount = static_cast<int64_t>(recordCount);
@@ -373,8 +370,7 @@ std::optional<PartEnd> DecodeEnd(std::string_view rest) {
   end.completed = rest[0] == 1;
   rest.remove_prefix(1);
   DateBytes date{};
-  if (!TakeCount(rest, end.visited) || !TakeCount(rest, end.changed) || rest.empty() ||
-      (rest[0] != 0 && rest[0] != 1))
+  if (!TakeCount(rest, end.visited) || !TakeCount(rest, end.changed) || rest.empty() || (rest[0] != 0 && rest[0] != 1))
     return std::nullopt;
   const bool known = rest[0] == 1;
   rest.remove_prefix(1);

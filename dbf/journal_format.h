@@ -256,8 +256,7 @@ class EntryEncoder {
   void Add(int64_t record, uint32_t offset, std::string_view before, std::string_view after) {
     if (current_.size() >= kChangesBlockBytes) Cut();
     if (current_.empty()) Open(record);
-    if (!pairKnown_ || offset != offset_ || before != before_ || after != after_)
-      AddPair(offset, before, after);
+    if (!pairKnown_ || offset != offset_ || before != before_ || after != after_) AddPair(offset, before, after);
     const auto delta = static_cast<uint64_t>(record - previous_);
     if (delta < 0x80) {
       current_.push_back(static_cast<char>(delta));

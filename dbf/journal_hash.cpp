@@ -48,8 +48,7 @@ void Compress(uint32_t state[8], const uint8_t* chunk) {
 }  // namespace
 
 std::array<uint8_t, 32> Sha256(std::string_view bytes) {
-  uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   size_t at = 0;
   for (; at + 64 <= bytes.size(); at += 64) Compress(state, reinterpret_cast<const uint8_t*>(bytes.data() + at));
   uint8_t last[128] = {};

@@ -65,7 +65,8 @@ class BlockWalk {
     auto read = reader_.ReadAt(offset_, std::span(frame, 5));
     if (!read) return std::unexpected(read.error());
     const uint64_t length = ReadLittleEndian(frame, 1, 4);
-    if (length > journal::kMaxBlockPayload) return size - offset_ <= length + journal::kBlockFrame ? Step::Torn : Step::Bad;
+    if (length > journal::kMaxBlockPayload)
+      return size - offset_ <= length + journal::kBlockFrame ? Step::Torn : Step::Bad;
     if (size - offset_ < length + journal::kBlockFrame) return Step::Torn;
     std::string bytes(static_cast<size_t>(length) + journal::kBlockFrame, '\0');
     read = reader_.ReadAt(offset_, std::span(bytes.data(), bytes.size()));
@@ -164,7 +165,8 @@ uint64_t MostJournalBytes(int64_t records, uint32_t width) {
   // Each part: at most one entry a record, each at most its varint, a
   // span's control and both its byte strings; a frame every block.
   const uint64_t entry = 2ull * width + 32;
-  const uint64_t part = SaturatingAdd(SaturatingMul(static_cast<uint64_t>(std::max<int64_t>(records, 0)), entry), 1 << 16);
+  const uint64_t part = SaturatingAdd(SaturatingMul(static_cast<uint64_t>(std::max<int64_t>(records, 0)), entry),
+                                      1 << 16);
   return SaturatingAdd(SaturatingMul(part, 2 * kMostParts), 1 << 20);
 }
 
@@ -315,8 +317,8 @@ Result<ScannedJob> ScanLegacyJob(const std::filesystem::path& path, uint64_t mos
   if (!decoded) return std::unexpected(decoded.error());
   job.legacyJournal = *decoded;
   const journal::RunDescription& run = decoded->run;
-  job.head = journal::JobHead{run.identity, run.recordCount, run.fieldOffset, run.fieldWidth, run.fieldName,
-                              run.tablePath, "", "", 1};
+  job.head = journal::JobHead{
+      run.identity, run.recordCount, run.fieldOffset, run.fieldWidth, run.fieldName, run.tablePath, "", "", 1};
   ScannedPart part;
   part.start.dateBefore = run.dateBefore;
   if (decoded->ended) part.end = journal::PartEnd{true, run.recordCount, decoded->count, decoded->dateAfter};
@@ -332,7 +334,8 @@ Result<void> ForEachEntry(const ScannedJob& job, size_t part,
     while (const std::optional<journal::Change> change = reader.Next()) {
       before = change->before;
       after = change->after;
-      if (auto done = each(journal::Entry{change->record, 0, std::string_view(&before, 1), std::string_view(&after, 1)});
+      if (auto done = each(
+              journal::Entry{change->record, 0, std::string_view(&before, 1), std::string_view(&after, 1)});
           !done)
         return done;
     }
@@ -347,9 +350,8 @@ Result<void> ForEachEntry(const ScannedJob& job, size_t part,
       bytes.assign(static_cast<size_t>(block.length) + journal::kBlockFrame, '\0');
       auto read = job.reader.ReadAt(block.offset - 5, std::span(bytes.data(), bytes.size()));
       if (!read) return std::unexpected(read.error());
-      if (*read != bytes.size() ||
-          journal::Hash64(block.seed, std::string_view(bytes).substr(0, bytes.size() - 8)) !=
-              ReadLittleEndian(bytes, bytes.size() - 8, 8))
+      if (*read != bytes.size() || journal::Hash64(block.seed, std::string_view(bytes).substr(0, bytes.size() - 8)) !=
+                                       ReadLittleEndian(bytes, bytes.size() - 8, 8))
         return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
       journal::EntryReader entries(std::string_view(bytes).substr(5, block.length));
       while (const std::optional<journal::Entry> entry = entries.Next()) {

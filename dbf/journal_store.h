@@ -42,8 +42,8 @@ inline constexpr const char* kDroppedMarker = "anciennes-oubliees";
 struct BlockAt {
   uint64_t offset = 0;  // of the payload
   uint32_t length = 0;
-  uint64_t seed = 0;    // the check its own is seeded with
-  int64_t first = 0;    // a change block's first record
+  uint64_t seed = 0;  // the check its own is seeded with
+  int64_t first = 0;  // a change block's first record
 };
 
 struct ScannedPart {

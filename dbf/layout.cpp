@@ -29,11 +29,10 @@ struct DescriptorShape {
   size_t decimalsOffset;
 };
 
-constexpr DescriptorShape kClassicShape{kHeaderSize, kDescriptorSize, kFieldNameSize,
+constexpr DescriptorShape kClassicShape{kHeaderSize,      kDescriptorSize,    kFieldNameSize,
                                         kFieldTypeOffset, kFieldLengthOffset, kFieldDecimalsOffset};
-constexpr DescriptorShape kDbase7Shape{kDbase7HeaderSize, kDbase7DescriptorSize, kDbase7FieldNameSize,
-                                       kDbase7FieldTypeOffset, kDbase7FieldLengthOffset,
-                                       kDbase7FieldDecimalsOffset};
+constexpr DescriptorShape kDbase7Shape{kDbase7HeaderSize,      kDbase7DescriptorSize,    kDbase7FieldNameSize,
+                                       kDbase7FieldTypeOffset, kDbase7FieldLengthOffset, kDbase7FieldDecimalsOffset};
 
 // Version bytes written by the dBASE family and its relatives; a file with
 // another first byte whose structure does not hold is no table at all.
@@ -44,8 +43,7 @@ bool KnownVersion(uint8_t version) {
 }
 
 bool FoxVersion(uint8_t version) {
-  return version == 0x02 || version == 0x30 || version == 0x31 || version == 0x32 || version == 0xF5 ||
-         version == 0xFB;
+  return version == 0x02 || version == 0x30 || version == 0x31 || version == 0x32 || version == 0xF5 || version == 0xFB;
 }
 
 // dBASE 7 marks itself with 4 in the low bits of the version byte.
@@ -103,18 +101,16 @@ std::optional<Error> InsaneDescriptor(const FieldInfo& field, size_t number) {
   return std::nullopt;
 }
 
-Error Unterminated() {
-  return Damaged("La liste des champs ne se termine pas dans l'en-tête (octet 0x0D absent).");
-}
+Error Unterminated() { return Damaged("La liste des champs ne se termine pas dans l'en-tête (octet 0x0D absent)."); }
 
 // The header is long enough for one descriptor, or, where a table without
 // fields is allowed, closes its list at once.
-std::optional<Error> RoomForFields(const DescriptorShape& shape, std::span<const uint8_t> header,
-                                   uint32_t headerLength, bool noFieldsAllowed) {
+std::optional<Error> RoomForFields(const DescriptorShape& shape, std::span<const uint8_t> header, uint32_t headerLength,
+                                   bool noFieldsAllowed) {
   const size_t first = shape.firstDescriptor;
-  const bool endsAtOnce =
-      noFieldsAllowed && headerLength > first &&
-      (header[first] == kHeaderTerminator || (header[first] == kLineFeedTerminator && first + 1 == headerLength));
+  const bool endsAtOnce = noFieldsAllowed && headerLength > first &&
+                          (header[first] == kHeaderTerminator ||
+                           (header[first] == kLineFeedTerminator && first + 1 == headerLength));
   if (!endsAtOnce && headerLength < first + shape.descriptorSize)
     return Damaged("La longueur d'en-tête (" + Bytes(headerLength) + ") est trop petite pour contenir un seul champ.");
   return std::nullopt;
@@ -189,8 +185,8 @@ Result<bool> CheckWidths(FieldList& list, uint32_t recordLength) {
   const bool wide = 1 + plainSum != recordLength && 1 + wideSum == recordLength;
   if (!wide && 1 + plainSum > recordLength)
     return std::unexpected(Damaged("La longueur d'enregistrement (" + Bytes(recordLength) +
-                                   ") est inférieure à 1 + la somme des largeurs des champs (" +
-                                   Bytes(1 + plainSum) + ")."));
+                                   ") est inférieure à 1 + la somme des largeurs des champs (" + Bytes(1 + plainSum) +
+                                   ")."));
   list.exactWidths = wide || 1 + plainSum == recordLength;
   // Any other closing than 0x0D could be any byte of a damaged header; it
   // is believed only where the widths account for every byte of a record.
@@ -321,9 +317,10 @@ std::optional<Error> CheckRecords(const Layout& layout, std::span<const uint8_t>
   // deletion flag, or the records lie elsewhere.
   if (listEnd != ListEnd::CarriageReturn && records > 0 && header.size() > layout.headerLength &&
       !RecordFlag(header[layout.headerLength]))
-    return Damaged("La liste des champs n'est pas close par l'octet 0x0D, et le premier enregistrement ne "
-                   "commence pas par une marque d'effacement (octet " +
-                   ByteText(header[layout.headerLength]) + ") : la place des enregistrements est incertaine.");
+    return Damaged(
+        "La liste des champs n'est pas close par l'octet 0x0D, et le premier enregistrement ne "
+        "commence pas par une marque d'effacement (octet " +
+        ByteText(header[layout.headerLength]) + ") : la place des enregistrements est incertaine.");
   return std::nullopt;
 }
 
@@ -335,8 +332,7 @@ uint32_t HeaderLengthOf(std::span<const uint8_t, kHeaderSize> fixedHeader) {
 
 Result<Layout> DecodeLayout(std::span<const uint8_t> header, uint64_t fileSize) {
   if (fileSize < kHeaderSize || header.size() < kHeaderSize)
-    return Fail(ErrorKind::NotATable,
-                "Le fichier est trop petit pour être une table dBASE (" + Bytes(fileSize) + ").");
+    return Fail(ErrorKind::NotATable, "Le fichier est trop petit pour être une table dBASE (" + Bytes(fileSize) + ").");
   Layout layout = FixedHeader(header);
   if (auto error = CheckLengths(layout, header, fileSize)) return Refuse(layout, std::move(*error));
   const Result<ListEnd> listEnd = ReadFieldList(layout, header);
@@ -355,9 +351,8 @@ uint64_t RecordsEnd(const Layout& layout) {
 
 Result<void> CheckBytesAfterRecords(const Layout& layout, uint64_t fileSize, std::optional<uint8_t> byteAfterRecords) {
   const uint64_t end = RecordsEnd(layout);
-  const bool looksLikeARecord =
-      byteAfterRecords && (*byteAfterRecords == static_cast<uint8_t>(kLiveFlag) ||
-                           *byteAfterRecords == static_cast<uint8_t>(kDeletedFlag));
+  const bool looksLikeARecord = byteAfterRecords && (*byteAfterRecords == static_cast<uint8_t>(kLiveFlag) ||
+                                                     *byteAfterRecords == static_cast<uint8_t>(kDeletedFlag));
   if (fileSize < end + layout.recordLength || !looksLikeARecord) return {};
   const uint64_t records = static_cast<uint64_t>(layout.recordCount);
   const uint64_t wholeRecords = (fileSize - layout.headerLength) / layout.recordLength;
@@ -378,8 +373,7 @@ std::array<uint8_t, kDateSize> LastUpdateBytes(int year, int month, int day, con
   // FoxPro writes the year modulo 100; a table that already holds such a
   // year keeps that convention, every other table gets year - 1900.
   const int yearByte = layout.foxFamily && layout.storedYear < 100 ? year % 100 : year - 1900;
-  return {static_cast<uint8_t>(std::clamp(yearByte, 0, 255)), static_cast<uint8_t>(month),
-          static_cast<uint8_t>(day)};
+  return {static_cast<uint8_t>(std::clamp(yearByte, 0, 255)), static_cast<uint8_t>(month), static_cast<uint8_t>(day)};
 }
 
 }  // namespace dbf

@@ -12,9 +12,9 @@
 namespace dbf {
 
 // The dBASE file layout, every offset and size by name.
-inline constexpr size_t kHeaderSize = 32;           // the fixed header of every variant
-inline constexpr size_t kDescriptorSize = 32;       // one field descriptor, dBASE III to FoxPro
-inline constexpr size_t kDbase7HeaderSize = 68;     // dBASE 7: header plus language driver
+inline constexpr size_t kHeaderSize = 32;        // the fixed header of every variant
+inline constexpr size_t kDescriptorSize = 32;    // one field descriptor, dBASE III to FoxPro
+inline constexpr size_t kDbase7HeaderSize = 68;  // dBASE 7: header plus language driver
 inline constexpr size_t kDbase7DescriptorSize = 48;
 inline constexpr size_t kFoxBacklinkSize = 263;     // Visual FoxPro, after the terminator
 inline constexpr uint8_t kHeaderTerminator = 0x0D;  // ends the field descriptors
@@ -29,14 +29,14 @@ inline constexpr char kNulFlag = '\0';
 
 // In the fixed header.
 inline constexpr size_t kVersionOffset = 0;
-inline constexpr size_t kDateOffset = 1;            // year, month, day: one byte each
+inline constexpr size_t kDateOffset = 1;  // year, month, day: one byte each
 inline constexpr size_t kDateSize = 3;
-inline constexpr size_t kRecordCountOffset = 4;     // 32-bit little-endian
-inline constexpr size_t kHeaderLengthOffset = 8;    // 16-bit little-endian
-inline constexpr size_t kRecordLengthOffset = 10;   // 16-bit little-endian
-inline constexpr size_t kEncryptionOffset = 15;     // dBASE IV and later: non-zero, records are encrypted
+inline constexpr size_t kRecordCountOffset = 4;    // 32-bit little-endian
+inline constexpr size_t kHeaderLengthOffset = 8;   // 16-bit little-endian
+inline constexpr size_t kRecordLengthOffset = 10;  // 16-bit little-endian
+inline constexpr size_t kEncryptionOffset = 15;    // dBASE IV and later: non-zero, records are encrypted
 inline constexpr size_t kTableFlagsOffset = 28;
-inline constexpr size_t kLanguageDriverOffset = 29;  // the code page the table's text is in
+inline constexpr size_t kLanguageDriverOffset = 29;    // the code page the table's text is in
 inline constexpr uint8_t kProductionIndexFlag = 0x01;  // .mdx (dBASE) or .cdx (FoxPro)
 
 // In a 32-byte field descriptor.

@@ -30,8 +30,7 @@ enum class PrefixFit {
 // fit. A shorter one moves the text left and blanks fill the tail. Nothing
 // is trimmed or skipped: the comparison is on the stored bytes from the
 // first one. `out` is written only for Rewritten.
-inline PrefixFit RewritePrefix(std::string_view stored, std::string_view before, std::string_view after,
-                               char* out) {
+inline PrefixFit RewritePrefix(std::string_view stored, std::string_view before, std::string_view after, char* out) {
   if (before.empty() || !stored.starts_with(before)) return PrefixFit::NoMatch;
   const size_t width = stored.size();
   const std::string_view rest = stored.substr(before.size());

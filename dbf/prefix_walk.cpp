@@ -145,7 +145,8 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
       whole = change;
     }
     if (change.before.size() != change.after.size() && !HoldsMovableText(info.type)) {
-      report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + FixedTextReason(info.type)};
+      report.error = Error{ErrorKind::UnsupportedField,
+                           "Le champ « " + info.shown + " » " + FixedTextReason(info.type)};
       return report;
     }
   }

@@ -54,9 +54,9 @@ struct PrefixWalkHooks {
 
 struct PrefixWalkRequest {
   std::filesystem::path table;
-  std::string field;        // the field's name: the header's bytes, its shown name, or NAME#N (field_choice.h)
-  bool simulate = false;    // count what would change, write nothing
-  PrefixDigits digits{};    // for every record, unless the hooks give digits
+  std::string field;      // the field's name: the header's bytes, its shown name, or NAME#N (field_choice.h)
+  bool simulate = false;  // count what would change, write nothing
+  PrefixDigits digits{};  // for every record, unless the hooks give digits
   // The command line's renumbering: when set, it serves every record in
   // place of the digits (the hooks' digits are not asked). Prefixes of
   // different lengths are for character fields (type C) only, since the
@@ -93,7 +93,7 @@ struct PrefixWalkReport {
   WalkEnd end = WalkEnd::Refused;
   int64_t recordCount = 0;
   int64_t visited = 0;
-  int64_t changed = 0;      // records whose bytes changed (would change, in a simulation)
+  int64_t changed = 0;  // records whose bytes changed (would change, in a simulation)
   // Records that begin with the old prefix but whose text the longer new
   // one would push past the field's end: left alone, never cut.
   int64_t notFitting = 0;
@@ -116,7 +116,6 @@ struct PrefixWalkReport {
 // request's prefixes), and closes the table. The run is journaled before
 // its first write (see journal.h), so that UndoLastRun can put it back
 // whatever stops it.
-PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request,
-                               const PrefixWalkHooks& hooks);
+PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWalkHooks& hooks);
 
 }  // namespace dbf

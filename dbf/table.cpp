@@ -83,11 +83,10 @@ struct FlagCheck {
 // Reads records [first, end) in pieces of `perRead` records, each piece at
 // `offsetOf(record)`, and stops at the first bad flag or failed read.
 template <class OffsetOf, class Seen>
-FlagCheck CheckFlags(const File& file, int64_t first, int64_t end, int64_t perRead, size_t recordLength,
-                     bool nulIsLive, OffsetOf offsetOf, Seen seen) {
+FlagCheck CheckFlags(const File& file, int64_t first, int64_t end, int64_t perRead, size_t recordLength, bool nulIsLive,
+                     OffsetOf offsetOf, Seen seen) {
   FlagCheck found;
-  std::vector<char> scratch(static_cast<size_t>(std::min(perRead, std::max<int64_t>(end - first, 0))) *
-                            recordLength);
+  std::vector<char> scratch(static_cast<size_t>(std::min(perRead, std::max<int64_t>(end - first, 0))) * recordLength);
   for (int64_t at = first; at < end; at += perRead) {
     const int64_t count = std::min(perRead, end - at);
     const size_t bytes = static_cast<size_t>(count) * recordLength;
@@ -112,9 +111,8 @@ Error BadFlag(int64_t recordNumber, char flag) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto byte = static_cast<unsigned char>(flag);
   return Error{ErrorKind::Damaged, "L'enregistrement n° " + std::to_string(recordNumber) +
-                                       " porte une marque d'effacement invalide (octet 0x" +
-                                       kHex[byte >> 4] + kHex[byte & 0xF] +
-                                       " au lieu d'un blanc ou d'un astérisque)."};
+                                       " porte une marque d'effacement invalide (octet 0x" + kHex[byte >> 4] +
+                                       kHex[byte & 0xF] + " au lieu d'un blanc ou d'un astérisque)."};
 }
 
 }  // namespace
@@ -150,10 +148,10 @@ struct Table::State {
 
   bool readOnly = false;
   bool changed = false;
-  bool written = false;          // a write has been handed to the file
-  bool flagsChecked = false;     // every flag from the block on has been seen
-  bool refused = false;          // a check failed: nothing may be written
-  std::optional<Error> broken;   // an I/O error: the walk cannot go on
+  bool written = false;         // a write has been handed to the file
+  bool flagsChecked = false;    // every flag from the block on has been seen
+  bool refused = false;         // a check failed: nothing may be written
+  std::optional<Error> broken;  // an I/O error: the walk cannot go on
   bool closed = false;
 
   std::array<uint8_t, kDateSize> openedDate{};
@@ -164,9 +162,7 @@ struct Table::State {
     return layout.headerLength + static_cast<uint64_t>(record) * recordLength;
   }
   bool Loaded(int64_t record) const { return record >= blockFirst && record < blockFirst + blockCount; }
-  char* RecordBytes(int64_t record) {
-    return block.data() + static_cast<size_t>(record - blockFirst) * recordLength;
-  }
+  char* RecordBytes(int64_t record) { return block.data() + static_cast<size_t>(record - blockFirst) * recordLength; }
   bool Dirty() const { return dirtyBegin < dirtyEnd; }
   size_t PageOf(size_t inBlock) const {
     return static_cast<size_t>((RecordOffset(blockFirst) + inBlock) / kPageBytes - blockPageBase);
@@ -183,8 +179,9 @@ struct Table::State {
     }
   }
   void ForgetDirty() {
-    if (Dirty()) std::fill(pageDirty.begin() + static_cast<ptrdiff_t>(PageOf(dirtyBegin)),
-                           pageDirty.begin() + static_cast<ptrdiff_t>(PageOf(dirtyEnd - 1)) + 1, DirtyRange{});
+    if (Dirty())
+      std::fill(pageDirty.begin() + static_cast<ptrdiff_t>(PageOf(dirtyBegin)),
+                pageDirty.begin() + static_cast<ptrdiff_t>(PageOf(dirtyEnd - 1)) + 1, DirtyRange{});
     dirtyBegin = std::numeric_limits<size_t>::max();
     dirtyEnd = 0;
   }
@@ -224,7 +221,8 @@ struct Table::State {
     if (auto read = file.ReadAt(RecordOffset(first), std::span(block.data(), bytes)); !read) return read;
     const auto bad = FirstBadFlagOf(block.data(), count);
     if (!bad) return std::unexpected(bad.error());
-    if (*bad < count) return std::unexpected(BadFlag(first + *bad + 1, block[static_cast<size_t>(*bad) * recordLength]));
+    if (*bad < count)
+      return std::unexpected(BadFlag(first + *bad + 1, block[static_cast<size_t>(*bad) * recordLength]));
     blockCount = count;
     return {};
   }
@@ -259,8 +257,9 @@ struct Table::State {
     const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
     const uint64_t bytes = static_cast<uint64_t>(end - first) * recordLength;
-    const unsigned threads =
-        bytes < kParallelFlagCheckBlocks * blockBytes ? 1 : std::clamp(UsableCores(), 1u, kMostFlagCheckThreads);
+    const unsigned threads = bytes < kParallelFlagCheckBlocks * blockBytes
+                                 ? 1
+                                 : std::clamp(UsableCores(), 1u, kMostFlagCheckThreads);
     FlagCheck found;
     if (plan) observer->PlanStart(threads);
     auto seenBy = [this, plan](size_t stretch) {
@@ -283,7 +282,8 @@ struct Table::State {
           results[t] = CheckFlags(file, from, to, perRead, recordLength, nul, offsetOf, seenBy(t));
         });
       }
-      results[0] = CheckFlags(file, first, std::min(end, first + stretch), perRead, recordLength, nul, offsetOf, seenBy(0));
+      results[0] = CheckFlags(file, first, std::min(end, first + stretch), perRead, recordLength, nul, offsetOf,
+                              seenBy(0));
       for (std::thread& other : others) other.join();
       for (FlagCheck& result : results)
         if (result.errorAt < found.errorAt) found = std::move(result);
@@ -448,9 +448,7 @@ Table::Table(std::unique_ptr<State> state) : state_(std::move(state)) {
   cursor_.count = state_->layout.recordCount;
 }
 
-Table::Table(Table&& other) noexcept : state_(std::move(other.state_)), cursor_(other.cursor_) {
-  other.cursor_ = {};
-}
+Table::Table(Table&& other) noexcept : state_(std::move(other.state_)), cursor_(other.cursor_) { other.cursor_ = {}; }
 
 Table& Table::operator=(Table&& other) noexcept {
   if (this != &other) {
@@ -493,8 +491,8 @@ Result<void> Table::Top() { return MoveTo(0); }
 
 Result<void> Table::Go(int64_t recordNumber) {
   if (recordNumber < 1 || recordNumber > state_->layout.recordCount)
-    return Fail(ErrorKind::Misuse, "L'enregistrement n° " + std::to_string(recordNumber) +
-                                   " n'existe pas dans la table.");
+    return Fail(ErrorKind::Misuse,
+                "L'enregistrement n° " + std::to_string(recordNumber) + " n'existe pas dans la table.");
   return MoveTo(recordNumber - 1);
 }
 

@@ -79,8 +79,8 @@ Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& pat
   auto identity = IdentityOf(path);
   if (!identity) return std::unexpected(identity.error());
   if (identity->device != head.identity.device || identity->inode != head.identity.inode)
-    return std::unexpected(ChangedSince(
-        "Ce n'est plus le fichier que la dernière transformation a modifié : il a été remplacé depuis."));
+    return std::unexpected(
+        ChangedSince("Ce n'est plus le fichier que la dernière transformation a modifié : il a été remplacé depuis."));
   if (identity->size != head.identity.size)
     return std::unexpected(ChangedSince("La taille de la table a changé depuis la dernière transformation (" +
                                         std::to_string(identity->size) + " octets au lieu de " +
@@ -100,8 +100,8 @@ Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& pat
   }
   if (job.legacy && job.parts.front().end->dateWritten) dates = {*job.parts.front().end->dateWritten};
   if (std::find(dates.begin(), dates.end(), table.OpenedDate()) == dates.end())
-    return std::unexpected(ChangedSince(
-        "La date de dernière mise à jour de la table a changé depuis la dernière transformation."));
+    return std::unexpected(
+        ChangedSince("La date de dernière mise à jour de la table a changé depuis la dernière transformation."));
   return *found;
 }
 
@@ -132,8 +132,8 @@ Result<int64_t> CheckEntries(const ScannedJob& job, Table& table, size_t field) 
     uint64_t fingerprints = 0;
     const bool wholePlan = !job.legacy && !part.voidFrom;
     auto checked = ForEachEntry(job, p, [&](const journal::Entry& entry) -> Result<void> {
-      if (entry.record < 1 || entry.record > head.recordCount ||
-          entry.offset + entry.before.size() > head.fieldWidth || entry.before.size() != entry.after.size())
+      if (entry.record < 1 || entry.record > head.recordCount || entry.offset + entry.before.size() > head.fieldWidth ||
+          entry.before.size() != entry.after.size())
         return std::unexpected(DamagedJournal(job.path, "entrée hors de la table"));
       if (auto read = readUpTo(entry.record); !read) return read;
       if (auto moved = table.Go(entry.record); !moved) return moved;
@@ -142,16 +142,17 @@ Result<int64_t> CheckEntries(const ScannedJob& job, Table& table, size_t field) 
         ++pending;
       } else if (!SameBytes(at, entry.before)) {
         const std::string_view now(at, entry.before.size());
-        return std::unexpected(ChangedSince(
-            "L'enregistrement n° " + std::to_string(entry.record) +
-            " a été modifié depuis la dernière transformation : le champ « " + head.fieldName + " » porte " +
-            ByteText(now) + " au lieu de " + ByteText(entry.after) + " (ou de " + ByteText(entry.before) +
-            " avant elle)."));
+        return std::unexpected(ChangedSince("L'enregistrement n° " + std::to_string(entry.record) +
+                                            " a été modifié depuis la dernière transformation : le champ « " +
+                                            head.fieldName + " » porte " + ByteText(now) + " au lieu de " +
+                                            ByteText(entry.after) + " (ou de " + ByteText(entry.before) +
+                                            " avant elle)."));
       }
       ++planned;
       if (wholePlan) {
         const size_t begin = head.fieldOffset + entry.offset;
-        fingerprints += journal::RecordFingerprint(entry.record, table.RecordBytes(), begin, begin + entry.before.size());
+        fingerprints += journal::RecordFingerprint(entry.record, table.RecordBytes(), begin,
+                                                   begin + entry.before.size());
       }
       return {};
     });
@@ -210,14 +211,15 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
     report.end = UndoEnd::NothingToUndo;
     report.undoneBefore = list->folderExists;
     report.olderDropped = list->folderExists && Exists(list->folder / kDroppedMarker);
-    report.error = Error{ErrorKind::Journal,
-                         report.undoneBefore
-                             ? std::string("Il n'y a plus rien à annuler : toutes les transformations enregistrées de "
-                                           "cette table ont été annulées") +
-                                   (report.olderDropped ? " (les plus anciennes, au-delà des " +
-                                                              std::to_string(kKeptJobs) + " dernières, ne sont pas gardées)."
-                                                        : ".")
-                             : "Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée."};
+    report.error = Error{
+        ErrorKind::Journal,
+        report.undoneBefore
+            ? std::string("Il n'y a plus rien à annuler : toutes les transformations enregistrées de "
+                          "cette table ont été annulées") +
+                  (report.olderDropped ? " (les plus anciennes, au-delà des " + std::to_string(kKeptJobs) +
+                                             " dernières, ne sont pas gardées)."
+                                       : ".")
+            : "Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée."};
     return std::nullopt;
   }
   report.left = list->jobs.size() - 1;
@@ -295,8 +297,9 @@ UndoReport UndoLastRun(const std::filesystem::path& path, std::optional<size_t> 
 
   job.reader.Close();
   if (auto removed = RemoveJournal(job.path); !removed)
-    report.journalLeft = Error{ErrorKind::Journal, "Le journal de la transformation annulée n'a pas pu être supprimé : " +
-                                                       removed.error().message};
+    report.journalLeft = Error{
+        ErrorKind::Journal,
+        "Le journal de la transformation annulée n'a pas pu être supprimé : " + removed.error().message};
   return report;
 }
 

@@ -9,8 +9,8 @@ namespace {
 
 template <typename Narrow>
 Narrow Saturated(int64_t value) {
-  return static_cast<Narrow>(std::clamp<int64_t>(value, std::numeric_limits<Narrow>::min(),
-                                                 std::numeric_limits<Narrow>::max()));
+  return static_cast<Narrow>(
+      std::clamp<int64_t>(value, std::numeric_limits<Narrow>::min(), std::numeric_limits<Narrow>::max()));
 }
 
 // Rows or columns of tiles along one side: whole repeats, plus one for a cut
@@ -32,9 +32,7 @@ QRect ShrunkByOne(const QRect& r) {
   return RectLTRB(left, top, right, bottom);
 }
 
-int16_t PercentOf(int32_t completed, int32_t total) {
-  return Saturated<int16_t>(int64_t{completed} * 100 / total);
-}
+int16_t PercentOf(int32_t completed, int32_t total) { return Saturated<int16_t>(int64_t{completed} * 100 / total); }
 
 int32_t CompletedOfPercent(int16_t percent, int32_t total) {
   return Saturated<int32_t>(int64_t{percent} * total / 100);
@@ -52,15 +50,11 @@ TBarParts SplitBar(const QRect& r, TMeterDirection direction, int a, int b) {
   const int right = ExclusiveRight(r);
   const int bottom = ExclusiveBottom(r);
   switch (direction) {
-    case mdRightToLeft:
-      return {RectLTRB(right - a, top, right, bottom), RectLTRB(left, top, right - a, bottom)};
-    case mdTopToBottom:
-      return {RectLTRB(left, top, right, top + b), RectLTRB(left, top + b, right, bottom)};
-    case mdBottomToTop:
-      return {RectLTRB(left, bottom - b, right, bottom), RectLTRB(left, top, right, bottom - b)};
+    case mdRightToLeft: return {RectLTRB(right - a, top, right, bottom), RectLTRB(left, top, right - a, bottom)};
+    case mdTopToBottom: return {RectLTRB(left, top, right, top + b), RectLTRB(left, top + b, right, bottom)};
+    case mdBottomToTop: return {RectLTRB(left, bottom - b, right, bottom), RectLTRB(left, top, right, bottom - b)};
     case mdLeftToRight:
-    default:
-      return {RectLTRB(left, top, left + a, bottom), RectLTRB(left + a, top, right, bottom)};
+    default: return {RectLTRB(left, top, left + a, bottom), RectLTRB(left + a, top, right, bottom)};
   }
 }
 

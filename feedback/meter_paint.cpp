@@ -47,8 +47,7 @@ void InvertRect(QImage& canvas, const QRect& r) {
 
 // The text centred on `origin.x()` with its top at `origin.y()`, clipped to
 // `clip`, without background.
-void DrawClippedText(QPainter& painter, const QString& text, QPoint origin, const QRect& clip,
-                     const QColor& color) {
+void DrawClippedText(QPainter& painter, const QString& text, QPoint origin, const QRect& clip, const QColor& color) {
   if (text.isEmpty() || clip.isEmpty()) return;
   const QFontMetrics metrics(painter.font(), painter.device());
   painter.save();
@@ -61,8 +60,7 @@ void DrawClippedText(QPainter& painter, const QString& text, QPoint origin, cons
 
 // The picture in the filled part (or over the whole bar for dsTileInvert), the
 // rest in the back colour or inverted.
-void DrawPicture(QImage& canvas, const QRect& r, const TBarParts& parts,
-                 const TMeterPaintState& state) {
+void DrawPicture(QImage& canvas, const QRect& r, const TBarParts& parts, const TMeterPaintState& state) {
   switch (state.bitmapDrawStyle) {
     case dsTile:
       TileDraw(canvas, state.picture, parts.filled);
@@ -98,8 +96,8 @@ void DrawBorder(QImage& canvas, QRect& r, const QColor& frame) {
   r = ShrunkByOne(r);
 }
 
-void DrawBevel(QImage& canvas, QRect& r, TBevelDepth depth, TBevelType type,
-               const QColor& highlight, const QColor& shadow) {
+void DrawBevel(QImage& canvas, QRect& r, TBevelDepth depth, TBevelType type, const QColor& highlight,
+               const QColor& shadow) {
   const QColor& first = type == btInset ? highlight : shadow;
   const QColor& second = type == btInset ? shadow : highlight;
   for (int ring = 0; ring < depth && !r.isEmpty(); ++ring) {
@@ -135,11 +133,9 @@ void DrawBar(QImage& canvas, const QRect& r, const TMeterPaintState& state) {
     if (emptyShown) FillRect(canvas, parts.empty, state.backColor);
     QPainter painter(&canvas);
     painter.setFont(font);
-    DrawClippedText(painter, text, origin, parts.filled,
-                    state.useFontColor ? state.fontColor : state.backColor);
+    DrawClippedText(painter, text, origin, parts.filled, state.useFontColor ? state.fontColor : state.backColor);
     if (emptyShown) {
-      DrawClippedText(painter, text, origin, parts.empty,
-                      state.useFontColor ? state.fontColor : state.foreColor);
+      DrawClippedText(painter, text, origin, parts.empty, state.useFontColor ? state.fontColor : state.foreColor);
     }
     return;
   }

@@ -30,9 +30,9 @@ struct TMeterPaintState {
   QColor fontColor = Qt::black;
   QColor backColor = Qt::white;
   QColor foreColor = Qt::blue;
-  QColor frameColor = Qt::black;       // window frame
-  QColor shadowColor = Qt::darkGray;   // button shadow
-  QColor highlightColor = Qt::white;   // button highlight
+  QColor frameColor = Qt::black;      // window frame
+  QColor shadowColor = Qt::darkGray;  // button shadow
+  QColor highlightColor = Qt::white;  // button highlight
   // Device pixels to each of the control's pixels on its screen. The image
   // is then made in device pixels: each frame and bevel line as thick as one
   // control pixel, the text rasterised at the device's resolution.
@@ -59,8 +59,8 @@ void DrawBorder(QImage& canvas, QRect& r, const QColor& frame);
 // each: btInset has its bottom and right edges in the highlight and its top and
 // left edges in the shadow, any other type the reverse. Rings stop when `r`
 // has nothing left to draw on.
-void DrawBevel(QImage& canvas, QRect& r, TBevelDepth depth, TBevelType type,
-               const QColor& highlight, const QColor& shadow);
+void DrawBevel(QImage& canvas, QRect& r, TBevelDepth depth, TBevelType type, const QColor& highlight,
+               const QColor& shadow);
 
 // The bar and its text inside `r` (which is left as it is); the text is placed
 // from the whole control's size.

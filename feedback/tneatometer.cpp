@@ -4,8 +4,7 @@
 
 #include <QPainter>
 
-TNeatoMeter::TNeatoMeter(QWidget* parent)
-    : TMeterBase(parent), FBitmap(std::make_unique<TMeterBitmap>()) {
+TNeatoMeter::TNeatoMeter(QWidget* parent) : TMeterBase(parent), FBitmap(std::make_unique<TMeterBitmap>()) {
   // Every pixel is painted, so Qt neither erases the background under the
   // meter nor needs the parent drawn first.
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -16,8 +16,7 @@ QString DropDownAccessible::text(QAccessible::Text type) const {
       const QString name = QAccessibleWidget::text(type);
       return name.isEmpty() ? List()->currentText() : name;
     }
-    case QAccessible::Value:
-      return List()->currentText();
+    case QAccessible::Value: return List()->currentText();
     case QAccessible::Accelerator: {
       const QKeySequence keys = KeyboardReach(List());
       if (!keys.isEmpty()) return keys.toString(QKeySequence::NativeText);
@@ -26,8 +25,7 @@ QString DropDownAccessible::text(QAccessible::Text type) const {
       if (!label.isEmpty()) return label.toString(QKeySequence::NativeText);
       return QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText);
     }
-    default:
-      return QAccessibleWidget::text(type);
+    default: return QAccessibleWidget::text(type);
   }
 }
 

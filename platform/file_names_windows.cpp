@@ -18,7 +18,7 @@ bool HasHiddenAttribute(const std::filesystem::path& path) {
 std::optional<std::wstring> WideArgument(int index, const char* narrow) {
   int count = 0;
   const std::unique_ptr<LPWSTR, decltype(&LocalFree)> arguments(CommandLineToArgvW(GetCommandLineW(), &count),
-                                                                 &LocalFree);
+                                                                &LocalFree);
   if (!arguments || index < 0 || index >= count || narrow == nullptr) return std::nullopt;
   const wchar_t* wide = arguments.get()[index];
   // The C library made argv with the ANSI code page's default conversion.

@@ -51,11 +51,8 @@ bool FocusFrame::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::Show:
-      case QEvent::Hide:
-        Follow();
-        break;
-      default:
-        break;
+      case QEvent::Hide: Follow(); break;
+      default: break;
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -28,10 +28,8 @@ bool TakesHintDown(QEvent::Type type) {
     case QEvent::NonClientAreaMouseButtonPress:
     case QEvent::KeyPress:
     case QEvent::Wheel:
-    case QEvent::WindowDeactivate:
-      return true;
-    default:
-      return false;
+    case QEvent::WindowDeactivate: return true;
+    default: return false;
   }
 }
 

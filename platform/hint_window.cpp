@@ -36,8 +36,7 @@ QRect KeptOnScreen(QRect rect, const QRect& screen) {
 }  // namespace
 
 THintWindow::THintWindow(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus),
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       FColor(kHintYellow) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   // The window sits under the mouse's hot spot at times; it must not take

@@ -12,8 +12,7 @@ QSize ItemHeightDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   return size;
 }
 
-void ItemHeightDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                               const QModelIndex& index) const {
+void ItemHeightDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QStyleOptionViewItem shifted(option);
   shifted.rect.adjust(indentStep_ * index.data(kIndentRole).toInt(), 0, 0, 0);
   if (shifted.state & QStyle::State_Selected) {

@@ -26,8 +26,10 @@ QString ShownName(const fs::path& directory) {
 QString UnreadableDirectoryMessage(const fs::path& directory, const std::error_code& error) {
   const QString name = DisplayName(directory.native());
   if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
-    return QStringLiteral("Le répertoire « %1 » ne peut pas être lu : vous n'avez pas le droit d'en lire le "
-                          "contenu.").arg(name);
+    return QStringLiteral(
+               "Le répertoire « %1 » ne peut pas être lu : vous n'avez pas le droit d'en lire le "
+               "contenu.")
+        .arg(name);
   }
   return QStringLiteral("Le répertoire « %1 » ne peut pas être lu.").arg(name);
 }

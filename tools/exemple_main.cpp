@@ -92,12 +92,11 @@ int main(int argc, char** argv) {
   dbf_writer::TableDesign design;
   design.version = 0x03;
   design.date = {static_cast<uint8_t>(today.tm_year), static_cast<uint8_t>(today.tm_mon + 1),
-               static_cast<uint8_t>(today.tm_mday)};
+                 static_cast<uint8_t>(today.tm_mday)};
   design.fields = {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}};
   std::vector<dbf_writer::Record> records;
   for (const Entry& entry : kEntries)
-    records.push_back({{entry.nom, ToCp1252(entry.prenom), entry.tel, ToCp1252(entry.ville), entry.cp},
-                       entry.deleted});
+    records.push_back({{entry.nom, ToCp1252(entry.prenom), entry.tel, ToCp1252(entry.ville), entry.cp}, entry.deleted});
   if (!dbf_writer::WriteFile(argv[1], dbf_writer::EncodeTable(design, records))) {
     std::fprintf(stderr, "korvane-exemple : impossible d'écrire %s\n", argv[1]);
     return 1;

@@ -47,8 +47,8 @@ BuiltTable SampleTable() { return BuildTable(SampleDesign(), SampleRecords()); }
 BuiltTable DirectoryTable(int64_t records) {
   // The header from the writer, the records written straight into the
   // bytes: tables of 200,000 records are made in every test process.
-  const dbf_writer::TableDesign design =
-      Design({{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}});
+  const dbf_writer::TableDesign design = Design(
+      {{"NOM", 'C', 25}, {"PRENOM", 'C', 20}, {"TEL", 'C', 10}, {"VILLE", 'C', 30}, {"CP", 'N', 5}});
   BuiltTable built = BuildTable(design, {});
   built.bytes = dbf_writer::EncodeHeader(design, static_cast<uint32_t>(records));
   std::string& bytes = built.bytes;
@@ -122,7 +122,9 @@ struct Builder {
                        static_cast<int64_t>(records.size()));
   }
 
-  uint32_t RecordAt(size_t record) const { return base.headerLength + static_cast<uint32_t>(record) * base.recordLength; }
+  uint32_t RecordAt(size_t record) const {
+    return base.headerLength + static_cast<uint32_t>(record) * base.recordLength;
+  }
   std::string Truncated(size_t size) const { return base.bytes.substr(0, size); }
 };
 
@@ -191,21 +193,19 @@ std::vector<DamagedCase> DamagedCases() {
   // not.
   for (const uint32_t length : {0u, 1u, 31u, 32u, 33u, 64u, 65u, 97u}) {
     add(b.Refused("header length " + std::to_string(length) + " (too small for the fields)", headerLength(length),
-                  ErrorKind::Damaged,
-                  {length < 64 ? "longueur d'en-tête" : "0x0D"}));
+                  ErrorKind::Damaged, {length < 64 ? "longueur d'en-tête" : "0x0D"}));
   }
   // The last descriptor then ends the header, and the first record would
   // start on the 0x0D: no deletion flag where it must begin.
-  add(b.Refused("header length one short: records start on the terminator",
-                headerLength(b.base.headerLength - 1), ErrorKind::Damaged, {"0x0D", "incertaine"}));
+  add(b.Refused("header length one short: records start on the terminator", headerLength(b.base.headerLength - 1),
+                ErrorKind::Damaged, {"0x0D", "incertaine"}));
   // The file still holds four whole records after a header one byte longer:
   // record 1 now starts on its first name, which is no deletion flag.
-  add(b.WalkRefused("header length one long: records shifted by a byte",
-                    headerLength(b.base.headerLength + 1), {"1", "0x44"}));
-  add(b.Refused("header length past the end of the file",
-                headerLength(0xFFFF), ErrorKind::Damaged, {"242", "65535"}));
-  add(b.Refused("header length equal to the file size",
-                headerLength(static_cast<uint32_t>(b.base.bytes.size())), ErrorKind::Damaged, {"4", "0"}));
+  add(b.WalkRefused("header length one long: records shifted by a byte", headerLength(b.base.headerLength + 1),
+                    {"1", "0x44"}));
+  add(b.Refused("header length past the end of the file", headerLength(0xFFFF), ErrorKind::Damaged, {"242", "65535"}));
+  add(b.Refused("header length equal to the file size", headerLength(static_cast<uint32_t>(b.base.bytes.size())),
+                ErrorKind::Damaged, {"4", "0"}));
   {
     TableDesign padded = SampleDesign();
     padded.paddingAfterTerminator = 7;
@@ -215,13 +215,11 @@ std::vector<DamagedCase> DamagedCases() {
   // The record length.
   for (const uint32_t length : {0u, 1u, 27u}) {
     add(b.Refused("record length " + std::to_string(length) + " (smaller than the fields)", recordLength(length),
-                  ErrorKind::Damaged,
-                  {"longueur d'enregistrement"}));
+                  ErrorKind::Damaged, {"longueur d'enregistrement"}));
   }
   for (const uint32_t length : {29u, 56u, 0xFFFFu}) {
     add(b.Refused("record length " + std::to_string(length) + " (the file no longer holds 4 records)",
-                  recordLength(length), ErrorKind::Damaged,
-                  {"annonce 4"}));
+                  recordLength(length), ErrorKind::Damaged, {"annonce 4"}));
   }
   {
     TableDesign wide = SampleDesign();
@@ -231,13 +229,11 @@ std::vector<DamagedCase> DamagedCases() {
 
   // The field descriptors.
   add(b.Refused("TEL width 255, record length unchanged",
-                [&](std::string& t) { t[tel + dbf::kFieldLengthOffset] = static_cast<char>(255); },
-                ErrorKind::Damaged,
+                [&](std::string& t) { t[tel + dbf::kFieldLengthOffset] = static_cast<char>(255); }, ErrorKind::Damaged,
                 {"largeurs", "28", "273"}));
   add(b.Refused("NOM width 200, record length unchanged",
                 [&](std::string& t) { t[descriptor(0) + dbf::kFieldLengthOffset] = static_cast<char>(200); },
-                ErrorKind::Damaged,
-                {"largeurs", "28", "216"}));
+                ErrorKind::Damaged, {"largeurs", "28", "216"}));
   {
     TableDesign wide = SampleDesign();
     wide.fields[kSampleTelField].width = 255;
@@ -264,7 +260,6 @@ std::vector<DamagedCase> DamagedCases() {
   add(b.HandledDamage("terminator missing, replaced by a field name's first byte",
                       [&](std::string& t) { t[b.base.headerLength - 1] = 'X'; }));
 
-
   add(b.HandledDamage("0x00 closes the field list", [&](std::string& t) { t[b.base.headerLength - 1] = '\0'; }));
   {
     // No byte at all: the last descriptor ends the header.
@@ -284,26 +279,25 @@ std::vector<DamagedCase> DamagedCases() {
     add(HandledCase("a field of width 0 before TEL", BuildTable(empty, records), kSampleTelField + 1, 4));
   }
   // Every descriptor 16 bytes late: types of 0x00, names of the bytes before.
-  add(b.Refused("the first 16 header bytes written twice",
-                [](std::string& t) { t.insert(16, t.substr(0, 16)); }, ErrorKind::Damaged,
-                {"0x00", "abîmé"}));
+  add(b.Refused("the first 16 header bytes written twice", [](std::string& t) { t.insert(16, t.substr(0, 16)); },
+                ErrorKind::Damaged, {"0x00", "abîmé"}));
 
   // Truncations: inside the fixed header, inside a descriptor, on the
   // terminator, inside the first and the last record.
-  for (const size_t size : {size_t{1}, size_t{8}, size_t{31}, size_t{32}, size_t{40}, size_t{tel + 5},
-                            size_t{b.base.headerLength - 1}}) {
-    add(b.Refused("cut at byte " + std::to_string(size) + ", inside the header",
-                  [&b, size](std::string& t) { t = b.Truncated(size); }, std::nullopt));
+  for (const size_t size :
+       {size_t{1}, size_t{8}, size_t{31}, size_t{32}, size_t{40}, size_t{tel + 5}, size_t{b.base.headerLength - 1}}) {
+    add(b.Refused(
+        "cut at byte " + std::to_string(size) + ", inside the header",
+        [&b, size](std::string& t) { t = b.Truncated(size); }, std::nullopt));
   }
-  add(b.Refused("cut after the header: no record left",
-                [&](std::string& t) { t = b.Truncated(b.base.headerLength); }, ErrorKind::Damaged,
-                {"4", "0"}));
-  add(b.Refused("cut inside record 1", [&](std::string& t) { t = b.Truncated(b.RecordAt(0) + 5); },
+  add(b.Refused("cut after the header: no record left", [&](std::string& t) { t = b.Truncated(b.base.headerLength); },
                 ErrorKind::Damaged, {"4", "0"}));
-  add(b.Refused("cut after record 1", [&](std::string& t) { t = b.Truncated(b.RecordAt(1)); },
-                ErrorKind::Damaged, {"4", "1"}));
-  add(b.Refused("cut inside the last record", [&](std::string& t) { t = b.Truncated(last + 20); },
-                ErrorKind::Damaged, {"4", "3"}));
+  add(b.Refused("cut inside record 1", [&](std::string& t) { t = b.Truncated(b.RecordAt(0) + 5); }, ErrorKind::Damaged,
+                {"4", "0"}));
+  add(b.Refused("cut after record 1", [&](std::string& t) { t = b.Truncated(b.RecordAt(1)); }, ErrorKind::Damaged,
+                {"4", "1"}));
+  add(b.Refused("cut inside the last record", [&](std::string& t) { t = b.Truncated(last + 20); }, ErrorKind::Damaged,
+                {"4", "3"}));
   {
     TableDesign noMarker = SampleDesign();
     noMarker.endOfFileMarker = false;
@@ -329,8 +323,8 @@ std::vector<DamagedCase> DamagedCases() {
     t.pop_back();
   }));
   {
-    DamagedCase padded = b.WalkRefused("NUL flag after bytes between the terminator and record 1",
-                                       [](std::string&) {}, {"4", "0x00"});
+    DamagedCase padded = b.WalkRefused("NUL flag after bytes between the terminator and record 1", [](std::string&) {},
+                                       {"4", "0x00"});
     TableDesign design = SampleDesign();
     design.paddingAfterTerminator = 1;
     const BuiltTable built = BuildTable(design, SampleRecords());
@@ -338,14 +332,18 @@ std::vector<DamagedCase> DamagedCases() {
     padded.bytes[built.headerLength + 3 * built.recordLength] = '\0';
     add(padded);
   }
-  add(b.WalkRefused("NUL flag with a stray byte after the end marker", [&](std::string& t) {
-    t[last] = '\0';
-    t += ' ';
-  }, {"4", "0x00"}));
-  add(b.WalkRefused("NUL flag and the last byte is no end marker", [&](std::string& t) {
-    t[last] = '\0';
-    t.back() = ' ';
-  }, {"4", "0x00"}));
+  add(b.WalkRefused("NUL flag with a stray byte after the end marker",
+                    [&](std::string& t) {
+                      t[last] = '\0';
+                      t += ' ';
+                    },
+                    {"4", "0x00"}));
+  add(b.WalkRefused("NUL flag and the last byte is no end marker",
+                    [&](std::string& t) {
+                      t[last] = '\0';
+                      t.back() = ' ';
+                    },
+                    {"4", "0x00"}));
   add(b.WalkRefused("deletion flag of record 3 is 0x1A", [&](std::string& t) { t[b.RecordAt(2)] = '\x1A'; },
                     {"3", "0x1A"}));
 
@@ -353,7 +351,8 @@ std::vector<DamagedCase> DamagedCases() {
     // Past the first block, after records the run would change: the walk
     // must see the bad flag before it writes the first block back.
     constexpr int64_t kRecords = 30000;
-    DamagedCase far = b.WalkRefused("deletion flag of the last of 30000 records is '#'", [](std::string&) {}, {"30000", "0x23"});
+    DamagedCase far = b.WalkRefused("deletion flag of the last of 30000 records is '#'", [](std::string&) {},
+                                    {"30000", "0x23"});
     const BuiltTable big = DirectoryTable(kRecords);
     far.bytes = big.bytes;
     far.bytes[big.headerLength + static_cast<size_t>(kRecords - 1) * big.recordLength] = '#';
@@ -367,8 +366,9 @@ std::vector<DamagedCase> DamagedCases() {
     const BuiltTable big = DirectoryTable(kRecords);
     const auto perBlock = static_cast<int64_t>(dbf::kDefaultBlockBytes / big.recordLength);
     const int64_t bad = (kRecords - 1) / perBlock * perBlock;
-    DamagedCase lastBlock = b.WalkRefused("deletion flag of the first record of the last block of 200000 records is '#'",
-                                          [](std::string&) {}, {std::to_string(bad + 1), "0x23"});
+    DamagedCase lastBlock = b.WalkRefused(
+        "deletion flag of the first record of the last block of 200000 records is '#'", [](std::string&) {},
+        {std::to_string(bad + 1), "0x23"});
     lastBlock.bytes = big.bytes;
     lastBlock.bytes[big.headerLength + static_cast<size_t>(bad) * big.recordLength] = '#';
     add(lastBlock);
@@ -380,18 +380,21 @@ std::vector<DamagedCase> DamagedCases() {
   add(b.HandledDamage("transaction flag set", Builder::Written([](TableDesign& d) { d.transaction = 1; })));
 
   // Foreign files.
-  add(b.Refused("zero-length file", [](std::string& t) { t.clear(); }, std::nullopt));
-  add(b.Refused("a text file named .dbf",
-                [](std::string& t) { t = "NOM;TEL;CP\nDUPONT;0145678901;75001\nMARTIN;0612345678;69001\n"; },
-                std::nullopt));
-  add(b.Refused("32 zero bytes", [](std::string& t) { t.assign(32, '\0'); }, std::nullopt));
-  add(b.Refused("a header that ends at its own terminator",
-                [](std::string& t) {
-                  t.assign(33, '\0');
-                  t[32] = 0x0D;
-                  PutLe16(t, dbf::kHeaderLengthOffset, 33);
-                },
-                std::nullopt));
+  add(b.Refused(
+      "zero-length file", [](std::string& t) { t.clear(); }, std::nullopt));
+  add(b.Refused(
+      "a text file named .dbf",
+      [](std::string& t) { t = "NOM;TEL;CP\nDUPONT;0145678901;75001\nMARTIN;0612345678;69001\n"; }, std::nullopt));
+  add(b.Refused(
+      "32 zero bytes", [](std::string& t) { t.assign(32, '\0'); }, std::nullopt));
+  add(b.Refused(
+      "a header that ends at its own terminator",
+      [](std::string& t) {
+        t.assign(33, '\0');
+        t[32] = 0x0D;
+        PutLe16(t, dbf::kHeaderLengthOffset, 33);
+      },
+      std::nullopt));
   return cases;
 }
 

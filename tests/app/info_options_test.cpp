@@ -45,8 +45,8 @@ TEST(InfoOptionsTest, VersionSaysTheProgramAndItsVersion) {
 }
 
 TEST(InfoOptionsTest, AnythingElseOpensTheWindow) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"ANNUAIRE.DBF"}, {"--", "--help"},
-                                                {"-help"}, {"--helpe"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"ANNUAIRE.DBF"}, {"--", "--help"}, {"-help"}, {"--helpe"}}) {
     const Answer answer = AnswerTo(args);
     EXPECT_EQ(answer.status, std::nullopt) << (args.empty() ? "" : args.back());
     EXPECT_TRUE(answer.out.empty());

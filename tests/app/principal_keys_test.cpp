@@ -30,9 +30,8 @@ class PrincipalKeysTest : public ::testing::Test {
 };
 
 TEST_F(PrincipalKeysTest, EscapeClosesTheWindowFromAnyControl) {
-  for (QWidget* focus : std::initializer_list<QWidget*>{window.Quitter, window.DirectoryListBox1,
-                                                        window.FileListBox1, window.ListeChamps,
-                                                        window.PrefixeAvant}) {
+  for (QWidget* focus : std::initializer_list<QWidget*>{window.Quitter, window.DirectoryListBox1, window.FileListBox1,
+                                                        window.ListeChamps, window.PrefixeAvant}) {
     SCOPED_TRACE(focus->objectName().toStdString());
     window.show();
     window.activateWindow();

@@ -128,9 +128,9 @@ TEST(PrincipalTest, ControlsAreMadeInTheStoredOrder) {
 
 TEST(PrincipalTest, TabOrderFollowsTheStoredOrder) {
   TPrincipal window(96);
-  const QList<QWidget*> expected = {window.Transferer,     window.Quitter,      window.PanneauInfos,
+  const QList<QWidget*> expected = {window.Transferer,        window.Quitter,        window.PanneauInfos,
                                     window.DirectoryListBox1, window.DriveComboBox1, window.FileListBox1,
-                                    window.ListeChamps,    window.PrefixeAvant, window.PrefixeApres};
+                                    window.ListeChamps,       window.PrefixeAvant,   window.PrefixeApres};
   QList<QWidget*> chain;
   QWidget* w = window.Transferer;
   do {
@@ -146,7 +146,8 @@ TEST(PrincipalTest, StartState) {
   EXPECT_TRUE(window.Quitter->isEnabled());
   EXPECT_TRUE(window.Quitter->Cancel());
   EXPECT_FALSE(window.Transferer->Cancel());
-  for (const QPushButton* button : {static_cast<QPushButton*>(window.Transferer), static_cast<QPushButton*>(window.Quitter)}) {
+  for (const QPushButton* button :
+       {static_cast<QPushButton*>(window.Transferer), static_cast<QPushButton*>(window.Quitter)}) {
     EXPECT_FALSE(button->autoDefault());
     EXPECT_FALSE(button->isDefault());
   }
@@ -208,8 +209,12 @@ TEST(PrincipalTest, EachControlShowsTheShortHalfOfItsHintOrNothing) {
       {"ListeChamps", "Nom du champ sur lequel va porter la transformation du préfixe"},
       {"PrefixeAvant", "Ancien préfixe. Le numéro ne sera transformé que s'il commence par ce chiffre"},
       {"PrefixeApres", "Nouveau préfixe. Ce sera le premier chiffre du nouveau numéro"},
-      {"Annuaire", nullptr}, {"Label5", nullptr}, {"Bevel1", nullptr}, {"PanneauInfos", nullptr},
-      {"Auteur", nullptr},   {"Principal", nullptr},
+      {"Annuaire", nullptr},
+      {"Label5", nullptr},
+      {"Bevel1", nullptr},
+      {"PanneauInfos", nullptr},
+      {"Auteur", nullptr},
+      {"Principal", nullptr},
   };
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.control);

@@ -164,8 +164,8 @@ TEST_F(PrincipalUndoTest, AStoppedRunIsUndoneAndSaidStopped) {
 
   const std::optional<QString> question = CtrlZ("Oui");
   ASSERT_TRUE(question);
-  EXPECT_TRUE(question->startsWith(
-      QString("La dernière transformation de l'annuaire « %1 » ne s'est pas terminée").arg(QString::fromStdString(table.string()))))
+  EXPECT_TRUE(question->startsWith(QString("La dernière transformation de l'annuaire « %1 » ne s'est pas terminée")
+                                       .arg(QString::fromStdString(table.string()))))
       << question->toStdString();
   EXPECT_TRUE(ReadBytes(table) == original);
   EXPECT_EQ(window.RunResult().toStdString(), "annuaire.dbf : transformation interrompue annulée, 6 numéros remis.");

@@ -139,9 +139,8 @@ class RunTest : public ::testing::Test {
     const QMetaObject::Connection probe = QObject::connect(&window, &TPrincipal::Progressed, [&](qint64 visited) {
       const QCursor* cursor = QGuiApplication::overrideCursor();
       moments.push_back({visited, window.Progression->Completed(), window.Progression->Total(),
-                         window.Progression->isVisible(), window.Transferer->isEnabled(),
-                         window.Quitter->isEnabled(), cursor != nullptr && cursor->shape() == Qt::WaitCursor,
-                         AnyChoiceEnabled()});
+                         window.Progression->isVisible(), window.Transferer->isEnabled(), window.Quitter->isEnabled(),
+                         cursor != nullptr && cursor->shape() == Qt::WaitCursor, AnyChoiceEnabled()});
       if (inside) inside(visited);
     });
     window.TransfererClick();
@@ -318,7 +317,11 @@ TEST_F(RunTest, AFieldWiderThan65KeepsItsTail) {
 
 TEST_F(RunTest, AZeroByteInsideTheFieldIsKeptAndOnlyTheFirstByteChanges) {
   const dbf_writer::TableDesign design = DirectoryDesign();
-  const std::string withZero("01\0" "23456\0" "8", kTelWidth);
+  const std::string withZero(
+      "01\0"
+      "23456\0"
+      "8",
+      kTelWidth);
   const fs::path table = WriteTable("annuaire.dbf", design, DirectoryRecords({{withZero}}));
   const std::string before = test_support::ReadBytes(table);
   Choose("annuaire.dbf", "TEL");
@@ -375,7 +378,8 @@ TEST_F(RunTest, ADigitChangeAndATableClickDuringARunAreRefusedAndTheRunIsTheOneC
 // that events after every record would be ten times too many.
 TEST_F(RunTest, ALongRunLetsEventsRunAtEachPercentNotAfterEveryRecord) {
   const int n = 2000;
-  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(),
+                                    DirectoryRecords(std::vector<Number>(n, {"01"})));
   Choose("annuaire.dbf", "TEL");
   std::vector<int> percents;
   const std::vector<Moment> moments = Run([&](qint64) { percents.push_back(window.Progression->Percent()); });
@@ -391,7 +395,8 @@ TEST_F(RunTest, ALongRunLetsEventsRunAtEachPercentNotAfterEveryRecord) {
 }
 
 TEST_F(RunTest, AChangeOfFieldOrDirectoryDuringTheRunDoesNotChangeIt) {
-  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(4, {"01"})));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(),
+                                    DirectoryRecords(std::vector<Number>(4, {"01"})));
   Choose("annuaire.dbf", "TEL");
   fs::create_directory(dir / "sous");
   Run([&](qint64 visited) {
@@ -407,7 +412,8 @@ TEST_F(RunTest, AChangeOfFieldOrDirectoryDuringTheRunDoesNotChangeIt) {
 // closes and, being the last one, ends the event loop.
 TEST_F(RunTest, ClosingTheWindowDuringARunWaitsForTheEndOfTheTable) {
   const int n = 50;
-  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(),
+                                    DirectoryRecords(std::vector<Number>(n, {"01"})));
   Choose("annuaire.dbf", "TEL");
   ASSERT_NE(window.windowHandle(), nullptr);
 
@@ -463,8 +469,8 @@ TEST_F(RunTest, AClickAndAnEscapeQueuedWhileTheTableClosesDoNothingLater) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   int runsStarted = 0;
-  const QMetaObject::Connection starts =
-      QObject::connect(&window, &TPrincipal::Progressed, [&](qint64 visited) { runsStarted += visited == 0; });
+  const QMetaObject::Connection starts = QObject::connect(&window, &TPrincipal::Progressed,
+                                                          [&](qint64 visited) { runsStarted += visited == 0; });
   bool delivered = false;
   auto userActs = [&] {
     QTest::mouseClick(window.Transferer, Qt::LeftButton);
@@ -502,7 +508,8 @@ TEST_F(RunTest, QuitterCannotCloseTheWindowDuringARun) {
 // The other table is listed as a click would list it, and the one being run
 // is refused as held; neither lets a second run start inside the first.
 TEST_F(RunTest, AListingDuringARunWorksButDoesNotEnableTransferer) {
-  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(5, {"01"})));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(),
+                                    DirectoryRecords(std::vector<Number>(5, {"01"})));
   dbf_writer::TableDesign other;
   other.fields = {{"CODE", 'C', 4, 0}, {"PAYS", 'C', 4, 0}};
   WriteTable("clients.dbf", other, {});
@@ -537,8 +544,8 @@ TEST_F(RunTest, AListingDuringARunWorksButDoesNotEnableTransferer) {
 // must neither put its preset 0 and 7 in the lists in place of the digits
 // the run uses, nor change what the run writes.
 TEST_F(RunTest, AListingDuringARunKeepsTheDigitsOfTheRun) {
-  const fs::path table =
-      WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"31"}, {"32"}, {"03"}, {"34"}, {"05"}}));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(),
+                                    DirectoryRecords({{"31"}, {"32"}, {"03"}, {"34"}, {"05"}}));
   dbf_writer::TableDesign other;
   other.fields = {{"CODE", 'C', 4, 0}};
   WriteTable("clients.dbf", other, {});
@@ -552,9 +559,11 @@ TEST_F(RunTest, AListingDuringARunKeepsTheDigitsOfTheRun) {
 
   EXPECT_EQ(window.PrefixeAvant->currentText(), "3");
   EXPECT_EQ(window.PrefixeApres->currentText(), "5");
-  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"),
-            (std::vector<PeerRecord>{{Padded("51"), false}, {Padded("52"), false}, {Padded("03"), false},
-                                     {Padded("54"), false}, {Padded("05"), false}}));
+  EXPECT_EQ(ReadFieldWithShapelib(table, "TEL"), (std::vector<PeerRecord>{{Padded("51"), false},
+                                                                          {Padded("52"), false},
+                                                                          {Padded("03"), false},
+                                                                          {Padded("54"), false},
+                                                                          {Padded("05"), false}}));
   ExpectWindowGivenBack();
 }
 
@@ -635,7 +644,8 @@ TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
   // walk moves into the second, and that write fails.
   InSmallBlocks();
   const int n = kBlockRecords + 3;
-  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords(std::vector<Number>(n, {"01"})));
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(),
+                                    DirectoryRecords(std::vector<Number>(n, {"01"})));
   Choose("annuaire.dbf", "TEL");
   env.FailCall(test_env::Op::Write, 1, ENOSPC);
   const std::vector<Moment> moments = Run();
@@ -647,11 +657,14 @@ TEST_F(RunTest, AWriteThatFailsMidwayIsReportedWithTheRecordsVisited) {
   ASSERT_FALSE(moments.empty());
   const qint64 visited = window.Progression->Completed();
   ASSERT_LT(visited, n) << "the write failed before the end";
-  EXPECT_TRUE(message.contains(QStringLiteral("après %1 sur %2").arg(RecordCountText(visited), QLocale(QLocale::French, QLocale::France).toString(n))))
+  EXPECT_TRUE(
+      message.contains(QStringLiteral("après %1 sur %2")
+                           .arg(RecordCountText(visited), QLocale(QLocale::French, QLocale::France).toString(n))))
       << message.toStdString();
   const std::vector<PeerRecord> after = ReadFieldWithShapelib(table, "TEL");
   ASSERT_EQ(after.size(), static_cast<size_t>(n));
-  for (qint64 r = visited; r < n; ++r) ASSERT_EQ(after[r].field, Padded("01")) << "record " << r + 1 << " was never visited";
+  for (qint64 r = visited; r < n; ++r)
+    ASSERT_EQ(after[r].field, Padded("01")) << "record " << r + 1 << " was never visited";
   EXPECT_TRUE(AnotherProcessCanOpen(table));
 }
 
@@ -762,7 +775,9 @@ TEST_F(PanelLineTest, ARunThatChangedNothingSaysSoPlainly) {
     const char* line;
   };
   const Case cases[] = {
-      {"no_number_begins_with_the_old_digit", {{"104"}, {"714"}}, "NOM",
+      {"no_number_begins_with_the_old_digit",
+       {{"104"}, {"714"}},
+       "NOM",
        "annuaire.dbf : aucun numéro du champ NOM ne commence par 0."},
       {"an_empty_table", {}, "TEL", "annuaire.dbf : l'annuaire est vide, aucun numéro changé."},
   };
@@ -832,7 +847,8 @@ TEST(FittedResultLineTest, TheCountsStayWholeAsLongAsTheyFit) {
   const QFont font(QStringLiteral("DejaVu Sans"), 9);
   const QFontMetrics metrics(font);
   const FitCase cases[] = {
-      {"a line that fits is left alone", "A.DBF : 3 numéros changés sur 5.", "A.DBF", 80, "A.DBF : 3 numéros changés sur 5."},
+      {"a line that fits is left alone", "A.DBF : 3 numéros changés sur 5.", "A.DBF", 80,
+       "A.DBF : 3 numéros changés sur 5."},
       {"a long name is cut in its middle",
        "ENORME_ANNUAIRE_DE_LA_REGION_PARISIENNE.DBF : 1 068 475 numéros changés sur 5 000 000",
        "ENORME_ANNUAIRE_DE_LA_REGION_PARISIENNE.DBF", 60, " : 1 068 475 numéros changés sur 5 000 000"},

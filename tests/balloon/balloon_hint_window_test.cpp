@@ -299,12 +299,10 @@ TEST_F(BalloonHintWindowTest, TheStyleChoosesTheFontAndTheColours) {
     TColor border;
   };
   const Case cases[] = {
-      {"default ignores the component's font and colours", hsDefault, true, *DefaultHintFont, 0x123456,
-       clWindowFrame},
+      {"default ignores the component's font and colours", hsDefault, true, *DefaultHintFont, 0x123456, clWindowFrame},
       {"custom takes them", hsCustom, true, own, 0x0000FF, 0x00FF00},
       {"system takes the desktop's font and tooltip colours", hsSystem, true, systemFont, tipBase, clWindowFrame},
-      {"system without a desktop font keeps the default font", hsSystem, false, defaultOnTip, tipBase,
-       clWindowFrame},
+      {"system without a desktop font keeps the default font", hsSystem, false, defaultOnTip, tipBase, clWindowFrame},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

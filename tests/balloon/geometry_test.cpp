@@ -32,7 +32,9 @@ TEST_P(GeometryTest, BodyTextAndPointer) {
 }
 
 #define ROW(name, pos, d, l, t, r, b, x0, y0, x1, y1, x2, y2) \
-  GeometryCase { name, pos, d, RectLTRB(l, t, r, b), {QPoint(x0, y0), QPoint(x1, y1), QPoint(x2, y2)} }
+  GeometryCase { \
+    name, pos, d, RectLTRB(l, t, r, b), { QPoint(x0, y0), QPoint(x1, y1), QPoint(x2, y2) } \
+  }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeometryTest,

@@ -55,10 +55,10 @@ TEST(RoundRectRegion, IsMovedWithItsRectangle) {
 TEST(PointerRegion, MatchesTheDesktopsOddEvenPolygon) {
   // The rows the desktop's polygon region gives for the below-right pointer
   // (0, 0), (21, 19), (41, 19): row 0 holds no pixel, the tip's pixel is (2, 1).
-  const std::vector<Span> expected = {
-      {1, 2, 3},    {2, 3, 5},    {3, 4, 7},    {4, 5, 9},    {5, 6, 11},   {6, 7, 13},
-      {7, 8, 16},   {8, 9, 18},   {9, 10, 20},  {10, 12, 22}, {11, 13, 24}, {12, 14, 26},
-      {13, 15, 29}, {14, 16, 31}, {15, 17, 33}, {16, 18, 35}, {17, 19, 37}, {18, 20, 39}};
+  const std::vector<Span> expected = {{1, 2, 3},    {2, 3, 5},    {3, 4, 7},    {4, 5, 9},    {5, 6, 11},
+                                      {6, 7, 13},   {7, 8, 16},   {8, 9, 18},   {9, 10, 20},  {10, 12, 22},
+                                      {11, 13, 24}, {12, 14, 26}, {13, 15, 29}, {14, 16, 31}, {15, 17, 33},
+                                      {16, 18, 35}, {17, 19, 37}, {18, 20, 39}};
   const BalloonPoints points = {QPoint(0, 0), QPoint(21, 19), QPoint(41, 19)};
   // A body far away keeps the pointer's own rows apart.
   const QRegion outline = BalloonRegion(bsRectangle, RectLTRB(200, 200, 210, 210), points, 0);

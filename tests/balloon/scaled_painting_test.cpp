@@ -33,7 +33,8 @@ BalloonPicture Picture(TBalloonShadowStyle style, TBalloonShape shape = bsRoundR
 }
 
 TEST(ComposeBalloonAtScale, TheCanvasIsInDevicePixelsAndCarriesTheRatio) {
-  const QImage image = ComposeBalloonAtScale(DeviceBackground(), kWindow, kScale, Picture(ssSolid), MakeShadowPattern());
+  const QImage image = ComposeBalloonAtScale(DeviceBackground(), kWindow, kScale, Picture(ssSolid),
+                                             MakeShadowPattern());
   EXPECT_EQ(image.size(), QSize(240, 160));
   EXPECT_EQ(image.devicePixelRatio(), kScale);
 }
@@ -72,7 +73,8 @@ TEST(ComposeBalloonAtScale, BodyFrameAndCornerAreDrawnAtTheDevicesResolution) {
 }
 
 TEST(ComposeBalloonAtScale, TheSolidShadowLiesTheDepthInDevicePixelsBelowAndRight) {
-  const QImage image = ComposeBalloonAtScale(DeviceBackground(), kWindow, kScale, Picture(ssSolid), MakeShadowPattern());
+  const QImage image = ComposeBalloonAtScale(DeviceBackground(), kWindow, kScale, Picture(ssSolid),
+                                             MakeShadowPattern());
   const QRect body = DeviceRect(ComputeBalloonGeometry(kWindow, bpAboveLeft, kDepth).BodyRect, kScale);
   const int shadow = kDepth * 2;
   const int midY = body.center().y();

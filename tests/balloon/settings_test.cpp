@@ -31,19 +31,18 @@ TEST_P(MaxWidthTest, StoresTheClampAndDerivesTheLimit) {
   EXPECT_EQ(balloon.SettingsBlock()->EffectiveMaxWidth, c.effective);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MaxWidthTest,
-    ::testing::Values(MaxWidthCase{"quarter_of_800", 800, -4, -4, 200},
-                      MaxWidthCase{"quarter_of_640", 640, -4, -4, 160},
-                      MaxWidthCase{"quarter_of_1024", 1024, -4, -4, 256},
-                      MaxWidthCase{"half_of_1024", 1024, -2, -2, 512},
-                      MaxWidthCase{"minus_one_is_the_whole_screen", 1024, -1, -1, 1024},
-                      MaxWidthCase{"zero_stays_zero", 1024, 0, 0, 0},
-                      MaxWidthCase{"wider_than_1024_is_held_at_it", 1024, 5000, 1024, 1024},
-                      MaxWidthCase{"exactly_the_screen_width", 1024, 1024, 1024, 1024},
-                      MaxWidthCase{"just_below_the_screen_width", 1024, 1023, 1023, 1023},
-                      MaxWidthCase{"most_negative_asks_for_nothing", 1024, -32768, -32768, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MaxWidthTest,
+                         ::testing::Values(MaxWidthCase{"quarter_of_800", 800, -4, -4, 200},
+                                           MaxWidthCase{"quarter_of_640", 640, -4, -4, 160},
+                                           MaxWidthCase{"quarter_of_1024", 1024, -4, -4, 256},
+                                           MaxWidthCase{"half_of_1024", 1024, -2, -2, 512},
+                                           MaxWidthCase{"minus_one_is_the_whole_screen", 1024, -1, -1, 1024},
+                                           MaxWidthCase{"zero_stays_zero", 1024, 0, 0, 0},
+                                           MaxWidthCase{"wider_than_1024_is_held_at_it", 1024, 5000, 1024, 1024},
+                                           MaxWidthCase{"exactly_the_screen_width", 1024, 1024, 1024, 1024},
+                                           MaxWidthCase{"just_below_the_screen_width", 1024, 1023, 1023, 1023},
+                                           MaxWidthCase{"most_negative_asks_for_nothing", 1024, -32768, -32768, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MaxWidth, TheScreenWidthIsReadWhenWrittenOnly) {
   int screen = 800;
@@ -157,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteRuleCase{"regions_without_window_shape", false, true, boUseRegions, boDefault, hsSystem, hsSystem},
         WriteRuleCase{"system_without_hint_font", true, false, boUseRegions, boUseRegions, hsSystem, hsDefault},
         WriteRuleCase{"neither_capability", false, false, boUseRegions, boDefault, hsSystem, hsDefault},
-        WriteRuleCase{"other_values_kept_without_capabilities", false, false, boNoShowMouseDown,
-                      boNoShowMouseDown, hsCustom, hsCustom},
+        WriteRuleCase{"other_values_kept_without_capabilities", false, false, boNoShowMouseDown, boNoShowMouseDown,
+                      hsCustom, hsCustom},
         WriteRuleCase{"default_values_kept", false, false, boDefault, boDefault, hsDefault, hsDefault}),
     [](const auto& row) { return std::string(row.param.name); });
 

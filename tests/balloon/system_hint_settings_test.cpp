@@ -21,12 +21,10 @@ struct FontHeightCase {
 
 TEST(SystemHintFontHeight, PointsBecomePixels) {
   const FontHeightCase cases[] = {
-      {-11, 96, 14},   // the desktop's 8-point status font
-      {-11, 120, 18},
-      {-8, 96, 10},    // truncated, not rounded (10.67)
-      {0, 96, 0},
-      {12, 96, -16},   // a stored cell height turns negative
-      {-400, 96, 533}, // large heights do not wrap in 16 bits before dividing
+      {-11, 96, 14},                   // the desktop's 8-point status font
+      {-11, 120, 18},  {-8, 96, 10},   // truncated, not rounded (10.67)
+      {0, 96, 0},      {12, 96, -16},  // a stored cell height turns negative
+      {-400, 96, 533},                 // large heights do not wrap in 16 bits before dividing
   };
   for (const FontHeightCase& c : cases)
     EXPECT_EQ(SystemHintFontHeight(c.stored, c.pixelsPerInch), c.height)
@@ -45,8 +43,7 @@ TEST(GetSystemHintSettings, MakesTheDesktopFontAtTheGivenResolution) {
 }
 
 TEST(GetSystemHintSettings, KeepsTheCallersFontWithoutOne) {
-  const CapabilityTable tables[] = {test_capabilities::Empty(),
-                                    [] {
+  const CapabilityTable tables[] = {test_capabilities::Empty(), [] {
                                       CapabilityTable unreadable = test_capabilities::Full();
                                       unreadable.readHintFont = &test_capabilities::UnreadableFont;
                                       return unreadable;

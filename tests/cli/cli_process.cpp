@@ -12,8 +12,7 @@ extern char** environ;
 
 namespace clitest {
 
-CliProcess::CliProcess(const std::vector<std::string>& arguments,
-                       const std::filesystem::path& errorDevice)
+CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& errorDevice)
     : errorsGathered_(errorDevice.empty()) {
   std::vector<std::string> argv_strings{KORVANE_CLI_PATH};
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
@@ -24,14 +23,13 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder_ / "out").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   if (errorsGathered_) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder_ / "err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
   } else {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorDevice.c_str(),
-                                     O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorDevice.c_str(), O_RDWR | O_NOCTTY, 0);
   }
   const int failed = posix_spawn(&pid_, KORVANE_CLI_PATH, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -22,8 +22,7 @@ struct CliResult {
 // named (a terminal, say), and is then not gathered.
 class CliProcess {
  public:
-  explicit CliProcess(const std::vector<std::string>& arguments,
-                      const std::filesystem::path& errorDevice = {});
+  explicit CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& errorDevice = {});
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;

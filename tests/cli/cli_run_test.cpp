@@ -18,9 +18,9 @@
 
 namespace {
 
-using test_support::ReadBytes;
 using clitest::RunCli;
 using dbf_writer::Record;
+using test_support::ReadBytes;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -83,13 +83,10 @@ TEST_F(CliRun, AFieldNameIsShownInUtf8AndFoundTypedAsShown) {
   const clitest::CliResult listing = RunCli({"--liste-champs", path.string()});
   EXPECT_THAT(listing.out, HasSubstr("\nPR\xC3\x89NOM      C           10\n"));
 
-  const clitest::CliResult run =
-      RunCli({"--champ", "PR\xC3\xA9NOM", "--avant", "0", "--apres", "7", path.string()});
+  const clitest::CliResult run = RunCli({"--champ", "PR\xC3\xA9NOM", "--avant", "0", "--apres", "7", path.string()});
   EXPECT_EQ(run.exitCode, 1) << "case is ignored for ASCII letters only";
-  EXPECT_THAT(run.err, HasSubstr("\xC2\xAB PR\xC3\xA9NOM \xC2\xBB"))
-      << "the name comes back in UTF-8";
-  const clitest::CliResult exact =
-      RunCli({"--champ", "PR\xC3\x89NOM", "--avant", "0", "--apres", "7", path.string()});
+  EXPECT_THAT(run.err, HasSubstr("\xC2\xAB PR\xC3\xA9NOM \xC2\xBB")) << "the name comes back in UTF-8";
+  const clitest::CliResult exact = RunCli({"--champ", "PR\xC3\x89NOM", "--avant", "0", "--apres", "7", path.string()});
   EXPECT_EQ(exact.exitCode, 0) << exact.err;
   EXPECT_EQ(test_support::ReadFieldWithShapelib(path, 0).at(0).field, "7abc      ");
 }
@@ -192,8 +189,7 @@ TEST_F(CliRun, RewritesOnlyTheFirstByteOfFieldsThatBeginWithTheOldDigit) {
   const auto path = Table("ANNUAIRE.DBF", records);
   std::string expected = ReadBytes(path);
   for (size_t i = 0; i < std::size(cases); ++i) {
-    expected[clitest::FieldPosition(clitest::DirectoryDesign(), i, clitest::kTelField)] =
-        cases[i].after[0];
+    expected[clitest::FieldPosition(clitest::DirectoryDesign(), i, clitest::kTelField)] = cases[i].after[0];
   }
 
   const clitest::CliResult result = RunCli(Args(kZeroToSeven, {path.string()}));
@@ -224,14 +220,22 @@ TEST_F(CliRun, PrefixesOfAnyLengthRenumberAndNameWhatDoesNotFit) {
     std::vector<std::string> expected;  // TEL at full width (10)
     std::string out, err;
   } cases[] = {
-      {"4", "014", {"0145678901", "4567890123", "0474123456", "0612345678", "04 74     "},
+      {"4",
+       "014",
+       {"0145678901", "4567890123", "0474123456", "0612345678", "04 74     "},
        " : 5 enregistrements parcourus, 1 modifié, 1 ne tient pas\n",
        " : 1 enregistrement commence par l'ancien préfixe mais son texte ne tiendrait pas dans le champ avec le "
        "nouveau, faute de blancs en fin de champ ; il est laissé tel quel : n° 2\n"},
-      {"0474", "0475", {"45678901  ", "4567890123", "0475123456", "0612345678", "04 74     "},
-       " : 5 enregistrements parcourus, 1 modifié\n", ""},
-      {"06", "07", {"45678901  ", "4567890123", "0474123456", "0712345678", "04 74     "},
-       " : 5 enregistrements parcourus, 1 modifié\n", ""},
+      {"0474",
+       "0475",
+       {"45678901  ", "4567890123", "0475123456", "0612345678", "04 74     "},
+       " : 5 enregistrements parcourus, 1 modifié\n",
+       ""},
+      {"06",
+       "07",
+       {"45678901  ", "4567890123", "0474123456", "0712345678", "04 74     "},
+       " : 5 enregistrements parcourus, 1 modifié\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before + " -> " + c.after);
@@ -239,8 +243,8 @@ TEST_F(CliRun, PrefixesOfAnyLengthRenumberAndNameWhatDoesNotFit) {
     for (const std::string& number : numbers) records.push_back({{"Nom", number, "75001"}});
     const auto path = Table("ANNUAIRE.DBF", records);
     const std::string original = ReadBytes(path);
-    const clitest::CliResult result =
-        RunCli({"--champ", "TEL", "--avant", c.before, "--apres", c.after, path.string()});
+    const clitest::CliResult result = RunCli(
+        {"--champ", "TEL", "--avant", c.before, "--apres", c.after, path.string()});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, path.string() + c.out);
     EXPECT_EQ(result.err, c.err.empty() ? "" : path.string() + c.err);
@@ -257,14 +261,15 @@ TEST_F(CliRun, PrefixesOfAnyLengthRenumberAndNameWhatDoesNotFit) {
 TEST_F(CliRun, ASimulationWithDetailsShowsEachRecordAsPlainLinesWhenPiped) {
   const auto path = Table("T.DBF", {{{"A", "45678901"}}, {{"B", "4567890123"}}, {{"C", "0145"}}});
   const std::string before = ReadBytes(path);
-  const clitest::CliResult result =
-      RunCli({"--champ", "TEL", "--avant", "4", "--apres", "014", "--simulation", "--details", path.string()});
+  const clitest::CliResult result = RunCli(
+      {"--champ", "TEL", "--avant", "4", "--apres", "014", "--simulation", "--details", path.string()});
   EXPECT_EQ(result.exitCode, 0);
   const std::string name = path.string();
-  EXPECT_EQ(result.out, name + " n° 1 : « 45678901 » → « 0145678901 »\n" + name +
-                            " n° 2 : « 4567890123 » ne tient pas : il faudrait 2 blancs en fin de champ, il y en a 0\n" +
-                            name + " : 3 enregistrements parcourus, 1 serait modifié, 1 ne tiendrait pas (simulation : "
-                                   "rien n'a été écrit)\n");
+  EXPECT_EQ(result.out,
+            name + " n° 1 : « 45678901 » → « 0145678901 »\n" + name +
+                " n° 2 : « 4567890123 » ne tient pas : il faudrait 2 blancs en fin de champ, il y en a 0\n" + name +
+                " : 3 enregistrements parcourus, 1 serait modifié, 1 ne tiendrait pas (simulation : "
+                "rien n'a été écrit)\n");
   EXPECT_EQ(ReadBytes(path), before);
 }
 
@@ -285,8 +290,7 @@ TEST_F(CliRun, OldDigitEqualToTheNewChangesNothing) {
   const auto path = Table("T.DBF", {{{"A", "0145"}}, {{"B", "1045"}}, {{"C", "0"}, true}});
   const std::string before = ReadBytes(path);
 
-  const clitest::CliResult result =
-      RunCli({"--champ", "TEL", "--avant", "0", "--apres", "0", path.string()});
+  const clitest::CliResult result = RunCli({"--champ", "TEL", "--avant", "0", "--apres", "0", path.string()});
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, path.string() + " : 3 enregistrements parcourus, 0 modifié\n");
@@ -314,10 +318,9 @@ TEST_F(CliRun, ASimulationCountsWhatWouldChangeAndWritesNothing) {
   const clitest::CliResult result = RunCli(Args(kZeroToSeven, {"--simulation", path.string()}));
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out,
-            path.string() +
-                " : 3 enregistrements parcourus, 2 seraient modifiés (simulation : rien "
-                "n'a été écrit)\n");
+  EXPECT_EQ(result.out, path.string() +
+                            " : 3 enregistrements parcourus, 2 seraient modifiés (simulation : rien "
+                            "n'a été écrit)\n");
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_TRUE(clitest::SameTime(clitest::ModificationTime(path), mtime));
 }
@@ -329,12 +332,11 @@ TEST_F(CliRun, ABadTableDoesNotStopTheOthers) {
   const auto last = Table("C.DBF", {{{"C", "0146"}}, {{"D", "0147"}}});
   const std::string badBefore = ReadBytes(bad);
 
-  const clitest::CliResult result =
-      RunCli(Args(kZeroToSeven, {first.string(), bad.string(), last.string()}));
+  const clitest::CliResult result = RunCli(Args(kZeroToSeven, {first.string(), bad.string(), last.string()}));
 
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, first.string() + " : 1 enregistrement parcouru, 1 modifié\n" +
-                            last.string() + " : 2 enregistrements parcourus, 2 modifiés\n");
+  EXPECT_EQ(result.out, first.string() + " : 1 enregistrement parcouru, 1 modifié\n" + last.string() +
+                            " : 2 enregistrements parcourus, 2 modifiés\n");
   EXPECT_THAT(result.err, StartsWith(bad.string() + " : "));
   EXPECT_THAT(result.err, HasSubstr("La table n'a pas été modifiée."));
   EXPECT_EQ(ReadBytes(bad), badBefore);
@@ -355,8 +357,7 @@ TEST_F(CliRun, ARefusedTableIsLeftAsItWas) {
   } cases[] = {
       {"a field the table lacks", unknownField, "PHONE", "PHONE"},
       {"a memo field holds a link, not text", memoField, "TEL", "TEL"},
-      {"a table held by another process", held, "TEL",
-       "La table est déjà ouverte par un autre programme."},
+      {"a table held by another process", held, "TEL", "La table est déjà ouverte par un autre programme."},
   };
   auto holder = OpenExclusive(held);
   ASSERT_TRUE(holder.has_value());
@@ -364,8 +365,7 @@ TEST_F(CliRun, ARefusedTableIsLeftAsItWas) {
   for (const Case& c : cases) {
     const std::string before = ReadBytes(c.table);
     const timespec mtime = clitest::ModificationTime(c.table);
-    const clitest::CliResult result =
-        RunCli({"--champ", c.field, "--avant", "0", "--apres", "7", c.table.string()});
+    const clitest::CliResult result = RunCli({"--champ", c.field, "--avant", "0", "--apres", "7", c.table.string()});
     EXPECT_EQ(result.exitCode, 1) << c.name;
     EXPECT_EQ(result.out, "") << c.name;
     EXPECT_THAT(result.err, StartsWith(c.table.string() + " : ")) << c.name;
@@ -425,8 +425,7 @@ TEST_F(CliRun, UsageErrorsExitWithTwoAndTouchNothing) {
       {"an unknown option", {"--champs", "TEL", "--avant", "0", "--apres", "7", table}},
       {"no table", {"--champ", "TEL", "--avant", "0", "--apres", "7"}},
       {"an option without its value", {table, "--champ"}},
-      {"--champ twice",
-       {"--champ", "TEL", "--champ", "NOM", "--avant", "0", "--apres", "7", table}},
+      {"--champ twice", {"--champ", "TEL", "--champ", "NOM", "--avant", "0", "--apres", "7", table}},
       {"a listing with run options", {"--liste-champs", "--champ", "TEL", table}},
       {"a listing of two tables", {"--liste-champs", table, table}},
   };
@@ -455,8 +454,8 @@ TEST(CliInfo, HelpAndVersionGoToTheOutputWithSuccess) {
 
 TEST_F(CliRun, AListingThatCannotBeWrittenOutIsNoSuccess) {
   const auto path = Table("T.DBF", {{{"A", "0145"}}});
-  const std::string command = std::string("'") + KORVANE_CLI_PATH + "' --liste-champs '" +
-                              path.string() + "' > /dev/full 2> /dev/null";
+  const std::string command = std::string("'") + KORVANE_CLI_PATH + "' --liste-champs '" + path.string() +
+                              "' > /dev/full 2> /dev/null";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -465,13 +464,11 @@ TEST_F(CliRun, AListingThatCannotBeWrittenOutIsNoSuccess) {
 // A table long enough to be caught in the middle of its walk.
 constexpr uint32_t kLongTable = 200'000;
 
-std::filesystem::path WriteLongTable(const std::filesystem::path& path,
-                                     const dbf_writer::TableDesign& design) {
+std::filesystem::path WriteLongTable(const std::filesystem::path& path, const dbf_writer::TableDesign& design) {
   dbf_writer::StreamWriter writer(path, design, kLongTable);
   for (uint32_t i = 0; i < kLongTable; ++i) {
     const std::string number = std::to_string(100'000'000 + i);
-    writer.Add({{"Abonné " + std::to_string(i), (i % 3 == 0 ? "1" : "0") + number, "75001",
-                 std::string(i % 50, 'x')},
+    writer.Add({{"Abonné " + std::to_string(i), (i % 3 == 0 ? "1" : "0") + number, "75001", std::string(i % 50, 'x')},
                 i % 7 == 0});
   }
   EXPECT_TRUE(writer.Finish());
@@ -514,9 +511,8 @@ TEST_P(CliInterrupt, StopsAtARecordBoundaryAndRunningAgainFinishesTheJob) {
   EXPECT_EQ(interrupted.exitCode, 1);
   EXPECT_EQ(interrupted.out, "");
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(
-      interrupted.err, match,
-      std::regex("LONGUE.DBF : interrompu après ([0-9]+) enregistrements? sur 200000")))
+  ASSERT_TRUE(std::regex_search(interrupted.err, match,
+                                std::regex("LONGUE.DBF : interrompu après ([0-9]+) enregistrements? sur 200000")))
       << interrupted.err;
   const size_t visited = std::stoul(match[1]);
   EXPECT_GT(visited, 0u);

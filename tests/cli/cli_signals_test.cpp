@@ -31,14 +31,13 @@ struct Ended {
 
 // How the child's world differs from a shell's.
 struct Setting {
-  bool outputReaderGone = false;           // standard output: a pipe nobody reads any more
-  std::optional<rlim_t> fileSizeLimit;     // ulimit -f, in bytes
+  bool outputReaderGone = false;        // standard output: a pipe nobody reads any more
+  std::optional<rlim_t> fileSizeLimit;  // ulimit -f, in bytes
 };
 
 // Runs korvane-cli with its standard error gathered in `errFile`; exec'd
 // from a fork so that the limit and the pipe are the child's only.
-Ended RunWith(const std::vector<std::string>& arguments, const Setting& setting,
-              const std::filesystem::path& errFile) {
+Ended RunWith(const std::vector<std::string>& arguments, const Setting& setting, const std::filesystem::path& errFile) {
   int pipeEnds[2] = {-1, -1};
   if (setting.outputReaderGone) {
     if (pipe(pipeEnds) != 0) return {};
@@ -106,9 +105,8 @@ class CliSignals : public ::testing::Test {
 TEST_F(CliSignals, AnOutputWhoseReaderIsGoneIsAnErrorAndEveryTableIsStillDone) {
   const auto first = Table("PREMIERE.DBF", 10);
   const auto second = Table("SECONDE.DBF", 10);
-  const Ended ended =
-      RunWith({"--champ", "TEL", "--avant", "0", "--apres", "7", first.string(), second.string()},
-              {.outputReaderGone = true, .fileSizeLimit = std::nullopt}, folder_ / "err");
+  const Ended ended = RunWith({"--champ", "TEL", "--avant", "0", "--apres", "7", first.string(), second.string()},
+                              {.outputReaderGone = true, .fileSizeLimit = std::nullopt}, folder_ / "err");
   EXPECT_EQ(ended.signal, 0) << "died of a signal";
   EXPECT_EQ(ended.exitCode, 1) << ended.err;
   EXPECT_THAT(ended.err, HasSubstr("la sortie standard est fermée"));
@@ -118,7 +116,8 @@ TEST_F(CliSignals, AnOutputWhoseReaderIsGoneIsAnErrorAndEveryTableIsStillDone) {
 
 TEST_F(CliSignals, AListingWhoseReaderIsGoneIsAnError) {
   const auto table = Table("ANNUAIRE.DBF", 3);
-  const Ended ended = RunWith({"--liste-champs", table.string()}, {.outputReaderGone = true, .fileSizeLimit = std::nullopt}, folder_ / "err");
+  const Ended ended = RunWith({"--liste-champs", table.string()},
+                              {.outputReaderGone = true, .fileSizeLimit = std::nullopt}, folder_ / "err");
   EXPECT_EQ(ended.signal, 0) << "died of a signal";
   EXPECT_EQ(ended.exitCode, 1);
   EXPECT_THAT(ended.err, HasSubstr("la sortie standard est fermée"));
@@ -131,12 +130,14 @@ TEST_F(CliSignals, AFileSizeLimitBelowTheTableIsAFailedWriteNotADeath) {
   const auto large = Table("GRANDE.DBF", 60000);  // about 2 MiB, two blocks
   const auto small = Table("PETITE.DBF", 10);
   const size_t matching = Beginning(large, '0');
-  const std::vector<std::string> run = {"--champ", "TEL", "--avant", "0", "--apres", "7", large.string(), small.string()};
+  const std::vector<std::string> run = {"--champ", "TEL", "--avant",      "0",
+                                        "--apres", "7",   large.string(), small.string()};
 
   const Ended limited = RunWith(run, {.fileSizeLimit = 256 * 1024}, folder_ / "err");
   EXPECT_EQ(limited.signal, 0) << "died of a signal";
   EXPECT_EQ(limited.exitCode, 1) << limited.err;
-  EXPECT_THAT(limited.err, HasSubstr("GRANDE.DBF : L'écriture dans le fichier a échoué : le fichier dépasse la taille permise"));
+  EXPECT_THAT(limited.err,
+              HasSubstr("GRANDE.DBF : L'écriture dans le fichier a échoué : le fichier dépasse la taille permise"));
   EXPECT_THAT(limited.err, HasSubstr("ulimit -f"));
   EXPECT_THAT(limited.err, HasSubstr("n'est pas terminée"));
   const size_t left = Beginning(large, '0');
@@ -153,9 +154,9 @@ TEST_F(CliSignals, AFileSizeLimitBelowTheTableIsAFailedWriteNotADeath) {
 // Names from every source the program prints: the file's name, the value
 // of --champ echoed in a refusal, and a field's name read from the header.
 TEST_F(CliSignals, NoControlOfAHostileNameReachesTheTerminal) {
-  const std::string csi = "\xC2\x9B";            // U+009B, CSI on an 8-bit terminal
-  const std::string override = "\xE2\x80\xAE";   // U+202E
-  const std::string isolate = "\xE2\x81\xA6";    // U+2066
+  const std::string csi = "\xC2\x9B";           // U+009B, CSI on an 8-bit terminal
+  const std::string override = "\xE2\x80\xAE";  // U+202E
+  const std::string isolate = "\xE2\x81\xA6";   // U+2066
   const std::string hostile = "A" + csi + "2J" + override + isolate + "\x1B[31m\x7F";
   dbf_writer::TableDesign design = clitest::DirectoryDesign();
   design.fields.push_back({"B" + csi + "1", 'B', 8, 0});  // a binary field: refused by name in the message

@@ -32,14 +32,24 @@ TEST(CodePage, MessagesKeepTheirUtf8AndShowHeaderBytesInIt) {
 
 TEST(CodePage, NoControlWrittenInUtf8ReachesTheTerminal) {
   const CodePageCase cases[] = {
-      {"C1 CSI (U+009B) as UTF-8", "a\xC2\x9B" "31mb", "a?31mb"},
+      {"C1 CSI (U+009B) as UTF-8",
+       "a\xC2\x9B"
+       "31mb",
+       "a?31mb"},
       {"first and last C1 controls", "\xC2\x80|\xC2\x9F", "?|?"},
-      {"DEL", "a\x7F" "b", "a?b"},
+      {"DEL",
+       "a\x7F"
+       "b",
+       "a?b"},
       {"right-to-left override U+202E", "x\xE2\x80\xAEgpj.exe", "x?gpj.exe"},
-      {"embedding U+202A and pop U+202C", "\xE2\x80\xAA" "a\xE2\x80\xAC", "?a?"},
+      {"embedding U+202A and pop U+202C",
+       "\xE2\x80\xAA"
+       "a\xE2\x80\xAC",
+       "?a?"},
       {"isolates U+2066 to U+2069", "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "????"},
       // Their neighbours are text: NBSP, the en dash, U+202F, U+2065 (unassigned but no control).
-      {"neighbours stay", "\xC2\xA0\xE2\x80\x93\xE2\x80\xAF\xE2\x81\xA5", "\xC2\xA0\xE2\x80\x93\xE2\x80\xAF\xE2\x81\xA5"},
+      {"neighbours stay", "\xC2\xA0\xE2\x80\x93\xE2\x80\xAF\xE2\x81\xA5",
+       "\xC2\xA0\xE2\x80\x93\xE2\x80\xAF\xE2\x81\xA5"},
   };
   for (const CodePageCase& c : cases) EXPECT_EQ(cli::DisplayMessage(c.header), c.display) << c.name;
 }

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Many one-byte records: a walk long enough for the line to be drawn, in a
 // small file. No number begins with 0, so the walk writes nothing.
 std::filesystem::path WriteManyRecords(const std::filesystem::path& path, uint32_t count) {
@@ -40,8 +39,7 @@ struct TerminalRun {
 // Runs korvane-cli on `table`, its errors on a terminal, and holds it still
 // for a while once its walk has begun, so that it runs long enough for the
 // line to be drawn.
-TerminalRun RunWithErrorsOnTerminal(const std::vector<std::string>& arguments,
-                                    const std::filesystem::path& table) {
+TerminalRun RunWithErrorsOnTerminal(const std::vector<std::string>& arguments, const std::filesystem::path& table) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   EXPECT_GE(master, 0);
   EXPECT_EQ(grantpt(master), 0);
@@ -72,8 +70,8 @@ TEST(ProgressOnTerminal, IsDrawnOverItselfAndWipedAtTheEnd) {
   constexpr uint32_t kRecords = 3'000'000;
   const auto path = WriteManyRecords(folder / "LONGUE.DBF", kRecords);
 
-  const TerminalRun run = RunWithErrorsOnTerminal(
-      {"--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, path);
+  const TerminalRun run = RunWithErrorsOnTerminal({"--champ", "TEL", "--avant", "0", "--apres", "7", path.string()},
+                                                  path);
 
   ASSERT_EQ(run.result.exitCode, 0) << run.terminal;
   EXPECT_EQ(run.result.out, path.string() + " : 3000000 enregistrements parcourus, 0 modifié\n")
@@ -83,8 +81,8 @@ TEST(ProgressOnTerminal, IsDrawnOverItselfAndWipedAtTheEnd) {
   EXPECT_TRUE(std::regex_search(run.terminal, std::regex(wipe)))
       << "the line is wiped once the table is done: " << run.terminal;
   int drawings = 0;
-  for (auto it = std::sregex_iterator(run.terminal.begin(), run.terminal.end(), drawing);
-       it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(run.terminal.begin(), run.terminal.end(), drawing); it != std::sregex_iterator();
+       ++it) {
     ++drawings;
     EXPECT_EQ(std::stoll((*it)[2]), std::stoll((*it)[3]) * 100 / kRecords);
   }
@@ -132,8 +130,7 @@ std::string RunWithOutputOnTerminal(std::vector<std::string> arguments, unsigned
 TEST(DetailsOnTerminal, AreColumnsCutToItsWidth) {
   test_support::ScratchDir folder;
   const std::filesystem::path path = folder / "T.DBF";
-  clitest::WriteTable(path, clitest::DirectoryDesign(),
-                      {{{"A", "45678901"}}, {{"B", "4567890123"}}, {{"C", "0145"}}});
+  clitest::WriteTable(path, clitest::DirectoryDesign(), {{{"A", "45678901"}}, {{"B", "4567890123"}}, {{"C", "0145"}}});
   const std::string shown = RunWithOutputOnTerminal(
       {"--champ", "TEL", "--avant", "4", "--apres", "014", "--simulation", "--details", path.string()}, 40);
   EXPECT_THAT(shown, ::testing::HasSubstr("  n°  avant       après\n"

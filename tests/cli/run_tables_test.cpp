@@ -23,8 +23,7 @@ class RunTablesUnderFaults : public ::testing::Test {
     dbf_writer::TableDesign design;
     design.fields = {{"TEL", 'C', 10, 0}};
     const std::filesystem::path path = folder_ / name;
-    EXPECT_TRUE(
-        dbf_writer::WriteFile(path, dbf_writer::EncodeTable(design, {{{"0145"}}, {{"0146"}}})));
+    EXPECT_TRUE(dbf_writer::WriteFile(path, dbf_writer::EncodeTable(design, {{{"0145"}}, {{"0146"}}})));
     return {name, path};
   }
 
@@ -44,8 +43,7 @@ TEST_F(RunTablesUnderFaults, AFailedWriteOrSyncIsReportedAsUnfinished) {
     options.fieldName = "TEL";
     options.before = "0";
     options.after = "7";
-    options.tables = {Table(std::string("A-") + c.name + ".DBF"),
-                      Table(std::string("B-") + c.name + ".DBF")};
+    options.tables = {Table(std::string("A-") + c.name + ".DBF"), Table(std::string("B-") + c.name + ".DBF")};
     test_env::TestEnv env;
     env.FailCall(c.op, 1, EIO);
     options.env = &env;
@@ -56,9 +54,7 @@ TEST_F(RunTablesUnderFaults, AFailedWriteOrSyncIsReportedAsUnfinished) {
     EXPECT_EQ(status, cli::kExitTableFailed) << c.name;
     EXPECT_THAT(err.str(), HasSubstr("A-" + std::string(c.name) + ".DBF : ")) << c.name;
     EXPECT_THAT(err.str(), HasSubstr("La transformation n'est pas terminée")) << c.name;
-    EXPECT_EQ(out.str(),
-              "B-" + std::string(c.name) + ".DBF : 2 enregistrements parcourus, 2 modifiés\n")
-        << c.name;
+    EXPECT_EQ(out.str(), "B-" + std::string(c.name) + ".DBF : 2 enregistrements parcourus, 2 modifiés\n") << c.name;
   }
 }
 

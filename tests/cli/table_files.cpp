@@ -5,7 +5,6 @@
 
 #include <stdexcept>
 
-
 namespace clitest {
 
 dbf_writer::TableDesign DirectoryDesign() {
@@ -27,9 +26,7 @@ timespec ModificationTime(const std::filesystem::path& path) {
   return status.st_mtim;
 }
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 size_t FieldPosition(const dbf_writer::TableDesign& design, size_t record, size_t field) {
   return dbf_writer::HeaderLength(design) + record * dbf_writer::RecordLength(design) +
@@ -48,8 +45,7 @@ bool LockedElsewhere(const std::filesystem::path& path) {
 }
 
 std::string WithoutDate(std::string bytes) {
-  if (bytes.size() >= kDateFirstByte + kDateLength)
-    bytes.replace(kDateFirstByte, kDateLength, "???");
+  if (bytes.size() >= kDateFirstByte + kDateLength) bytes.replace(kDateFirstByte, kDateLength, "???");
   return bytes;
 }
 

@@ -31,8 +31,7 @@ TEST(TableReport, OnlyACompletedWalkIsDoneAndReportedOnTheOutput) {
       {"singulars", Report(dbf::WalkEnd::Completed, 1, 0), false, true,
        "T.DBF : 1 enregistrement parcouru, 0 modifié\n", ""},
       {"simulated", Report(dbf::WalkEnd::Completed, 10, 1), true, true,
-       "T.DBF : 10 enregistrements parcourus, 1 serait modifié (simulation : rien n'a été écrit)\n",
-       ""},
+       "T.DBF : 10 enregistrements parcourus, 1 serait modifié (simulation : rien n'a été écrit)\n", ""},
       {"interrupted", Report(dbf::WalkEnd::Interrupted, 6, 2), false, false, "",
        "T.DBF : interrompu après 6 enregistrements sur 10, 2 modifiés et enregistrés ; relancez la "
        "même commande pour terminer\n"},

@@ -137,8 +137,9 @@ TEST(FieldChoiceTest, ARunOnTheSecondOfTwoSameNamedFieldsChangesThatFieldOnly) {
   const auto stale = dbf::RunPrefixWalk(moved, {});
   EXPECT_EQ(stale.end, dbf::WalkEnd::Refused);
   ASSERT_TRUE(stale.error);
-  EXPECT_EQ(stale.error->message,
-            "Le champ n° 4 de la table n'est plus « GEOWD_CREA » : la table a changé depuis que ses champs ont été lus.");
+  EXPECT_EQ(
+      stale.error->message,
+      "Le champ n° 4 de la table n'est plus « GEOWD_CREA » : la table a changé depuis que ses champs ont été lus.");
   EXPECT_EQ(ReadBytes(path), before);
 }
 

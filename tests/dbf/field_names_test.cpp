@@ -13,11 +13,11 @@ namespace {
 
 struct NameCase {
   const char* name;
-  std::string bytes;        // the header's name
-  uint8_t languageDriver;   // byte 29
-  const char* cpgFile;      // beside the table, or none
-  std::string cpg;          // its text
-  std::string shown;        // UTF-8
+  std::string bytes;       // the header's name
+  uint8_t languageDriver;  // byte 29
+  const char* cpgFile;     // beside the table, or none
+  std::string cpg;         // its text
+  std::string shown;       // UTF-8
 };
 
 // ТЕЛ: in UTF-8, in 1251, in 866.
@@ -35,7 +35,10 @@ TEST(FieldNamesTest, EachNameIsShownInTheCodePageTheTableGivesAndFoundByThatText
       {"850 by its language driver", "T\x90L", 0x02, nullptr, {}, "TÉL"},
       {".cpg UTF-8 beside", kTelUtf8, 0x00, "t.cpg", "UTF-8", "ТЕЛ"},
       {".cpg 1251 beside, over the driver", "\xD2\xC5\xCB", 0x57, "t.cpg", "1251\r\n", "ТЕЛ"},
-      {".cpg of another case and a byte-order mark", "\xD2\xC5\xCB", 0x00, "T.CPG", "\xEF\xBB\xBF" "ANSI 1251", "ТЕЛ"},
+      {".cpg of another case and a byte-order mark", "\xD2\xC5\xCB", 0x00, "T.CPG",
+       "\xEF\xBB\xBF"
+       "ANSI 1251",
+       "ТЕЛ"},
       {".cpg not understood: the bytes decide", kTelUtf8, 0x00, "t.cpg", "EBCDIC", "ТЕЛ"},
       {"driver of a page not read here: 1252", "T\xC9L", 0x7B, nullptr, {}, "TÉL"},
       {"a 1252 byte left undefined", "T\x81L", 0x00, nullptr, {}, "T?L"},
@@ -67,7 +70,7 @@ TEST(FieldNamesTest, EachNameIsShownInTheCodePageTheTableGivesAndFoundByThatText
 
 TEST(FieldNamesTest, CpgTextsAsWritersSpellThem) {
   const std::pair<const char*, int> cases[] = {
-      {"UTF-8", 65001}, {"utf8\n", 65001}, {"65001", 65001},     {"1252", 1252},       {"CP1252", 1252},
+      {"UTF-8", 65001},    {"utf8\n", 65001},    {"65001", 65001},       {"1252", 1252},   {"CP1252", 1252},
       {"ANSI 1251", 1251}, {"ISO-8859-1", 1252}, {"windows-1250", 1250}, {"OEM 866", 866}, {"", 0},
       {"936", 0},  // a double-byte page that is not read here
       {"12345678", 0},

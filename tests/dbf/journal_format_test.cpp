@@ -41,9 +41,12 @@ std::vector<Change> ReadAll(const Journal& journal) {
 
 TEST(JournalFormat, ChangesReadBackAsTheyWereWritten) {
   const std::vector<Change> changes = {
-      {1, '0', '7'},          {2, '0', '7'},           {130, '0', '7'},  // a gap of more than one varint byte
-      {131, '1', '7'},        {4'999'999, '0', '\0'},  // the pair changes; a NUL is a byte like another
-      {5'000'000, '0', '7', true},                     // in a write that failed
+      {1, '0', '7'},
+      {2, '0', '7'},
+      {130, '0', '7'},  // a gap of more than one varint byte
+      {131, '1', '7'},
+      {4'999'999, '0', '\0'},       // the pair changes; a NUL is a byte like another
+      {5'000'000, '0', '7', true},  // in a write that failed
   };
   const std::string bytes = Encode(SomeRun(), changes, DateBytes{126, 12, 23});
   auto journal = DecodeJournal(bytes);
@@ -91,8 +94,7 @@ TEST(JournalFormat, DamageIsRefusedWithItsReason) {
       {"bytes after the end", good + "x", "sa fin est incomplète"},
       {"count that does not match", good.substr(0, good.size() - 5) + "\x03" + good.substr(good.size() - 4),
        "il ne compte pas ses enregistrements"},
-      {"unknown control", good.substr(0, changes) + std::string("\0Z", 2) + good.substr(changes),
-       "entrée inconnue"},
+      {"unknown control", good.substr(0, changes) + std::string("\0Z", 2) + good.substr(changes), "entrée inconnue"},
       {"record before its pair", good.substr(0, changes) + "\x01" + good.substr(changes),
        "un enregistrement précède ses octets"},
       {"record beyond the table", Encode(SomeRun(), {{5'000'001, '0', '7'}}, std::nullopt),

@@ -27,9 +27,10 @@ TEST(LargeFileTest, ARecordPastFourGibibytesIsReadAndRewrittenInPlace) {
   for (uint32_t i = 0; i < kWritten; ++i) dbf_writer::AppendRecord(design, {{"0145" + std::to_string(i)}, false}, tail);
   tail.push_back(0x1A);
   const uint64_t tailAt = header + uint64_t{kRecords - kWritten} * 1024;
-  const dbf_test::SparseFileMade made =
-      dbf_test::MakeSparseFile(path, size, {{0, dbf_writer::EncodeHeader(design, kRecords)}, {tailAt, tail}});
-  if (made == dbf_test::SparseFileMade::TooLarge) GTEST_SKIP() << "this file system refuses a file of " << size << " bytes";
+  const dbf_test::SparseFileMade made = dbf_test::MakeSparseFile(
+      path, size, {{0, dbf_writer::EncodeHeader(design, kRecords)}, {tailAt, tail}});
+  if (made == dbf_test::SparseFileMade::TooLarge)
+    GTEST_SKIP() << "this file system refuses a file of " << size << " bytes";
   ASSERT_EQ(made, dbf_test::SparseFileMade::Made);
 
   dbf::Context context = dbf::ProgramContext();

@@ -39,8 +39,8 @@ TEST(DamagedHeaderTest, EachDamageIsRefusedWithItsOwnMessageAndTheFileIsLeftAlon
   } cases[] = {
       {"file shorter than its header", [](std::string& b) { b.resize(100); }, dbf::ErrorKind::Damaged,
        "Le fichier (100 octets) est plus court que son en-tête (193 octets)."},
-      {"header length too small for one field", [](std::string& b) { PutLe16(b, 8, 40); },
-       dbf::ErrorKind::Damaged, "La longueur d'en-tête (40 octets) est trop petite pour contenir un seul champ."},
+      {"header length too small for one field", [](std::string& b) { PutLe16(b, 8, 40); }, dbf::ErrorKind::Damaged,
+       "La longueur d'en-tête (40 octets) est trop petite pour contenir un seul champ."},
       {"record length 0", [](std::string& b) { PutLe16(b, 10, 0); }, dbf::ErrorKind::Damaged,
        "La longueur d'enregistrement vaut 0."},
       {"record length below 1 + the widths", [](std::string& b) { PutLe16(b, 10, 90); }, dbf::ErrorKind::Damaged,
@@ -50,8 +50,8 @@ TEST(DamagedHeaderTest, EachDamageIsRefusedWithItsOwnMessageAndTheFileIsLeftAlon
        "La table est chiffrée : ses enregistrements ne peuvent pas être lus."},
       {"count above the records held", [](std::string& b) { PutLe32(b, 4, 5); }, dbf::ErrorKind::Damaged,
        "L'en-tête annonce 5 enregistrements, mais le fichier en contient 3 entiers."},
-      {"count below the records held, no end marker after the counted ones",
-       [](std::string& b) { PutLe32(b, 4, 2); }, dbf::ErrorKind::Damaged,
+      {"count below the records held, no end marker after the counted ones", [](std::string& b) { PutLe32(b, 4, 2); },
+       dbf::ErrorKind::Damaged,
        "L'en-tête annonce 2 enregistrements, mais le fichier en contient 3 entiers, sans marque de fin (octet "
        "0x1A) après le dernier annoncé : ceux qui le suivent seraient laissés tels quels sans que rien ne le "
        "dise."},
@@ -180,21 +180,22 @@ TEST_P(LayoutVariantTest, IsListedAndWalked) {
   EXPECT_EQ(after, expected) << test_support::DescribeDifferences(expected, after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, LayoutVariantTest,
-    ::testing::Values(VariantCase{"dBASE_III", Variant::DBase3, 0x03},
-                      VariantCase{"dBASE_III_memo", Variant::DBase3, 0x83},
-                      VariantCase{"dBASE_IV_production_index", Variant::DBase3, 0x8B, 0x01},
-                      VariantCase{"FoxBASE", Variant::DBase3, 0xFB},
-                      VariantCase{"FoxPro_2", Variant::DBase3, 0xF5, 0x01},
-                      VariantCase{"Visual_FoxPro_backlink", Variant::VisualFoxPro, 0x30},
-                      VariantCase{"Visual_FoxPro_autoincrement", Variant::VisualFoxPro, 0x31},
-                      VariantCase{"dBASE_7", Variant::DBase7, 0x04},
-                      VariantCase{"dBASE_7_memo", Variant::DBase7, 0x8C},
-                      VariantCase{"dBASE_7_layout_under_a_dBASE_III_byte", Variant::DBase7, 0x03},
-                      VariantCase{"dBASE_III_layout_under_a_dBASE_7_byte", Variant::DBase3, 0x04},
-                      VariantCase{"unknown_version_byte", Variant::DBase3, 0x42}),
-    [](const ::testing::TestParamInfo<VariantCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variants, LayoutVariantTest,
+                         ::testing::Values(VariantCase{"dBASE_III", Variant::DBase3, 0x03},
+                                           VariantCase{"dBASE_III_memo", Variant::DBase3, 0x83},
+                                           VariantCase{"dBASE_IV_production_index", Variant::DBase3, 0x8B, 0x01},
+                                           VariantCase{"FoxBASE", Variant::DBase3, 0xFB},
+                                           VariantCase{"FoxPro_2", Variant::DBase3, 0xF5, 0x01},
+                                           VariantCase{"Visual_FoxPro_backlink", Variant::VisualFoxPro, 0x30},
+                                           VariantCase{"Visual_FoxPro_autoincrement", Variant::VisualFoxPro, 0x31},
+                                           VariantCase{"dBASE_7", Variant::DBase7, 0x04},
+                                           VariantCase{"dBASE_7_memo", Variant::DBase7, 0x8C},
+                                           VariantCase{"dBASE_7_layout_under_a_dBASE_III_byte", Variant::DBase7, 0x03},
+                                           VariantCase{"dBASE_III_layout_under_a_dBASE_7_byte", Variant::DBase3, 0x04},
+                                           VariantCase{"unknown_version_byte", Variant::DBase3, 0x42}),
+                         [](const ::testing::TestParamInfo<VariantCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(WideFieldTest, DecimalsByteWidensACharacterFieldOnlyWhenTheRecordLengthSaysSo) {
   // A C field with a decimals byte of 2 whose plain widths add up keeps its
@@ -243,7 +244,9 @@ TEST(ForeignWriterTest, SoundTablesOfOtherWritersOpenAndDamageIsStillRefused) {
       {"line feed ends the field list", V::DBase3, 0x03, [&](std::string& b) { b[terminator] = 0x0A; }, {}},
       {"0x00 ends the field list", V::DBase3, 0x03, [&](std::string& b) { b[terminator] = 0x00; }, {}},
       {"a blank ends the field list", V::DBase3, 0x03, [&](std::string& b) { b[terminator] = ' '; }, {}},
-      {"no byte ends the field list", V::DBase3, 0x03,
+      {"no byte ends the field list",
+       V::DBase3,
+       0x03,
        [&](std::string& b) {
          b.erase(terminator, 1);
          PutLe16(b, 8, terminator);
@@ -257,16 +260,21 @@ TEST(ForeignWriterTest, SoundTablesOfOtherWritersOpenAndDamageIsStillRefused) {
        },
        ErrorKind::Damaged},
       {"0x1A and NUL padding after the records", V::DBase3, 0x03, [](std::string& b) { b.append(300, '\0'); }, {}},
-      {"0x1A and an older copy of record 1 after the records", V::DBase3, 0x03,
-       [](std::string& b) { b += b.substr(193, 91); }, {}},
-      {"NUL padding longer than a record after the records, no 0x1A", V::DBase3, 0x03,
+      {"0x1A and an older copy of record 1 after the records",
+       V::DBase3,
+       0x03,
+       [](std::string& b) { b += b.substr(193, 91); },
+       {}},
+      {"NUL padding longer than a record after the records, no 0x1A",
+       V::DBase3,
+       0x03,
        [](std::string& b) {
          b.pop_back();
          b.append(300, '\0');
        },
        {}},
-      {"a whole record after the counted ones, no 0x1A", V::DBase3, 0x03,
-       [](std::string& b) { PutLe32(b, 4, 1); }, ErrorKind::Damaged},
+      {"a whole record after the counted ones, no 0x1A", V::DBase3, 0x03, [](std::string& b) { PutLe32(b, 4, 1); },
+       ErrorKind::Damaged},
       {"line feed, but the record is longer than its fields", V::DBase3, 0x03,
        [&](std::string& b) {
          b[terminator] = 0x0A;
@@ -284,8 +292,7 @@ TEST(ForeignWriterTest, SoundTablesOfOtherWritersOpenAndDamageIsStillRefused) {
       {"byte 15 set by FoxBASE", V::DBase3, 0xFB, [](std::string& b) { b[15] = 0x20; }, {}},
       {"byte 15 set by Visual FoxPro", V::VisualFoxPro, 0x30, [](std::string& b) { b[15] = 1; }, {}},
       {"byte 15 set in dBASE III/IV", V::DBase3, 0x03, [](std::string& b) { b[15] = 1; }, ErrorKind::Encrypted},
-      {"byte 15 set in dBASE IV with memo", V::DBase3, 0x8B, [](std::string& b) { b[15] = 1; },
-       ErrorKind::Encrypted},
+      {"byte 15 set in dBASE IV with memo", V::DBase3, 0x8B, [](std::string& b) { b[15] = 1; }, ErrorKind::Encrypted},
       {"byte 15 set in dBASE 7", V::DBase7, 0x04, [](std::string& b) { b[15] = 1; }, ErrorKind::Encrypted},
   };
   ScratchDir dir;
@@ -378,8 +385,8 @@ TEST(ForeignWriterTest, AFieldOfWidthZeroStopsOnlyARunOnItself) {
   TableDesign design;
   design.fields = {{"NOM", 'C', 6}, {"VIDE", 'C', 0}, {"TEL", 'C', 10}};
   ScratchDir dir;
-  const auto path = dbf_test::WriteTable(dir / "t.dbf", design, {{{"DUPONT", "", "0145"}, false},
-                                                                {{"MARTIN", "", "4523"}, true}});
+  const auto path = dbf_test::WriteTable(dir / "t.dbf", design,
+                                         {{{"DUPONT", "", "0145"}, false}, {{"MARTIN", "", "4523"}, true}});
   const std::string before = ReadBytes(path);
   {
     auto table = ProgramContext().Open(path);

@@ -49,9 +49,7 @@ std::string Trimmed(std::string_view bytes) {
 }
 
 // What the walk 0 -> 7 on TEL makes of a telephone number.
-std::string Transformed(const std::string& tel) {
-  return !tel.empty() && tel[0] == '0' ? "7" + tel.substr(1) : tel;
-}
+std::string Transformed(const std::string& tel) { return !tel.empty() && tel[0] == '0' ? "7" + tel.substr(1) : tel; }
 
 // shapelib trims the blanks on both sides; a leading blank is lost there.
 std::string Unpadded(const std::string& text) {
@@ -109,8 +107,7 @@ TEST(PeerTest, ATableChangedByTheWalkReadsBackThroughShapelib) {
 using dbf_test::RunReadBack;
 
 TEST(PeerTest, ATableChangedByTheWalkReadsBackThroughDbfread) {
-  if (!dbf_test::ReadBackAvailable())
-    GTEST_SKIP() << "Debian's python3-dbfread is not installed";
+  if (!dbf_test::ReadBackAvailable()) GTEST_SKIP() << "Debian's python3-dbfread is not installed";
   test_support::ScratchDir dir;
   const auto path = WriteWithShapelib(dir / "annuaire.dbf");
   dbf::RunPrefixWalk({path, "TEL"}, {[] { return dbf::PrefixDigits{"0", "7"}; }, {}, {}});

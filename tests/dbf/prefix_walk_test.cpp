@@ -79,11 +79,20 @@ TEST_F(PrefixWalkTest, RewritesOnlyTheFirstStoredByteWhereItMatches) {
       {"a blank old digit matches a leading blank", " 014      ", " ", "7", "7014      "},
       {"an empty old digit never matches", "014       ", "", "7", "014       "},
       {"an old text of two characters never matches", "014       ", "01", "7", "014       "},
-      {"a NUL first byte matches only a NUL", std::string("\0" "14      x", 10), std::string(1, '\0'), "5",
-       "514      x"},
+      {"a NUL first byte matches only a NUL",
+       std::string("\0"
+                   "14      x",
+                   10),
+       std::string(1, '\0'), "5", "514      x"},
       {"only the first byte of the new text is used", "014       ", "0", "78", "714       "},
-      {"a NUL inside the field cuts nothing", std::string("01\0" "4\0\0  zz", 10), "0", "7",
-       std::string("71\0" "4\0\0  zz", 10)},
+      {"a NUL inside the field cuts nothing",
+       std::string("01\0"
+                   "4\0\0  zz",
+                   10),
+       "0", "7",
+       std::string("71\0"
+                   "4\0\0  zz",
+                   10)},
       {"trailing bytes that are not blanks stay", "0123456789", "0", "7", "7123456789"},
   };
   for (const Case& c : cases)
@@ -185,8 +194,7 @@ TEST_F(PrefixWalkTest, DigitsChangedDuringTheWalkApplyToTheFollowingRecords) {
   };
   RunPrefixWalk({path, "TEL"}, hooks);
   const std::string bytes = ReadBytes(path);
-  EXPECT_EQ(std::string({bytes[FieldByte(0)], bytes[FieldByte(1)], bytes[FieldByte(2)], bytes[FieldByte(3)]}),
-            "7799");
+  EXPECT_EQ(std::string({bytes[FieldByte(0)], bytes[FieldByte(1)], bytes[FieldByte(2)], bytes[FieldByte(3)]}), "7799");
 }
 
 TEST_F(PrefixWalkTest, AnEmptyTableIsNotWritten) {

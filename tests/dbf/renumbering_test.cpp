@@ -32,9 +32,8 @@ const std::vector<std::string> kNumbers = {
     "45678901",    // eight digits beginning with 4: room for two more
     "4567890123",  // ten digits beginning with 4: no room
     "456789012",   // nine: room for one, not two
-    "0474123456", "0474 12 34", "047412",  "0475123456", "0612345678",
-    "06 12",       "06",         "",       " 0612345",  "4",          "0145678901",
-    "(0)4 12",     "+33 6 12",   "04741",
+    "0474123456", "0474 12 34", "047412", "0475123456", "0612345678", "06 12",    "06",
+    "",           " 0612345",   "4",      "0145678901", "(0)4 12",    "+33 6 12", "04741",
 };
 
 std::vector<Record> People(const std::vector<std::string>& numbers) {
@@ -63,10 +62,8 @@ struct Kind {
   PrefixChange change;
 };
 const Kind kKinds[] = {
-    {"a longer prefix: 4 becomes 014", {"4", "014"}},
-    {"equal lengths: 0474 becomes 0475", {"0474", "0475"}},
-    {"equal lengths: 06 becomes 07", {"06", "07"}},
-    {"a shorter prefix: 0474 becomes 4", {"0474", "4"}},
+    {"a longer prefix: 4 becomes 014", {"4", "014"}},     {"equal lengths: 0474 becomes 0475", {"0474", "0475"}},
+    {"equal lengths: 06 becomes 07", {"06", "07"}},       {"a shorter prefix: 0474 becomes 4", {"0474", "4"}},
     {"one digit for one digit: 0 becomes 7", {"0", "7"}},
 };
 
@@ -144,8 +141,8 @@ TEST_F(RenumberingTest, ARecordThatDoesNotFitIsLeftAloneNamedAndToldWithItsBytes
   EXPECT_EQ(report.changed, 2);
   EXPECT_EQ(report.notFitting, 2);
   EXPECT_EQ(report.notFittingRecords, (std::vector<int64_t>{2, 3}));
-  EXPECT_EQ(told, (std::vector<std::string>{"1:45678901  >0145678901", "2:4567890123>no room",
-                                            "3:456789012 >no room", "13:4         >014       "}));
+  EXPECT_EQ(told, (std::vector<std::string>{"1:45678901  >0145678901", "2:4567890123>no room", "3:456789012 >no room",
+                                            "13:4         >014       "}));
 }
 
 TEST_F(RenumberingTest, AFieldOfWidthOne) {

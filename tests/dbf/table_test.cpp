@@ -93,7 +93,10 @@ TEST_F(TableTest, WalksEveryRecordInOrderDeletedOnesIncluded) {
 }
 
 TEST_F(TableTest, FieldBytesAreTheStoredBytesAtFullWidthNulsIncluded) {
-  const std::string tel("01\0" "23\0\0 x ", 10);
+  const std::string tel(
+      "01\0"
+      "23\0\0 x ",
+      10);
   const auto path = WriteTable(dir / "t.dbf", DirectoryDesign(), {Person("A", tel)});
   auto table = ProgramContext().Open(path);
   ASSERT_TRUE(table && table->Top());
@@ -110,7 +113,13 @@ TEST_F(TableTest, AssignTakesAtMostTheWidthAndBlankFills) {
       {"shorter text is blank-filled", "07", "07        "},
       {"longer text is cut to the width", "0123456789ABC", "0123456789"},
       {"empty text blanks the field", "", "          "},
-      {"NUL bytes are copied, not a terminator", std::string("7\0" "1", 3), std::string("7\0" "1       ", 10)},
+      {"NUL bytes are copied, not a terminator",
+       std::string("7\0"
+                   "1",
+                   3),
+       std::string("7\0"
+                   "1       ",
+                   10)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,8 +312,8 @@ TEST_F(TableTest, CallsTheTablesStateDoesNotAllowAreMisuseAndWriteNothing) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"assign before any record is current", [](dbf::Table& t) { return t.Assign(2, "7"); },
-       dbf::ErrorKind::Misuse, "Aucun enregistrement n'est en cours."},
+      {"assign before any record is current", [](dbf::Table& t) { return t.Assign(2, "7"); }, dbf::ErrorKind::Misuse,
+       "Aucun enregistrement n'est en cours."},
       {"go to record 0", [](dbf::Table& t) { return t.Go(0); }, dbf::ErrorKind::Misuse,
        "L'enregistrement n° 0 n'existe pas dans la table."},
       {"go past the last record", [](dbf::Table& t) { return t.Go(3); }, dbf::ErrorKind::Misuse,

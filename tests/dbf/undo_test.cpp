@@ -44,7 +44,7 @@ dbf::PrefixWalkRequest InSmallBlocks(dbf::PrefixWalkRequest request,
 }
 
 dbf::PrefixWalkReport Walk(const fs::path& table, std::string before = "0", std::string after = "7",
-                          bool simulate = false, dbf::Env* env = nullptr) {
+                           bool simulate = false, dbf::Env* env = nullptr) {
   dbf::PrefixWalkRequest request = InSmallBlocks({table, "TEL", simulate, {std::move(before), std::move(after)}});
   request.env = env;
   return RunPrefixWalk(request, {});
@@ -65,7 +65,6 @@ constexpr int kPeople = 2 * kBlockRecords + 4;
 
 class UndoTest : public ::testing::Test {
  protected:
-
   // The directory table of `count` people (see ManyPeople).
   fs::path People(const fs::path& path, int count = kPeople) {
     return dbf_test::WriteTable(path, dbf_test::DirectoryDesign(), dbf_test::ManyPeople(count));
@@ -73,8 +72,8 @@ class UndoTest : public ::testing::Test {
   // Where TEL's first byte of record `record` (1 for the first) lies.
   static size_t TelByte(int64_t record) {
     const TableDesign design = dbf_test::DirectoryDesign();
-    return dbf_writer::HeaderLength(design) + static_cast<size_t>(record - 1) * dbf_writer::RecordLength(design) +
-           1 + 25 + 20;
+    return dbf_writer::HeaderLength(design) + static_cast<size_t>(record - 1) * dbf_writer::RecordLength(design) + 1 +
+           25 + 20;
   }
 
   dbf_test::ScopedStateFolder state;
@@ -100,8 +99,8 @@ TEST_P(UndoLayoutTest, RunThenUndoGivesTheOriginalBytes) {
   design.fields = {{"NOM", 'C', 12}, {"TEL", 'C', c.telWidth}, {"NOTE", 'C', 40}};
   std::vector<Record> records;
   for (int i = 0; i < 4 * kBlockRecords + 2; ++i)
-    records.push_back({{"N" + std::to_string(i), (i % 3 ? "0" : "4") + std::string(c.telWidth - 1, '5'), "x"},
-                       i % 4 == 1});
+    records.push_back(
+        {{"N" + std::to_string(i), (i % 3 ? "0" : "4") + std::string(c.telWidth - 1, '5'), "x"}, i % 4 == 1});
   const fs::path path = dbf_test::WriteTable(dir / "t.dbf", design, records);
   const std::string original = ReadBytes(path);
 
@@ -298,8 +297,7 @@ TEST_F(UndoTest, ATableChangedSinceTheRunIsNotUndone) {
          WriteBytes(path, bytes);
        },
        contentMessage},
-      {"the size",
-       [](const fs::path& path) { WriteBytes(path, ReadBytes(path) + "x"); },
+      {"the size", [](const fs::path& path) { WriteBytes(path, ReadBytes(path) + "x"); },
        "La taille de la table a changé depuis la dernière transformation (" +
            std::to_string(dbf_writer::HeaderLength(dbf_test::DirectoryDesign()) +
                           kPeople * dbf_writer::RecordLength(dbf_test::DirectoryDesign()) + 2) +
@@ -350,8 +348,9 @@ TEST_F(UndoTest, ABadFlagAnywhereRefusesTheUndoUntouched) {
   // give back there.
   bytes[TelByte(kPeople) - 1 - 25 - 20] = 'X';
   WriteBytes(path, bytes);
-  for (const std::optional<size_t> block : {std::optional<size_t>(), std::optional<size_t>(
-                                                                          kBlockRecords * dbf_writer::RecordLength(dbf_test::DirectoryDesign()))}) {
+  for (const std::optional<size_t> block :
+       {std::optional<size_t>(),
+        std::optional<size_t>(kBlockRecords * dbf_writer::RecordLength(dbf_test::DirectoryDesign()))}) {
     const auto undo = UndoLastRun(path, block);
     EXPECT_EQ(undo.end, UndoEnd::Refused);
     EXPECT_NE(Why(undo.error).find("marque d'effacement invalide"), std::string::npos) << Why(undo.error);

@@ -39,8 +39,7 @@ TEST(CompletedOfPercent, CountFromPercentInSixtyFourBits) {
   EXPECT_EQ(CompletedOfPercent(100, 100), 100);
   EXPECT_EQ(CompletedOfPercent(50, 60'000'000), 30'000'000);
   EXPECT_EQ(CompletedOfPercent(-5, 100), -5);
-  EXPECT_EQ(CompletedOfPercent(std::numeric_limits<int16_t>::min(), kMaxCount),
-            std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(CompletedOfPercent(std::numeric_limits<int16_t>::min(), kMaxCount), std::numeric_limits<int32_t>::min());
 }
 
 struct BarCase {

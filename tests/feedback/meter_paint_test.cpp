@@ -42,8 +42,8 @@ int Count(const QImage& image, const QRect& r, const QColor& colour) {
 // Where the text shows: inside `filled` the pixels not in the fill colour,
 // inside `empty` those not in the back colour.
 using Mask = std::vector<std::vector<bool>>;
-Mask TextMask(const QImage& image, const QRect& filled, const QRect& empty,
-              const QColor& fillColour, const QColor& emptyColour) {
+Mask TextMask(const QImage& image, const QRect& filled, const QRect& empty, const QColor& fillColour,
+              const QColor& emptyColour) {
   Mask mask(image.height(), std::vector<bool>(image.width(), false));
   auto mark = [&](const QRect& r, const QColor& ground) {
     for (int y = r.top(); y <= r.bottom(); ++y)
@@ -255,7 +255,7 @@ TEST(ComposeMeter, TooSmallForFrameAndBevelDrawsWhatFits) {
     int width;
     int height;
   };
-  const Case cases[] = {{"0 x 0", 0, 0}, {"1 x 1", 1, 1}, {"3 x 3", 3, 3},
+  const Case cases[] = {{"0 x 0", 0, 0},   {"1 x 1", 1, 1},   {"3 x 3", 3, 3},
                         {"4 x 25", 4, 25}, {"25 x 4", 25, 4}, {"7 x 7", 7, 7}};
   for (const Case& c : cases) {
     for (int32_t completed : {0, 50, 100}) {
@@ -294,8 +294,7 @@ TEST(TileDraw, SixteenBySixteenOverHundredByTwenty) {
   for (int y = 0; y < 30; ++y) {
     for (int x = 0; x < 110; ++x) {
       const bool inside = r.contains(x, y);
-      const QColor expected =
-          inside ? picture.pixelColor((x - r.left()) % 16, (y - r.top()) % 16) : untouched;
+      const QColor expected = inside ? picture.pixelColor((x - r.left()) % 16, (y - r.top()) % 16) : untouched;
       ASSERT_EQ(Pixel(canvas, x, y), expected) << "at " << x << "," << y;
     }
   }
@@ -318,9 +317,7 @@ TMeterPaintState WithPicture(TMeterPaintState s, TBitmapDrawStyle style, const Q
 
 TEST(ComposeMeter, PictureStyles) {
   const QImage picture = CoordinatePicture(16, 16);
-  auto tiled = [&](int x, int y) {
-    return picture.pixelColor((x - 2) % 16, (y - 2) % 16);
-  };
+  auto tiled = [&](int x, int y) { return picture.pixelColor((x - 2) % 16, (y - 2) % 16); };
   auto inverted = [&](int x, int y) {
     const QColor c = tiled(x, y);
     return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());
@@ -339,8 +336,7 @@ TEST(ComposeMeter, PictureStyles) {
       {"dsTileInvert at 100 % inverts nothing", dsTileInvert, 100, tiled, inverted},
   };
   for (const Case& c : cases) {
-    const QImage image =
-        ComposeMeter(WithPicture(At(MainWindowMeter(), c.completed), c.style, picture));
+    const QImage image = ComposeMeter(WithPicture(At(MainWindowMeter(), c.completed), c.style, picture));
     const int split = 2 + BarLength(c.completed, 100, 117);
     for (int y = 2; y < 23; ++y) {
       for (int x = 2; x < 119; ++x) {

@@ -71,8 +71,8 @@ TEST(NormalDirectoryTest, AbsoluteWithoutDotsOrTrailingSeparator) {
 class DirectoryContentTest : public ::testing::Test {
  protected:
   DirectoryContentTest() {
-    for (const char* name : {"a.dbf", "B.DBF", "c.txt", ".cache.dbf", "Z nom avec espaces.dbf", "\xc3\xa9t\xc3\xa9.dbf",
-                             "caf\xe9.dbf"}) {
+    for (const char* name :
+         {"a.dbf", "B.DBF", "c.txt", ".cache.dbf", "Z nom avec espaces.dbf", "\xc3\xa9t\xc3\xa9.dbf", "caf\xe9.dbf"}) {
       test_support::WriteBytes(dir / name, "x");
     }
     fs::create_directory(dir / "sous-dossier");

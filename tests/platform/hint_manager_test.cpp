@@ -255,8 +255,7 @@ TEST(HintWindowTest, ChangingTheCaptionResizesOnlyWhenTheTextDiffers) {
 
 TEST(HintWindowTest, LongHintsWrapWithinTheWidthGiven) {
   THintWindow window;
-  const QString hint =
-      QStringLiteral("Ancien préfixe. Le numéro ne sera transformé que s'il commence par ce chiffre");
+  const QString hint = QStringLiteral("Ancien préfixe. Le numéro ne sera transformé que s'il commence par ce chiffre");
   const QRect wide = window.CalcHintRect(10000, hint);
   const QRect narrow = window.CalcHintRect(150, hint);
   EXPECT_LE(narrow.width(), 150);

@@ -40,6 +40,8 @@ TEST(ScaledRectTest, EdgesAreScaledSoTouchingControlsStillTouch) {
   EXPECT_EQ(first.x() + first.width(), second.x());
 }
 
-TEST(ScaledRectTest, FrameOfStepOneAt96Dpi) { EXPECT_EQ(ScaledRect(QRect(5, 10, 376, 221), 96), QRect(4, 8, 301, 177)); }
+TEST(ScaledRectTest, FrameOfStepOneAt96Dpi) {
+  EXPECT_EQ(ScaledRect(QRect(5, 10, 376, 221), 96), QRect(4, 8, 301, 177));
+}
 
 }  // namespace

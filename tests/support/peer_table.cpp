@@ -25,7 +25,8 @@ std::vector<PeerRecord> ReadField(DBFHandle handle, int index, const std::filesy
       ADD_FAILURE() << "shapelib cannot read record " << record + 1 << " of " << table;
       break;
     }
-    records.push_back({std::string(tuple + offset, static_cast<size_t>(width)), DBFIsRecordDeleted(handle, record) != 0});
+    records.push_back(
+        {std::string(tuple + offset, static_cast<size_t>(width)), DBFIsRecordDeleted(handle, record) != 0});
   }
   return records;
 }

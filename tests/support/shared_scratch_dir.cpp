@@ -10,8 +10,9 @@ namespace fs = std::filesystem;
 
 SharedScratchDir::SharedScratchDir() {
   std::error_code ignored;
-  fs::permissions(Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec,
+  fs::permissions(Path(),
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec,
                   ignored);
 }
 

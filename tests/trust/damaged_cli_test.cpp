@@ -23,8 +23,8 @@ ProcessResult Cli(std::vector<std::string> arguments) {
 }
 
 ProcessResult CliRun(const fs::path& path) {
-  return Cli({"--champ", "TEL", "--avant", std::string(1, kOldDigit), "--apres", std::string(1, kNewDigit),
-              path.string()});
+  return Cli(
+      {"--champ", "TEL", "--avant", std::string(1, kOldDigit), "--apres", std::string(1, kNewDigit), path.string()});
 }
 
 void ExpectEndedByItself(const ProcessResult& result) {
@@ -34,8 +34,8 @@ void ExpectEndedByItself(const ProcessResult& result) {
 
 void ExpectSays(const ProcessResult& result, const TrustCase& c, const fs::path& path) {
   EXPECT_NE(result.err.find(path.string()), std::string::npos) << "the table is not named:\n" << result.err;
-  for (const std::string& part : c.messageHas) EXPECT_NE(result.err.find(part), std::string::npos)
-      << "« " << part << " » missing from:\n" << result.err;
+  for (const std::string& part : c.messageHas)
+    EXPECT_NE(result.err.find(part), std::string::npos) << "« " << part << " » missing from:\n" << result.err;
 }
 
 class DamagedCli : public TrustCaseTest {};

@@ -37,8 +37,8 @@ TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
       EXPECT_EQ(error.kind, *c.kind) << error.message;
     }
     EXPECT_FALSE(error.message.empty());
-    for (const std::string& part : c.messageHas) EXPECT_NE(error.message.find(part), std::string::npos)
-        << "« " << part << " » missing from: " << error.message;
+    for (const std::string& part : c.messageHas)
+      EXPECT_NE(error.message.find(part), std::string::npos) << "« " << part << " » missing from: " << error.message;
 
     const dbf::PrefixWalkReport report = Walk(path, false);
     EXPECT_EQ(report.end, dbf::WalkEnd::Refused);
@@ -57,8 +57,9 @@ TEST_P(DamagedEngine, RefusesOrHandlesWithoutHarm) {
     EXPECT_EQ(report.end, dbf::WalkEnd::Refused);
     ASSERT_TRUE(report.error.has_value());
     EXPECT_EQ(report.error->kind, dbf::ErrorKind::Damaged);
-    for (const std::string& part : c.messageHas) EXPECT_NE(report.error->message.find(part), std::string::npos)
-        << "« " << part << " » missing from: " << report.error->message;
+    for (const std::string& part : c.messageHas)
+      EXPECT_NE(report.error->message.find(part), std::string::npos)
+          << "« " << part << " » missing from: " << report.error->message;
     EXPECT_TRUE(before == Snapshot(path)) << "a refused run wrote the file";
     return;
   }

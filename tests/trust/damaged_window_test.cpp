@@ -32,16 +32,15 @@ QStringList Items(const QComboBox& list) {
 void ExpectNamesTableAndReason(const QString& message, const fs::path& path, const TrustCase& c) {
   EXPECT_TRUE(message.contains(QString::fromStdString(path.string()))) << message.toStdString();
   for (const std::string& part : c.messageHas)
-    EXPECT_TRUE(message.contains(QString::fromStdString(part))) << "« " << part << " » missing from: "
-                                                                << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromStdString(part)))
+        << "« " << part << " » missing from: " << message.toStdString();
 }
 
 // A window whose last listing was of another, good table (so that what a
 // refusal must leave alone is there to see), with other digits chosen
 // since, and the case made beside that table.
 struct Window {
-  Window(const TrustCase& c, const fs::path& dir)
-      : path(MakeBesideAnother(c, dir)), before(Snapshot(path)) {}
+  Window(const TrustCase& c, const fs::path& dir) : path(MakeBesideAnother(c, dir)), before(Snapshot(path)) {}
 
   // Selects the case in the file list, which lists it.
   bool ListCase() { return principal.FileListBox1->SelectFile("ANNUAIRE.DBF"); }

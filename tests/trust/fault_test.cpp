@@ -28,8 +28,8 @@ struct FaultCase {
 };
 
 const FaultCase kFaults[] = {
-    {"open_EIO", test_env::Op::Open, EIO},     {"read_EIO", test_env::Op::Read, EIO},
-    {"read_ENOSPC", test_env::Op::Read, ENOSPC}, {"write_EIO", test_env::Op::Write, EIO},
+    {"open_EIO", test_env::Op::Open, EIO},         {"read_EIO", test_env::Op::Read, EIO},
+    {"read_ENOSPC", test_env::Op::Read, ENOSPC},   {"write_EIO", test_env::Op::Write, EIO},
     {"write_ENOSPC", test_env::Op::Write, ENOSPC}, {"sync_EIO", test_env::Op::Sync, EIO},
     {"sync_ENOSPC", test_env::Op::Sync, ENOSPC},
 };
@@ -120,7 +120,8 @@ TEST_P(Faults, EveryFaultPointFailsTheRunAndKeepsTheTable) {
   RecordProperty("fault_points", injected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, Faults, ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::ValuesIn(Tables())),
+INSTANTIATE_TEST_SUITE_P(Points, Faults,
+                         ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::ValuesIn(Tables())),
                          [](const auto& row) {
                            return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
                          });

@@ -151,15 +151,19 @@ static bool PowerGoesAt();
 static void Walk(const std::string& folder, std::map<ino_t, std::string>& where) {
   for (const auto& [name, entry] : Listing(folder)) {
     const std::string path = folder + "/" + name;
-    if (entry.folder) Walk(path, where);
-    else where[entry.ino] = path;
+    if (entry.folder)
+      Walk(path, where);
+    else
+      where[entry.ino] = path;
   }
 }
 
 static void RemoveTree(const std::string& relative) {
   for (const auto& [name, entry] : Listing(relative)) {
-    if (entry.folder) RemoveTree(relative + "/" + name);
-    else unlink(Real(relative + "/" + name).c_str());
+    if (entry.folder)
+      RemoveTree(relative + "/" + name);
+    else
+      unlink(Real(relative + "/" + name).c_str());
   }
   rmdir(Real(relative).c_str());
 }
@@ -190,10 +194,13 @@ static void CutPower() {
     for (const auto& [name, entry] : now) {
       const auto kept = durable.find(name);
       const std::string path = folder + "/" + name;
-      if (kept != durable.end() && kept->second.folder == entry.folder && (entry.folder || kept->second.ino == entry.ino))
+      if (kept != durable.end() && kept->second.folder == entry.folder &&
+          (entry.folder || kept->second.ino == entry.ino))
         continue;
-      if (entry.folder) RemoveTree(path);
-      else unlink(Real(path).c_str());
+      if (entry.folder)
+        RemoveTree(path);
+      else
+        unlink(Real(path).c_str());
     }
     for (const auto& [name, bytes] : restore) WriteWhole(Real(folder + "/" + name), bytes);
     for (const auto& [name, entry] : durable)
@@ -211,7 +218,8 @@ static void CutPower() {
         if (write.truncate) {
           bytes.resize((size_t)write.offset);
         } else {
-          if (bytes.size() < (size_t)write.offset + write.bytes.size()) bytes.resize((size_t)write.offset + write.bytes.size());
+          if (bytes.size() < (size_t)write.offset + write.bytes.size())
+            bytes.resize((size_t)write.offset + write.bytes.size());
           std::copy(write.bytes.begin(), write.bytes.end(), bytes.begin() + write.offset);
         }
       }
@@ -266,14 +274,18 @@ static int SetFault(const char* line) {
     folders.clear();
     return 0;
   }
-  if (strncmp(line, "aucune", 6) == 0) fault = kNone;
-  else if (strncmp(line, "sync", 4) == 0) fault = kSync;
-  else if (strncmp(line, "lecture-eintr", 13) == 0) fault = kReadInterrupted;
+  if (strncmp(line, "aucune", 6) == 0)
+    fault = kNone;
+  else if (strncmp(line, "sync", 4) == 0)
+    fault = kSync;
+  else if (strncmp(line, "lecture-eintr", 13) == 0)
+    fault = kReadInterrupted;
   else if (sscanf(line, "ecriture %lld %lld", &from, &to) == 2) {
     writeFrom = from;
     writeTo = to;
     fault = kWrite;
-  } else return -EINVAL;
+  } else
+    return -EINVAL;
   return 0;
 }
 
@@ -301,7 +313,8 @@ static int Readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t offs
   Backed(real, path);
   DIR* dir = opendir(real);
   if (!dir) return -errno;
-  for (struct dirent* entry; (entry = readdir(dir)) != NULL;) fill(buf, entry->d_name, NULL, 0, static_cast<fuse_fill_dir_flags>(0));
+  for (struct dirent* entry; (entry = readdir(dir)) != NULL;)
+    fill(buf, entry->d_name, NULL, 0, static_cast<fuse_fill_dir_flags>(0));
   closedir(dir);
   return 0;
 }

@@ -89,11 +89,10 @@ TEST(FixtureWriter, WhatTheHeaderAnnouncesChangesItsOwnBytesAlone) {
   const std::string written = dbf_writer::EncodeTable(told, kPeople);
   ASSERT_EQ(written.size(), expected.size());
   const std::vector<std::pair<size_t, char>> announced = {
-      {dbf::kRecordCountOffset, 0x04}, {dbf::kRecordCountOffset + 1, 0x03},
-      {dbf::kRecordCountOffset + 2, 0x02}, {dbf::kRecordCountOffset + 3, 0x01},
-      {dbf::kHeaderLengthOffset, 0x06}, {dbf::kHeaderLengthOffset + 1, 0x05},
-      {dbf::kRecordLengthOffset, 0x08}, {dbf::kRecordLengthOffset + 1, 0x07},
-      {dbf_writer::kTransactionAt, 1}, {dbf::kEncryptionOffset, 2}};
+      {dbf::kRecordCountOffset, 0x04},     {dbf::kRecordCountOffset + 1, 0x03},  {dbf::kRecordCountOffset + 2, 0x02},
+      {dbf::kRecordCountOffset + 3, 0x01}, {dbf::kHeaderLengthOffset, 0x06},     {dbf::kHeaderLengthOffset + 1, 0x05},
+      {dbf::kRecordLengthOffset, 0x08},    {dbf::kRecordLengthOffset + 1, 0x07}, {dbf_writer::kTransactionAt, 1},
+      {dbf::kEncryptionOffset, 2}};
   std::string changed = expected;
   for (const auto& [at, byte] : announced) changed[at] = byte;
   EXPECT_EQ(written, changed) << test_support::DescribeDifferences(changed, written);

@@ -113,8 +113,8 @@ TEST_P(StoppedRun, RunningAgainGivesTheUninterruptedResult) {
     landed = first.exitCode != 0 || first.signal != 0;
   }
   const int64_t changedAtStop = ChangedRecords(table, stopped);
-  std::cout << "[ STOP     ] signal " << c.signal << " asked at " << c.percent << " %: "
-            << (landed ? "stopped the run" : "came after the end of the run") << ", " << changedAtStop
+  std::cout << "[ STOP     ] signal " << c.signal << " asked at " << c.percent
+            << " %: " << (landed ? "stopped the run" : "came after the end of the run") << ", " << changedAtStop
             << " records changed in the file at the stop\n";
 
   if (c.signal == SIGKILL && landed) {
@@ -181,8 +181,8 @@ TEST(InterruptedAmongTables, TheTablesAfterAreLeftAlone) {
     WriteBytes(second, table.bytes);
     const FileSnapshot secondBefore = Snapshot(second);
     Child run({arguments, {}, {}});
-    const bool reached = WaitForByte(first.string(), TelAt(table, MatchingRecordFrom(table, kRecords / 4)),
-                                     kNewDigit, run, std::chrono::seconds(30));
+    const bool reached = WaitForByte(first.string(), TelAt(table, MatchingRecordFrom(table, kRecords / 4)), kNewDigit,
+                                     run, std::chrono::seconds(30));
     run.Signal(SIGINT);
     const ProcessResult stopped = run.Finish();
     if (!reached || stopped.out.find(first.string()) != std::string::npos) continue;  // the first table ended first

@@ -51,12 +51,18 @@ int main(int argc, char** argv) {
     fd = open(path, mode == "posix-lecture" ? O_RDONLY : O_RDWR);
     if (fd < 0) return Fail(std::strerror(errno));
     bool held = false;
-    if (mode == "flock") held = flock(fd, LOCK_EX | LOCK_NB) == 0;
-    else if (mode == "flock-partage") held = flock(fd, LOCK_SH | LOCK_NB) == 0;
-    else if (mode == "posix-ecriture") held = PosixLock(fd, F_WRLCK, 0, 0);
-    else if (mode == "posix-lecture") held = PosixLock(fd, F_RDLCK, 0, 0);
-    else if (mode == "posix-enregistrement") held = PosixLock(fd, F_WRLCK, lseek(fd, 0, SEEK_END) / 2, 1);
-    else return Fail("mode inconnu : " + mode);
+    if (mode == "flock")
+      held = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    else if (mode == "flock-partage")
+      held = flock(fd, LOCK_SH | LOCK_NB) == 0;
+    else if (mode == "posix-ecriture")
+      held = PosixLock(fd, F_WRLCK, 0, 0);
+    else if (mode == "posix-lecture")
+      held = PosixLock(fd, F_RDLCK, 0, 0);
+    else if (mode == "posix-enregistrement")
+      held = PosixLock(fd, F_WRLCK, lseek(fd, 0, SEEK_END) / 2, 1);
+    else
+      return Fail("mode inconnu : " + mode);
     if (!held) return Fail(std::string("verrou refusé : ") + std::strerror(errno));
   }
   std::printf("pret\n");

@@ -81,7 +81,8 @@ class OtherProgram : public ::testing::Test {
 
 TEST_F(OtherProgram, ATableCutShortIsNeverGrownBack) {
   // Cut inside the second block, once the run holds it.
-  const uint64_t cut = table_.headerLength + static_cast<uint64_t>(kBlockRecords + kBlockRecords / 2) * table_.recordLength + 7;
+  const uint64_t cut = table_.headerLength +
+                       static_cast<uint64_t>(kBlockRecords + kBlockRecords / 2) * table_.recordLength + 7;
   for (const bool throughCli : {false, true}) {
     SCOPED_TRACE(throughCli ? "korvane-cli" : "engine");
     WriteBytes(path_, table_.bytes);
@@ -162,10 +163,9 @@ TEST_F(OtherProgram, BytesWrittenMeanwhileInAnUnchangedPageStay) {
   const uint64_t other = built.headerLength + 3ull * built.recordLength + 1 + 5;  // record 4's NOM
   // One block holds the whole table.
   test_env::TestEnv env;
-  OtherProgramAtBlock(env, 1,
-                      "printf X | dd of=" + Quoted(path_) + " bs=1 seek=" + std::to_string(other) +
-                          " conv=notrunc status=none",
-                      records.size() * built.recordLength);
+  OtherProgramAtBlock(
+      env, 1, "printf X | dd of=" + Quoted(path_) + " bs=1 seek=" + std::to_string(other) + " conv=notrunc status=none",
+      records.size() * built.recordLength);
   const dbf::PrefixWalkReport report = EngineRun(path_, std::nullopt, &env);
   ASSERT_EQ(report.end, dbf::WalkEnd::Completed) << (report.error ? report.error->message : "");
   EXPECT_EQ(report.changed, 1);
@@ -278,8 +278,8 @@ TEST_F(OtherProgram, ABadFlagAnywhereInALargeTableRefusesItBeforeAnyWrite) {
   const int64_t records = 20 * kBlockRecords;
   const DamagedCase large = HandledCase("large", DirectoryTable(records), kDirectoryTelField, records);
   const int64_t early = 2 * kBlockRecords + 4, middle = 8 * kBlockRecords, late = 19 * kBlockRecords - 2;
-  for (const std::vector<int64_t>& bad : {std::vector<int64_t>{records - 1}, std::vector<int64_t>{middle, late},
-                                         std::vector<int64_t>{late, early}}) {
+  for (const std::vector<int64_t>& bad :
+       {std::vector<int64_t>{records - 1}, std::vector<int64_t>{middle, late}, std::vector<int64_t>{late, early}}) {
     std::string bytes = large.bytes;
     for (const int64_t r : bad) bytes[large.headerLength + static_cast<size_t>(r) * large.recordLength] = 'X';
     WriteBytes(path_, bytes);

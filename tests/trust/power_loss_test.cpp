@@ -112,12 +112,15 @@ class PowerLoss : public ::testing::Test {
     fs_ = std::make_unique<PowerFs>(dir.Path() / "disque", dir.Path() / "monte");
     ASSERT_TRUE(fs_->Mounted()) << "faulty_fs did not mount";
     table = dir.Path() / "monte" / "T.DBF";
-    savedState = std::getenv("XDG_STATE_HOME") ? std::optional<std::string>(std::getenv("XDG_STATE_HOME")) : std::nullopt;
+    savedState = std::getenv("XDG_STATE_HOME") ? std::optional<std::string>(std::getenv("XDG_STATE_HOME"))
+                                               : std::nullopt;
     setenv("XDG_STATE_HOME", (dir.Path() / "monte" / "etat").c_str(), 1);
   }
   void TearDown() override {
-    if (savedState) setenv("XDG_STATE_HOME", savedState->c_str(), 1);
-    else unsetenv("XDG_STATE_HOME");
+    if (savedState)
+      setenv("XDG_STATE_HOME", savedState->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
     fs_.reset();
   }
 

@@ -134,9 +134,7 @@ std::optional<std::pair<uint64_t, uint64_t>> DeviceRange(const fs::path& path) {
   return std::make_pair(first, end);
 }
 
-ProcessResult CliRun(const fs::path& table) {
-  return RunProcess({CliRunCommand(table), {}, 60s});
-}
+ProcessResult CliRun(const fs::path& table) { return RunProcess({CliRunCommand(table), {}, 60s}); }
 
 int64_t Matching(const DamagedCase& table, const std::string& bytes, char digit) {
   int64_t count = 0;

@@ -49,8 +49,10 @@ TrustCase WithPermissions(std::string name, mode_t mode, Expect expect, std::vec
     return path;
   };
   out.expect = expect;
-  if (expect == Expect::Refused) out.kind = dbf::ErrorKind::NoPermission;
-  else out.table = SampleCase();
+  if (expect == Expect::Refused)
+    out.kind = dbf::ErrorKind::NoPermission;
+  else
+    out.table = SampleCase();
   out.messageHas = std::move(messageHas);
   out.asOtherUser = true;
   return out;
@@ -71,25 +73,45 @@ std::vector<TrustCase> TrustCases() {
                      fs::create_directory(dir / "ANNUAIRE.DBF");
                      return dir / "ANNUAIRE.DBF";
                    },
-                   Expect::Refused, dbf::ErrorKind::NotARegularFile, {"dossier"}, false, {}, std::nullopt});
+                   Expect::Refused,
+                   dbf::ErrorKind::NotARegularFile,
+                   {"dossier"},
+                   false,
+                   {},
+                   std::nullopt});
   cases.push_back({"a FIFO named .dbf",
                    [](const fs::path& dir) {
                      mkfifo((dir / "ANNUAIRE.DBF").c_str(), 0666);
                      return dir / "ANNUAIRE.DBF";
                    },
-                   Expect::Refused, dbf::ErrorKind::NotARegularFile, {"fichier ordinaire"}, false, {}, std::nullopt});
+                   Expect::Refused,
+                   dbf::ErrorKind::NotARegularFile,
+                   {"fichier ordinaire"},
+                   false,
+                   {},
+                   std::nullopt});
   cases.push_back({"a link to /dev/zero named .dbf",
                    [](const fs::path& dir) {
                      fs::create_symlink("/dev/zero", dir / "ANNUAIRE.DBF");
                      return dir / "ANNUAIRE.DBF";
                    },
-                   Expect::Refused, dbf::ErrorKind::NotARegularFile, {"fichier ordinaire"}, false, {}, std::nullopt});
+                   Expect::Refused,
+                   dbf::ErrorKind::NotARegularFile,
+                   {"fichier ordinaire"},
+                   false,
+                   {},
+                   std::nullopt});
   cases.push_back({"a link to nowhere",
                    [](const fs::path& dir) {
                      fs::create_symlink(dir / "ABSENT.DBF", dir / "ANNUAIRE.DBF");
                      return dir / "ANNUAIRE.DBF";
                    },
-                   Expect::Refused, dbf::ErrorKind::NotFound, {"introuvable"}, false, {}, std::nullopt});
+                   Expect::Refused,
+                   dbf::ErrorKind::NotFound,
+                   {"introuvable"},
+                   false,
+                   {},
+                   std::nullopt});
   cases.push_back({"a link to a table",
                    [](const fs::path& dir) {
                      fs::create_directory(dir / "cible");
@@ -97,7 +119,12 @@ std::vector<TrustCase> TrustCases() {
                      fs::create_symlink(dir / "cible" / "VRAIE.DBF", dir / "ANNUAIRE.DBF");
                      return dir / "ANNUAIRE.DBF";
                    },
-                   Expect::Handled, std::nullopt, {}, false, {}, SampleCase()});
+                   Expect::Handled,
+                   std::nullopt,
+                   {},
+                   false,
+                   {},
+                   SampleCase()});
   cases.push_back(WithPermissions("no read permission", 0222, Expect::Refused, {"lire"}));
   cases.push_back(WithPermissions("no write permission", 0444, Expect::Refused, {"modifier"}));
   cases.back().readOnly = true;
@@ -110,7 +137,11 @@ std::vector<TrustCase> TrustCases() {
                      test_support::SetImmutable(path, true);
                      return path;
                    },
-                   Expect::Refused, dbf::ErrorKind::NoPermission, {"modifier"}, false, CanMakeImmutable,
+                   Expect::Refused,
+                   dbf::ErrorKind::NoPermission,
+                   {"modifier"},
+                   false,
+                   CanMakeImmutable,
                    std::nullopt});
   cases.back().readOnly = true;
   return cases;

@@ -122,7 +122,8 @@ TEST(WindowHoldsTable, CommandLineAndNestedListingAreRefusedInUse) {
   bool transfererEnabledInside = true;
   QTimer::singleShot(0, [&] {
     ranInside = true;
-    cli = RunProcess({{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, std::chrono::seconds(20)});
+    cli = RunProcess(
+        {{KORVANE_CLI, "--champ", "TEL", "--avant", "0", "--apres", "7", path.string()}, {}, std::chrono::seconds(20)});
     listing = RunProcess({{KORVANE_CLI, "--liste-champs", path.string()}, {}, std::chrono::seconds(20)});
     window.principal.FileListBox1->clearSelection();
     window.principal.FileListBox1->SelectFile(path.filename().string());

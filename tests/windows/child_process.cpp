@@ -82,8 +82,8 @@ ChildProgram::ChildProgram(const std::filesystem::path& program, const std::vect
   // been seen to fail a start now and then under load; a second try does.
   for (int attempt = 0; attempt < 3 && process_ == nullptr; ++attempt) {
     if (attempt > 0) ::Sleep(200);
-    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                         nullptr, nullptr, &startup, &info)) {
+    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                         nullptr, &startup, &info)) {
       ::CloseHandle(info.hThread);
       process_ = info.hProcess;
     } else {

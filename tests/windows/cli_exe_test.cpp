@@ -20,8 +20,8 @@ namespace {
 
 using dbf::ProgramContext;
 
-using ::testing::HasSubstr;
 using test_support::ScratchDir;
+using ::testing::HasSubstr;
 using wintest::KorvaneCli;
 using wintest::ProgramResult;
 

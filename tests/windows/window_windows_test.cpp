@@ -101,8 +101,8 @@ TEST_F(WindowsNamesTest, TheWindowListsAndTransformsATableWhoseNameHoldsAccents)
   expected[header + 2 * record + tel] = '7';
   SYSTEMTIME today{};
   GetLocalTime(&today);
-  expected.replace(1, 3, {static_cast<char>(today.wYear - 1900), static_cast<char>(today.wMonth),
-                          static_cast<char>(today.wDay)});
+  expected.replace(
+      1, 3, {static_cast<char>(today.wYear - 1900), static_cast<char>(today.wMonth), static_cast<char>(today.wDay)});
   EXPECT_EQ(test_support::ReadBytes(table), expected);
 }
 
@@ -171,8 +171,8 @@ class StatusFontRegistryTest : public ::testing::Test {
   static constexpr const wchar_t* kKey = L"Control Panel\\Desktop\\WindowMetrics";
 
   StatusFontRegistryTest() {
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                              &key, nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                              nullptr),
               ERROR_SUCCESS);
     DWORD size = 0;
     if (RegQueryValueExW(key, L"StatusFont", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
