@@ -27,6 +27,7 @@
 #include "dbf/prefix_walk.h"
 #include "dbf/undo.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/trust/faulty_fs_mount.h"
 #include "tests/trust/process.h"
 #include "tests/trust/trust_cases.h"
 #include "tools/dbf_writer.h"
@@ -51,44 +52,6 @@ int64_t FromEnvironment(const char* name, int64_t fallback) {
   return value != nullptr ? std::atoll(value) : fallback;
 }
 
-class PowerFs {
- public:
-  PowerFs(const fs::path& backing, const fs::path& mountPoint) : mountPoint_(mountPoint) {
-    fs::create_directories(mountPoint);
-    daemon_ = std::make_unique<Child>(
-        ProcessRequest{{KORVANE_FAULTY_FS, backing.string(), mountPoint.string(), "-f"}, {}, 600s});
-    for (int i = 0; i < 200 && !Mounted(); ++i) std::this_thread::sleep_for(20ms);
-  }
-  ~PowerFs() {
-    umount2(mountPoint_.c_str(), MNT_DETACH);
-    daemon_->Finish(5s);
-  }
-  bool Mounted() const {
-    std::ifstream mounts("/proc/mounts");
-    for (std::string line; std::getline(mounts, line);)
-      if (line.find(" " + mountPoint_.string() + " fuse") != std::string::npos) return true;
-    return false;
-  }
-  void Say(const std::string& line) const {
-    const int fd = open((mountPoint_ / ".panne").c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size())) << line;
-    close(fd);
-  }
-  // The changes counted since the last command.
-  int64_t Changes() const {
-    std::ifstream state(mountPoint_ / ".panne");
-    std::string word;
-    int64_t count = 0;
-    state >> word >> count;
-    return count;
-  }
-
- private:
-  fs::path mountPoint_;
-  std::unique_ptr<Child> daemon_;
-};
-
 struct Outcomes {
   std::map<std::string, int> counts;
   void Add(const std::string& what) { ++counts[what]; }
@@ -109,7 +72,7 @@ class PowerLoss : public ::testing::Test {
     headerLength = dbf_writer::HeaderLength(design);
     blockBytes = kBlockRecords * recordLength;
     fs::create_directories(dir.Path() / "disque");
-    fs_ = std::make_unique<PowerFs>(dir.Path() / "disque", dir.Path() / "monte");
+    fs_ = std::make_unique<FaultyFsMount>(dir.Path() / "disque", dir.Path() / "monte", 600s);
     ASSERT_TRUE(fs_->Mounted()) << "faulty_fs did not mount";
     table = dir.Path() / "monte" / "T.DBF";
     savedState = std::getenv("XDG_STATE_HOME") ? std::optional<std::string>(std::getenv("XDG_STATE_HOME"))
@@ -127,7 +90,7 @@ class PowerLoss : public ::testing::Test {
   void Fresh() {
     fs::remove_all(dir.Path() / "disque" / "etat");
     test_support::WriteBytes(dir.Path() / "disque" / "T.DBF", original);
-    fs_->Say("modele");
+    fs_->Send("modele");
   }
   dbf::PrefixWalkReport Run() {
     dbf::PrefixWalkRequest request{table, "TEL", false, {"0", "7"}};
@@ -168,7 +131,7 @@ class PowerLoss : public ::testing::Test {
   }
 
   test_support::ScratchDir dir;
-  std::unique_ptr<PowerFs> fs_;
+  std::unique_ptr<FaultyFsMount> fs_;
   fs::path table;
   std::string original;
   size_t telOffset = 0, recordLength = 0, headerLength = 0, blockBytes = 0;
@@ -185,7 +148,7 @@ TEST_F(PowerLoss, AfterALossAnywhereTheUndoGivesTheOriginalOrRefuses) {
   Fresh();
   ASSERT_EQ(Run().end, dbf::WalkEnd::Completed);
   const int64_t runChanges = fs_->Changes();
-  fs_->Say("modele");
+  fs_->Send("modele");
   ASSERT_EQ(dbf::UndoLastRun(table, blockBytes).end, dbf::UndoEnd::Done);
   const int64_t undoChanges = fs_->Changes();
   ASSERT_GT(runChanges, 2 * kRecords / kBlockRecords / 3);
@@ -197,9 +160,9 @@ TEST_F(PowerLoss, AfterALossAnywhereTheUndoGivesTheOriginalOrRefuses) {
     SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
     auto lose = [&](const std::function<void()>& action, int64_t total) {
       const int64_t at = 1 + static_cast<int64_t>(random() % static_cast<uint64_t>(total));
-      fs_->Say("coupure " + std::to_string(at) + " " + modes[random() % 3] + " " + std::to_string(random()));
+      fs_->Send("coupure " + std::to_string(at) + " " + modes[random() % 3] + " " + std::to_string(random()));
       action();
-      fs_->Say("relance");
+      fs_->Send("relance");
     };
     Fresh();
     if (phase == 0) {  // a loss in a run, then a rerun or not

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tests/trust/cli_command.h"
+#include "tests/trust/faulty_fs_mount.h"
 #include "tests/trust/process.h"
 #include "tests/trust/trust_cases.h"
 #include "tools/trust_corpus.h"
@@ -49,39 +50,6 @@ std::optional<std::string> MissingForLoop() {
   if (access("/dev/loop-control", R_OK | W_OK) != 0) return "no /dev/loop-control";
   return std::nullopt;
 }
-
-// The FUSE file system over `backing`, mounted at `mountPoint` while the
-// object lives. Its files are opened without the kernel's cache, so that
-// every read and write reaches it.
-class FaultyFs {
- public:
-  FaultyFs(const fs::path& backing, const fs::path& mountPoint) : mountPoint_(mountPoint) {
-    fs::create_directories(mountPoint);
-    daemon_ = std::make_unique<Child>(
-        ProcessRequest{{KORVANE_FAULTY_FS, backing.string(), mountPoint.string(), "-f"}, {}, 120s});
-    for (int i = 0; i < 200 && !Mounted(); ++i) std::this_thread::sleep_for(20ms);
-  }
-  ~FaultyFs() {
-    umount2(mountPoint_.c_str(), MNT_DETACH);
-    daemon_->Finish(5s);
-  }
-  bool Mounted() const {
-    std::ifstream mounts("/proc/mounts");
-    for (std::string line; std::getline(mounts, line);)
-      if (line.find(" " + mountPoint_.string() + " fuse") != std::string::npos) return true;
-    return false;
-  }
-  void SetFault(const std::string& line) const {
-    const int fd = open((mountPoint_ / ".panne").c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size())) << line;
-    close(fd);
-  }
-
- private:
-  fs::path mountPoint_;
-  std::unique_ptr<Child> daemon_;
-};
 
 // An ext4 file system in `image`, mounted at `mountPoint` through a loop
 // device while the object lives.
@@ -158,7 +126,7 @@ TEST(RealFaults, AWriteBackTheDeviceRefusedIsRedoneByTheNextRun) {
   const int64_t matching = Matching(table, table.bytes, '0');
   ASSERT_GT(matching, 0);
   {
-    FaultyFs fuse(backing, dir.Path() / "fuse");
+    FaultyFsMount fuse(backing, dir.Path() / "fuse", 120s);
     if (!fuse.Mounted()) GTEST_SKIP() << "the FUSE file system cannot be mounted here";
     LoopExt4 ext4(dir.Path() / "fuse" / "disque.img", dir.Path() / "ext4");
     if (!ext4.Mounted()) GTEST_SKIP() << "ext4 over a loop device cannot be mounted here";
@@ -168,14 +136,14 @@ TEST(RealFaults, AWriteBackTheDeviceRefusedIsRedoneByTheNextRun) {
     const auto range = DeviceRange(path);
     ASSERT_TRUE(range) << "no extent map for the table";
 
-    fuse.SetFault("ecriture " + std::to_string(range->first) + " " + std::to_string(range->second));
+    fuse.Send("ecriture " + std::to_string(range->first) + " " + std::to_string(range->second));
     const ProcessResult failed = CliRun(path);
     EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
     EXPECT_EQ(failed.out, "");
     EXPECT_NE(failed.err.find("ne sont peut-être pas sur le disque"), std::string::npos) << failed.err;
     EXPECT_NE(failed.err.find("relancer la transformation"), std::string::npos) << failed.err;
 
-    fuse.SetFault("aucune");
+    fuse.Send("aucune");
     const ProcessResult again = CliRun(path);
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(again.out.find(std::to_string(matching) + " modifiés"), std::string::npos)
@@ -199,7 +167,7 @@ TEST(RealFaults, AFileSystemThatFailsItsCallsIsToldAndNeverSpins) {
   const fs::path backing = dir.Path() / "dessous";
   fs::create_directories(backing);
   const DamagedCase table = HandledCase("directory", DirectoryTable(30000), kDirectoryTelField, 30000);
-  FaultyFs fuse(backing, dir.Path() / "fuse");
+  FaultyFsMount fuse(backing, dir.Path() / "fuse", 120s);
   if (!fuse.Mounted()) GTEST_SKIP() << "the FUSE file system cannot be mounted here";
   const fs::path path = dir.Path() / "fuse" / "ANNUAIRE.DBF";
   const struct {
@@ -213,9 +181,9 @@ TEST(RealFaults, AFileSystemThatFailsItsCallsIsToldAndNeverSpins) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
-    fuse.SetFault("aucune");
+    fuse.Send("aucune");
     WriteBytes(path, table.bytes);
-    fuse.SetFault(c.fault);
+    fuse.Send(c.fault);
     const auto start = std::chrono::steady_clock::now();
     const ProcessResult run = CliRun(path);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "korvane-cli spun";
@@ -223,7 +191,7 @@ TEST(RealFaults, AFileSystemThatFailsItsCallsIsToldAndNeverSpins) {
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-    fuse.SetFault("aucune");
+    fuse.Send("aucune");
     const std::string after = ReadBytes(path);
     if (!c.written) {
       EXPECT_TRUE(after == table.bytes) << "the table was changed";
