@@ -191,7 +191,11 @@ std::optional<journal::JobHead> ReadJobHead(const std::filesystem::path& path) {
   return journal::DecodeHead(payload);
 }
 
-Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
+namespace {
+
+// The journal at `path` opened for reading, refused unread when it is
+// larger than `most`, what its table's jobs can need.
+Result<JournalReader> OpenWithin(const std::filesystem::path& path, uint64_t most) {
   auto reader = JournalReader::Open(path);
   if (!reader) return std::unexpected(reader.error());
   if (reader->Size() > most)
@@ -199,6 +203,14 @@ Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
                                         std::to_string(reader->Size()) +
                                         " octets) que tout ce qu'une transformation de cette table peut écrire : il "
                                         "n'est pas lu.");
+  return reader;
+}
+
+}  // namespace
+
+Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
+  auto reader = OpenWithin(path, most);
+  if (!reader) return std::unexpected(reader.error());
   ScannedJob job;
   job.path = path;
   job.reader = std::move(*reader);
@@ -299,13 +311,8 @@ Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
 }
 
 Result<ScannedJob> ScanLegacyJob(const std::filesystem::path& path, uint64_t most) {
-  auto reader = JournalReader::Open(path);
+  auto reader = OpenWithin(path, most);
   if (!reader) return std::unexpected(reader.error());
-  if (reader->Size() > most)
-    return Fail(ErrorKind::Journal, "Le journal « " + PathBytes(path.filename()) + " » est plus grand (" +
-                                        std::to_string(reader->Size()) +
-                                        " octets) que tout ce qu'une transformation de cette table peut écrire : il "
-                                        "n'est pas lu.");
   ScannedJob job;
   job.path = path;
   job.legacy = true;
