@@ -97,6 +97,226 @@ PlanFunction PlanOf(const PrefixChange& prefixes) {
   };
 }
 
+// The rule a run applies to every record: the command line's prefixes of
+// more than one byte as a whole (or one byte when each match is to be told
+// with its bytes), else the digits' walk, the fast one.
+struct RunRule {
+  std::optional<PrefixChange> whole;
+  PrefixDigits fixed;
+};
+
+Result<RunRule> RuleFor(const PrefixWalkRequest& request, const PrefixWalkHooks& hooks, const FieldInfo& info) {
+  RunRule rule{std::nullopt, request.digits};
+  if (!request.prefixes) return rule;
+  const PrefixChange& change = *request.prefixes;
+  if (change.before.empty() || change.after.empty())
+    return Fail(ErrorKind::Misuse, "L'ancien et le nouveau préfixe doivent avoir au moins un caractère.");
+  if (change.before.size() == 1 && change.after.size() == 1 && !hooks.matched) {
+    rule.fixed = PrefixDigits{change.before, change.after};
+  } else {
+    rule.whole = change;
+  }
+  if (change.before.size() != change.after.size() && !HoldsMovableText(info.type))
+    return Fail(ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + FixedTextReason(info.type));
+  return rule;
+}
+
+// What the walks of one run share: the table, its field, the journal, and
+// the report they fill.
+struct Walk {
+  const PrefixWalkRequest& request;
+  const PrefixWalkHooks& hooks;
+  Table& table;
+  size_t field;
+  const FieldInfo& info;
+  RunJournal& journal;
+  bool journaled;
+  PrefixWalkReport& report;
+  bool interrupted = false;
+
+  // The journal plans the run before the table's first write, and the table
+  // tells it of every write up to its close.
+  void PrepareJournal(const std::string& before, const std::string& after, PlanFunction plan,
+                      std::optional<FirstBytePlan> firstByte = std::nullopt) {
+    journal.Prepare(request.table, table, field, before, after, std::move(plan), firstByte);
+    table.SetDateOnClose(journal.DateWritten());
+    table.SetWriteObserver(&journal);
+  }
+};
+
+std::optional<FirstBytePlan> FirstByteOf(const PrefixDigits& digits) {
+  if (digits.before.size() != 1 || digits.after.empty()) return std::nullopt;
+  return FirstBytePlan{digits.before.front(), digits.after.front()};
+}
+
+// A block at a time: each held block's matching records are patched in
+// place and told to the table and the journal together, and the caller
+// hears of the walk at the points it asks for. Only the field's first byte
+// is ever touched: nothing after it can be lost. The error to stop with,
+// if any.
+std::optional<Error> WalkBlocks(Walk& walk, const PrefixDigits& fixed) {
+  Table& table = walk.table;
+  PrefixWalkReport& report = walk.report;
+  const FieldInfo& info = walk.info;
+  // Only a match whose byte becomes another one changes the record.
+  const bool changing = fixed.before.size() == 1 && !fixed.after.empty() &&
+                        fixed.after.front() != fixed.before.front() && info.width > 0;
+  const char before = changing ? fixed.before.front() : '\0';
+  const char after = changing ? fixed.after.front() : '\0';
+  if (walk.journaled && !table.Eof()) walk.PrepareJournal(fixed.before, fixed.after, PlanOf(fixed), FirstByteOf(fixed));
+  std::vector<uint32_t> patched;
+  patched.reserve(static_cast<size_t>(table.BlockRecords()));
+  int64_t tellAt = walk.hooks.reached ? 1 : kEveryBlock;
+  while (!walk.interrupted && !table.Eof()) {
+    const Table::HeldRecords held = table.Held();
+    // Up to the count the caller asked for, when it lies in this block.
+    const int64_t count = std::clamp<int64_t>(tellAt - held.firstIndex, 1, held.count);
+    patched.clear();
+    if (changing) {
+      const char* first = held.bytes + info.offset;
+      for (int64_t i = 0; i < count; ++i)
+        if (first[static_cast<size_t>(i) * held.recordLength] == before) patched.push_back(static_cast<uint32_t>(i));
+    }
+    report.changed += static_cast<int64_t>(patched.size());
+    if (!walk.request.simulate && !patched.empty()) {
+      char* first = held.bytes + info.offset;
+      for (const uint32_t i : patched) first[static_cast<size_t>(i) * held.recordLength] = after;
+      if (auto marked = table.Patched(walk.field, patched); !marked) return marked.error();
+      if (walk.journaled) walk.journal.Changed(static_cast<int64_t>(patched.size()));
+    }
+    const bool wholeBlock = count == held.count;
+    auto moved = wholeBlock ? table.SkipHeld() : table.Go(held.firstIndex + count + 1);
+    report.visited = held.firstIndex + count;
+    if (!moved) {
+      // A stop asked while the system kept interrupting the read of the
+      // next block: the records before it are handed to the file, as at
+      // any record boundary.
+      if (moved.error().kind == ErrorKind::Interrupted) {
+        walk.interrupted = true;
+        break;
+      }
+      // As record by record: the record whose step failed is not counted.
+      report.visited -= 1;
+      return moved.error();
+    }
+    if (walk.hooks.reached && (wholeBlock || report.visited >= tellAt)) {
+      tellAt = walk.hooks.reached(report.visited);
+      walk.interrupted = tellAt == kStopWalk;
+    }
+  }
+  return std::nullopt;
+}
+
+// One record of a run of whole prefixes: the rule is fixed for the whole
+// run, the journal's plan holds each change, so that it is only told that
+// one was made. The error to stop with, if any.
+std::optional<Error> RewriteWhole(Walk& walk, const PrefixChange& whole, std::string_view stored,
+                                  std::string& rewritten) {
+  Table& table = walk.table;
+  PrefixWalkReport& report = walk.report;
+  const PrefixFit fit = RewritePrefix(stored, whole, rewritten.data());
+  if (fit == PrefixFit::DoesNotFit) {
+    if (walk.hooks.matched) walk.hooks.matched(table.RecordNumber(), stored, {}, fit);
+    if (report.notFittingRecords.size() < kNamedNotFitting) report.notFittingRecords.push_back(table.RecordNumber());
+    ++report.notFitting;
+  } else if (fit == PrefixFit::Rewritten && stored != rewritten) {
+    if (walk.hooks.matched) walk.hooks.matched(table.RecordNumber(), stored, rewritten, fit);
+    ++report.changed;
+    if (!walk.request.simulate) {
+      if (auto assigned = table.Assign(walk.field, rewritten); !assigned) return assigned.error();
+      if (walk.journaled) walk.journal.Changed();
+    }
+  }
+  return std::nullopt;
+}
+
+// One record of a run of digits: the first byte replaced where it matches
+// and differs, the journal told each change once its plan no longer holds
+// (the window's digits changed during the run). The error to stop with, if
+// any.
+std::optional<Error> RewriteDigits(Walk& walk, const PrefixDigits& digits, std::string_view stored,
+                                   std::string& rewritten, journal::Span& told) {
+  if (!Changes(digits, stored)) return std::nullopt;
+  ++walk.report.changed;
+  if (walk.request.simulate) return std::nullopt;
+  rewritten.assign(stored);
+  const char before = stored.front();
+  rewritten.front() = digits.after.front();
+  if (auto assigned = walk.table.Assign(walk.field, rewritten); !assigned) return assigned.error();
+  if (!walk.journaled) return std::nullopt;
+  if (walk.journal.IsDiverged()) {
+    told.offset = 0;
+    told.before.assign(1, before);
+    told.after.assign(1, rewritten.front());
+    walk.journal.Changed(walk.table.RecordNumber(), told);
+  } else {
+    walk.journal.Changed();
+  }
+  return std::nullopt;
+}
+
+// Record by record: the whole prefixes, the digits the window's lists give
+// for each record, or a caller told after each one. The error to stop with,
+// if any.
+std::optional<Error> WalkRecords(Walk& walk, const RunRule& rule) {
+  Table& table = walk.table;
+  PrefixWalkReport& report = walk.report;
+  const PrefixWalkHooks& hooks = walk.hooks;
+  const std::optional<PrefixChange>& whole = rule.whole;
+  const bool askDigits = hooks.digits && !walk.request.prefixes;
+  // The field's bytes with only the first one replaced, at full width, so
+  // that nothing after it is lost: not the tail of a wide field, not what
+  // follows a NUL byte. Sized once; the loop allocates nothing.
+  std::string rewritten(walk.info.width, ' ');
+  PrefixDigits asked;
+  const PrefixDigits& digits = askDigits ? asked : rule.fixed;
+  // The journal plans the run with the digits of its first record; when the
+  // window's lists give others later, it is told before they change a byte.
+  PrefixDigits planned;
+  journal::Span told;
+  while (!walk.interrupted && !table.Eof()) {
+    if (askDigits) {
+      asked = hooks.digits();
+      if (walk.journaled && report.visited > 0 && !walk.journal.IsDiverged() &&
+          (asked.before != planned.before || asked.after != planned.after))
+        walk.journal.Diverged(table.RecordNumber());
+    }
+    if (walk.journaled && report.visited == 0) {
+      if (whole) {
+        walk.PrepareJournal(whole->before, whole->after, PlanOf(*whole));
+      } else {
+        planned = digits;
+        walk.PrepareJournal(planned.before, planned.after, PlanOf(planned), FirstByteOf(planned));
+      }
+    }
+    const std::string_view stored = table.FieldBytes(walk.field);
+    auto failed = whole ? RewriteWhole(walk, *whole, stored, rewritten)
+                        : RewriteDigits(walk, digits, stored, rewritten, told);
+    if (failed) return failed;
+    if (auto skipped = table.Skip(); !skipped) {
+      // A stop asked while the system kept interrupting the read of the
+      // next block: this record and those before it are handed to the file,
+      // as at any record boundary.
+      if (skipped.error().kind == ErrorKind::Interrupted) {
+        ++report.visited;
+        walk.interrupted = true;
+        break;
+      }
+      return skipped.error();
+    }
+    ++report.visited;
+    if (hooks.afterRecord && !hooks.afterRecord(report.visited)) {
+      walk.interrupted = true;
+      break;
+    }
+    if (hooks.reached && hooks.reached(report.visited) == kStopWalk) {
+      walk.interrupted = true;
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWalkHooks& hooks) {
@@ -128,32 +348,13 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     report.error = Error{ErrorKind::UnsupportedField, "Le champ « " + info.shown + " » " + *why};
     return report;
   }
-
-  // The command line's prefixes. One byte for one byte is the digits' walk,
-  // the fast one, unless each match is to be told with its bytes.
-  std::optional<PrefixChange> whole;
-  PrefixDigits fixed = request.digits;
-  if (request.prefixes) {
-    const PrefixChange& change = *request.prefixes;
-    if (change.before.empty() || change.after.empty()) {
-      report.error = Error{ErrorKind::Misuse, "L'ancien et le nouveau préfixe doivent avoir au moins un caractère."};
-      return report;
-    }
-    if (change.before.size() == 1 && change.after.size() == 1 && !hooks.matched) {
-      fixed = PrefixDigits{change.before, change.after};
-    } else {
-      whole = change;
-    }
-    if (change.before.size() != change.after.size() && !HoldsMovableText(info.type)) {
-      report.error = Error{ErrorKind::UnsupportedField,
-                           "Le champ « " + info.shown + " » " + FixedTextReason(info.type)};
-      return report;
-    }
+  const auto rule = RuleFor(request, hooks, info);
+  if (!rule) {
+    report.error = rule.error();
+    return report;
   }
-  const bool askDigits = hooks.digits && !request.prefixes;
 
-  const bool journaled = !request.simulate && request.journal;
-
+  Walk walk{request, hooks, table, *field, info, journal, !request.simulate && request.journal, report};
   report.recordCount = table.RecordCount();
   // Only records that reached the file put an index out of date, and only
   // an index file that is there: the header's production index flag alone
@@ -163,186 +364,28 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     report.indexOutOfDate = table.Written() && report.changed > 0 && HasIndexFileBeside(request.table);
   };
   auto stopWith = [&](const Error& error) {
-    if (journaled) journal.SetOutcome(report.visited, false);
+    if (walk.journaled) journal.SetOutcome(report.visited, false);
     report.end = EndFor(error, table);
     report.error = error;
     (void)table.Close();  // the first error is the one to tell
     report.journalError = journal.EndProblem();
     noteIndex();
-  };
-  if (auto top = table.Top(); !top) {
-    stopWith(top.error());
     return report;
-  }
+  };
+  if (auto top = table.Top(); !top) return stopWith(top.error());
   if (hooks.started) hooks.started(report.recordCount);
 
-  // The field's bytes with only the first one replaced, at full width, so
-  // that nothing after it is lost: not the tail of a wide field, not what
-  // follows a NUL byte. Sized once; the loop allocates nothing.
-  std::string rewritten(info.width, ' ');
-  bool interrupted = false;
-  PrefixDigits asked;
-  const PrefixDigits& digits = askDigits ? asked : fixed;
-  // The journal plans the run with the digits of its first record; when the
-  // window's lists give others later, it is told before they change a byte.
-  PrefixDigits planned;
-  journal::Span told;
-  if (!whole && !askDigits && !hooks.afterRecord) {
-    // A block at a time: each held block's matching records are patched in
-    // place and told to the table and the journal together, and the caller
-    // hears of the walk at the points it asks for. Only the field's first
-    // byte is ever touched: nothing after it can be lost.
-    // Only a match whose byte becomes another one changes the record.
-    const bool changing = fixed.before.size() == 1 && !fixed.after.empty() &&
-                          fixed.after.front() != fixed.before.front() && info.width > 0;
-    const char before = changing ? fixed.before.front() : '\0';
-    const char after = changing ? fixed.after.front() : '\0';
-    if (journaled && !table.Eof()) {
-      std::optional<FirstBytePlan> firstByte;
-      if (fixed.before.size() == 1 && !fixed.after.empty())
-        firstByte = FirstBytePlan{fixed.before.front(), fixed.after.front()};
-      journal.Prepare(request.table, table, *field, fixed.before, fixed.after, PlanOf(fixed), firstByte);
-      table.SetDateOnClose(journal.DateWritten());
-      table.SetWriteObserver(&journal);
-    }
-    std::vector<uint32_t> patched;
-    patched.reserve(static_cast<size_t>(table.BlockRecords()));
-    int64_t tellAt = hooks.reached ? 1 : kEveryBlock;
-    while (!interrupted && !table.Eof()) {
-      const Table::HeldRecords held = table.Held();
-      // Up to the count the caller asked for, when it lies in this block.
-      const int64_t count = std::clamp<int64_t>(tellAt - held.firstIndex, 1, held.count);
-      patched.clear();
-      if (changing) {
-        const char* first = held.bytes + info.offset;
-        for (int64_t i = 0; i < count; ++i)
-          if (first[static_cast<size_t>(i) * held.recordLength] == before) patched.push_back(static_cast<uint32_t>(i));
-      }
-      report.changed += static_cast<int64_t>(patched.size());
-      if (!request.simulate && !patched.empty()) {
-        char* first = held.bytes + info.offset;
-        for (const uint32_t i : patched) first[static_cast<size_t>(i) * held.recordLength] = after;
-        if (auto marked = table.Patched(*field, patched); !marked) {
-          stopWith(marked.error());
-          return report;
-        }
-        if (journaled) journal.Changed(static_cast<int64_t>(patched.size()));
-      }
-      const bool wholeBlock = count == held.count;
-      auto moved = wholeBlock ? table.SkipHeld() : table.Go(held.firstIndex + count + 1);
-      report.visited = held.firstIndex + count;
-      if (!moved) {
-        // A stop asked while the system kept interrupting the read of the
-        // next block: the records before it are handed to the file, as at
-        // any record boundary.
-        if (moved.error().kind == ErrorKind::Interrupted) {
-          interrupted = true;
-          break;
-        }
-        // As record by record: the record whose step failed is not counted.
-        report.visited -= 1;
-        stopWith(moved.error());
-        return report;
-      }
-      if (hooks.reached && (wholeBlock || report.visited >= tellAt)) {
-        tellAt = hooks.reached(report.visited);
-        interrupted = tellAt == kStopWalk;
-      }
-    }
-  }
-  // Record by record otherwise.
-  while (!interrupted && !table.Eof()) {
-    if (askDigits) {
-      asked = hooks.digits();
-      if (journaled && report.visited > 0 && !journal.IsDiverged() &&
-          (asked.before != planned.before || asked.after != planned.after))
-        journal.Diverged(table.RecordNumber());
-    }
-    if (journaled && report.visited == 0) {
-      if (whole) {
-        journal.Prepare(request.table, table, *field, whole->before, whole->after, PlanOf(*whole));
-      } else {
-        planned = digits;
-        std::optional<FirstBytePlan> firstByte;
-        if (planned.before.size() == 1 && !planned.after.empty())
-          firstByte = FirstBytePlan{planned.before.front(), planned.after.front()};
-        journal.Prepare(request.table, table, *field, planned.before, planned.after, PlanOf(planned), firstByte);
-      }
-      table.SetDateOnClose(journal.DateWritten());
-      table.SetWriteObserver(&journal);
-    }
-    const std::string_view stored = table.FieldBytes(*field);
-    if (whole) {
-      // The rule is fixed for the whole run: the journal's plan holds each
-      // change, so that it is only told that one was made.
-      const PrefixFit fit = RewritePrefix(stored, *whole, rewritten.data());
-      if (fit == PrefixFit::DoesNotFit) {
-        if (hooks.matched) hooks.matched(table.RecordNumber(), stored, {}, fit);
-        if (report.notFittingRecords.size() < kNamedNotFitting)
-          report.notFittingRecords.push_back(table.RecordNumber());
-        ++report.notFitting;
-      } else if (fit == PrefixFit::Rewritten && stored != rewritten) {
-        if (hooks.matched) hooks.matched(table.RecordNumber(), stored, rewritten, fit);
-        ++report.changed;
-        if (!request.simulate) {
-          if (auto assigned = table.Assign(*field, rewritten); !assigned) {
-            stopWith(assigned.error());
-            return report;
-          }
-          if (journaled) journal.Changed();
-        }
-      }
-    } else if (Changes(digits, stored)) {
-      ++report.changed;
-      if (!request.simulate) {
-        rewritten.assign(stored);
-        const char before = stored.front();
-        rewritten.front() = digits.after.front();
-        if (auto assigned = table.Assign(*field, rewritten); !assigned) {
-          stopWith(assigned.error());
-          return report;
-        }
-        if (journaled) {
-          if (journal.IsDiverged()) {
-            told.offset = 0;
-            told.before.assign(1, before);
-            told.after.assign(1, rewritten.front());
-            journal.Changed(table.RecordNumber(), told);
-          } else {
-            journal.Changed();
-          }
-        }
-      }
-    }
-    if (auto skipped = table.Skip(); !skipped) {
-      // A stop asked while the system kept interrupting the read of the
-      // next block: this record and those before it are handed to the file,
-      // as at any record boundary.
-      if (skipped.error().kind == ErrorKind::Interrupted) {
-        ++report.visited;
-        interrupted = true;
-        break;
-      }
-      stopWith(skipped.error());
-      return report;
-    }
-    ++report.visited;
-    if (hooks.afterRecord && !hooks.afterRecord(report.visited)) {
-      interrupted = true;
-      break;
-    }
-    if (hooks.reached && hooks.reached(report.visited) == kStopWalk) {
-      interrupted = true;
-      break;
-    }
-  }
+  const bool askDigits = hooks.digits && !request.prefixes;
+  if (!rule->whole && !askDigits && !hooks.afterRecord)
+    if (const auto error = WalkBlocks(walk, rule->fixed)) return stopWith(*error);
+  if (const auto error = WalkRecords(walk, *rule)) return stopWith(*error);
 
-  if (journaled) journal.SetOutcome(report.visited, !interrupted);
+  if (walk.journaled) journal.SetOutcome(report.visited, !walk.interrupted);
   if (auto closed = table.Close(); !closed) {
     report.end = EndFor(closed.error(), table);
     report.error = closed.error();
   } else {
-    report.end = interrupted ? WalkEnd::Interrupted : WalkEnd::Completed;
+    report.end = walk.interrupted ? WalkEnd::Interrupted : WalkEnd::Completed;
   }
   report.journalError = journal.EndProblem();
   noteIndex();
