@@ -257,14 +257,7 @@ class EntryEncoder {
     if (current_.size() >= kChangesBlockBytes) Cut();
     if (current_.empty()) Open(record);
     if (!pairKnown_ || offset != offset_ || before != before_ || after != after_) AddPair(offset, before, after);
-    const auto delta = static_cast<uint64_t>(record - previous_);
-    if (delta < 0x80) {
-      current_.push_back(static_cast<char>(delta));
-    } else {
-      AddDelta(delta);
-    }
-    previous_ = record;
-    ++count_;
+    AddRecord(record);
   }
   // The same for a 1-byte pair at the field's start, the common case.
   void AddByte(int64_t record, char before, char after) {
@@ -274,14 +267,7 @@ class EntryEncoder {
       const char pair[2] = {before, after};
       AddPair(0, std::string_view(pair, 1), std::string_view(pair + 1, 1));
     }
-    const auto delta = static_cast<uint64_t>(record - previous_);
-    if (delta < 0x80) {
-      current_.push_back(static_cast<char>(delta));
-    } else {
-      AddDelta(delta);
-    }
-    previous_ = record;
-    ++count_;
+    AddRecord(record);
   }
   int64_t Count() const { return count_; }
   // The payloads encoded so far, the one being filled included; the next
@@ -296,6 +282,18 @@ class EntryEncoder {
   bool HasFull() const { return !done_.empty(); }
 
  private:
+  // The record after the pair in force: its distance from the previous one,
+  // one byte while it is under 128.
+  void AddRecord(int64_t record) {
+    const auto delta = static_cast<uint64_t>(record - previous_);
+    if (delta < 0x80) {
+      current_.push_back(static_cast<char>(delta));
+    } else {
+      AddDelta(delta);
+    }
+    previous_ = record;
+    ++count_;
+  }
   void Cut();
   void Open(int64_t record);
   void AddPair(uint32_t offset, std::string_view before, std::string_view after);
