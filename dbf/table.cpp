@@ -157,6 +157,7 @@ struct Table::State {
   std::array<uint8_t, kDateSize> openedDate{};
   std::optional<std::array<uint8_t, kDateSize>> dateOnClose;
   WriteObserver* observer = nullptr;
+  RecordsWatcher* watcher = nullptr;  // during CheckEveryRecord
 
   uint64_t RecordOffset(int64_t record) const {
     return layout.headerLength + static_cast<uint64_t>(record) * recordLength;
@@ -247,12 +248,13 @@ struct Table::State {
     return {};
   }
 
-  // With an observer that wants the plan, the pass reads every record from
-  // the first, those of the block held included (as the file holds them):
-  // the flags already seen are seen again, at the cost of one block.
+  // With an observer that wants the plan, or a watcher, the pass reads
+  // every record from the first, those of the block held included (as the
+  // file holds them): the flags already seen are seen again, at the cost of
+  // one block.
   FlagCheck CheckFlagsAfterBlock(bool nul) {
     const bool plan = observer != nullptr && observer->WantsPlan();
-    const int64_t first = plan ? 0 : blockFirst + blockCount;
+    const int64_t first = plan || watcher != nullptr ? 0 : blockFirst + blockCount;
     const int64_t end = layout.recordCount;
     const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
@@ -262,9 +264,11 @@ struct Table::State {
                                  : std::clamp(UsableCores(), 1u, kMostFlagCheckThreads);
     FlagCheck found;
     if (plan) observer->PlanStart(threads);
+    if (watcher != nullptr) watcher->Start(threads);
     auto seenBy = [this, plan](size_t stretch) {
       return [this, plan, stretch](int64_t at, int64_t count, const char* records) {
         if (plan) observer->PlanRecords(stretch, at, count, records);
+        if (watcher != nullptr) watcher->Records(stretch, at, count, records);
       };
     };
     if (threads == 1) {
@@ -539,6 +543,17 @@ Result<void> Table::SkipHeld() {
 
 bool Table::Changed() const { return state_->changed; }
 void Table::EveryFlagSeen() { state_->flagsChecked = true; }
+
+Result<void> Table::CheckEveryRecord(RecordsWatcher& watcher) {
+  State& s = *state_;
+  if (s.closed) return Fail(ErrorKind::Misuse, "La table est fermée.");
+  if (s.broken) return std::unexpected(*s.broken);
+  s.watcher = &watcher;
+  auto checked = s.CheckFlagsAfterBlock();
+  s.watcher = nullptr;
+  if (!checked && checked.error().kind == ErrorKind::Damaged) s.refused = true;
+  return checked;
+}
 std::array<uint8_t, kDateSize> Table::OpenedDate() const { return state_->openedDate; }
 std::array<uint8_t, kDateSize> Table::DateToday() const { return state_->Today(); }
 void Table::SetDateOnClose(const std::array<uint8_t, kDateSize>& date) { state_->dateOnClose = date; }

@@ -50,6 +50,22 @@ class WriteObserver {
   virtual void AfterSync(std::optional<std::array<uint8_t, 3>> dateWritten, bool synced) = 0;
 };
 
+// Shown every record of a table, as the file holds it, by the pass over the
+// deletion flags that runs before the first write (Table::CheckEveryRecord),
+// so that a caller reads the table once for its own checks and the flags.
+class RecordsWatcher {
+ public:
+  virtual ~RecordsWatcher() = default;
+  // The pass starts (again) with `stretches` stretches of records, each read
+  // by one thread.
+  virtual void Start(size_t stretches) = 0;
+  // Records [first, first + count) (0-based), laid end to end; called from
+  // the thread of stretch `stretch`, in increasing record order within a
+  // stretch, stretch after stretch in record order, each beginning where the
+  // one before ends (a stretch of no records is never called).
+  virtual void Records(size_t stretch, int64_t first, int64_t count, const char* records) = 0;
+};
+
 // Records are read and written in blocks of about this size, whole records
 // only: large enough that the system sees few calls (a block per megabyte),
 // small enough that memory stays flat however large the table.
@@ -169,6 +185,12 @@ class Table {
   // them. A caller that says so without having done it voids the promise
   // that a table with a bad flag is never written.
   void EveryFlagSeen();
+  // Runs now the pass over the deletion flags that the first write would
+  // run, over every record from the first, showing each to `watcher`
+  // (threads share the reading on a large table); the first write then
+  // runs no pass of its own. A bad flag is told here and refuses every
+  // write. For a caller that must see every record before it writes.
+  Result<void> CheckEveryRecord(RecordsWatcher& watcher);
 
   // The walk a block at a time, for a caller that looks at every record of
   // a block in one loop: the records held in memory from the current one to
