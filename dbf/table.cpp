@@ -7,6 +7,7 @@
 #include "dbf/field_choice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -104,6 +105,35 @@ FlagCheck CheckFlags(const File& file, int64_t first, int64_t end, int64_t perRe
     }
     seen(at, count, scratch.data());
   }
+  return found;
+}
+
+// The threads a pass over `bytes` of records shares its work among: one
+// below eight record blocks' worth, then one a usable core, at most eight.
+unsigned PassThreads(uint64_t bytes, size_t blockBytes) {
+  return bytes < kParallelFlagCheckBlocks * blockBytes ? 1 : std::clamp(UsableCores(), 1u, kMostFlagCheckThreads);
+}
+
+// Runs `pass(stretch, from, to)` over the records [first, end) cut into
+// `threads` stretches of whole reads of `perRead` records, one a thread, this
+// one taking the first: what the stretch of the first record in error found.
+template <class Pass>
+FlagCheck InStretches(int64_t first, int64_t end, int64_t perRead, unsigned threads, Pass pass) {
+  if (threads == 1) return pass(size_t{0}, first, end);
+  const int64_t reads = (end - first + perRead - 1) / perRead;
+  const int64_t stretch = (reads + threads - 1) / threads * perRead;
+  std::vector<FlagCheck> results(threads);
+  std::vector<std::thread> others;
+  for (unsigned t = 1; t < threads; ++t) {
+    const int64_t from = std::min(end, first + stretch * t);
+    const int64_t to = std::min(end, from + stretch);
+    others.emplace_back([&, t, from, to] { results[t] = pass(size_t{t}, from, to); });
+  }
+  results[0] = pass(size_t{0}, first, std::min(end, first + stretch));
+  for (std::thread& other : others) other.join();
+  FlagCheck found;
+  for (FlagCheck& result : results)
+    if (result.errorAt < found.errorAt) found = std::move(result);
   return found;
 }
 
@@ -258,41 +288,75 @@ struct Table::State {
     const int64_t end = layout.recordCount;
     const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
-    const uint64_t bytes = static_cast<uint64_t>(end - first) * recordLength;
-    const unsigned threads = bytes < kParallelFlagCheckBlocks * blockBytes
-                                 ? 1
-                                 : std::clamp(UsableCores(), 1u, kMostFlagCheckThreads);
-    FlagCheck found;
+    const unsigned threads = PassThreads(static_cast<uint64_t>(end - first) * recordLength, blockBytes);
     if (plan) observer->PlanStart(threads);
     if (watcher != nullptr) watcher->Start(threads);
-    auto seenBy = [this, plan](size_t stretch) {
-      return [this, plan, stretch](int64_t at, int64_t count, const char* records) {
-        if (plan) observer->PlanRecords(stretch, at, count, records);
-        if (watcher != nullptr) watcher->Records(stretch, at, count, records);
-      };
-    };
-    if (threads == 1) {
-      found = CheckFlags(file, first, end, perRead, recordLength, nul, offsetOf, seenBy(0));
-    } else {
-      // Stretches of whole reads, one a thread, this one taking the first.
-      const int64_t reads = (end - first + perRead - 1) / perRead;
-      const int64_t stretch = (reads + threads - 1) / threads * perRead;
-      std::vector<FlagCheck> results(threads);
-      std::vector<std::thread> others;
-      for (unsigned t = 1; t < threads; ++t) {
-        const int64_t from = std::min(end, first + stretch * t);
-        const int64_t to = std::min(end, from + stretch);
-        others.emplace_back([&, t, from, to] {
-          results[t] = CheckFlags(file, from, to, perRead, recordLength, nul, offsetOf, seenBy(t));
-        });
+    return InStretches(first, end, perRead, threads, [&](size_t stretch, int64_t from, int64_t to) {
+      return CheckFlags(file, from, to, perRead, recordLength, nul, offsetOf,
+                        [this, plan, stretch](int64_t at, int64_t count, const char* records) {
+                          if (plan) observer->PlanRecords(stretch, at, count, records);
+                          if (watcher != nullptr) watcher->Records(stretch, at, count, records);
+                        });
+    });
+  }
+
+  // Every record read again, handed to `rewriter` and its changes written
+  // back, stretch by stretch and read by read as in the pass over the flags;
+  // the changed pages of a read are written as Flush writes a block's. A
+  // stretch that fails stops the others at their next read.
+  Result<void> RewriteEveryRecord(RecordsRewriter& rewriter) {
+    if (readOnly) return Fail(ErrorKind::NoPermission, "La table est ouverte en lecture seule : rien n'y est écrit.");
+    if (!flagsChecked || Dirty() || observer != nullptr)
+      return Fail(ErrorKind::Misuse, "La table ne peut être réécrite qu'après la lecture de tous ses enregistrements.");
+    blockCount = 0;  // what it held is read again
+    const int64_t end = layout.recordCount;
+    const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
+    const unsigned threads = PassThreads(static_cast<uint64_t>(end) * recordLength, blockBytes);
+    rewriter.Start(threads);
+    std::atomic<bool> handed = false, failed = false;
+    FlagCheck found = InStretches(0, end, perRead, threads, [&](size_t stretch, int64_t from, int64_t to) {
+      FlagCheck result;
+      std::vector<char> records(static_cast<size_t>(std::min(perRead, std::max<int64_t>(to - from, 0))) * recordLength);
+      std::vector<ByteSpan> spans;
+      for (int64_t at = from; at < to && !failed; at += perRead) {
+        const int64_t count = std::min(perRead, to - at);
+        const std::span<char> bytes(records.data(), static_cast<size_t>(count) * recordLength);
+        spans.clear();
+        Result<void> done = file.ReadAt(RecordOffset(at), bytes);
+        if (done) done = rewriter.Rewrite(stretch, at, count, bytes.data(), spans);
+        if (done && !spans.empty()) {
+          handed = true;
+          done = WriteSpans(RecordOffset(at), bytes, spans);
+        }
+        if (!done) {
+          failed = true;
+          result.error = done.error();
+          result.errorAt = at;
+        }
       }
-      results[0] = CheckFlags(file, first, std::min(end, first + stretch), perRead, recordLength, nul, offsetOf,
-                              seenBy(0));
-      for (std::thread& other : others) other.join();
-      for (FlagCheck& result : results)
-        if (result.errorAt < found.errorAt) found = std::move(result);
+      return result;
+    });
+    if (handed) written = changed = true;
+    if (found.error) {
+      broken = found.error;
+      return std::unexpected(*found.error);
     }
-    return found;
+    return {};
+  }
+
+  // Writes the bytes of `records`, read at `offset`, that `spans` say were
+  // changed: only the pages that hold a changed byte, each run of such
+  // pages in one write, trimmed to its first and last changed byte.
+  Result<void> WriteSpans(uint64_t offset, std::span<const char> records, std::vector<ByteSpan>& spans) {
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 0; i < spans.size();) {
+      const size_t begin = spans[i].begin;
+      size_t end = spans[i].end;
+      while (++i < spans.size() && (offset + spans[i].begin) / kPageBytes <= (offset + end - 1) / kPageBytes + 1)
+        end = std::max(end, spans[i].end);
+      if (auto put = WriteBack(offset + begin, records.subspan(begin, end - begin)); !put) return put;
+    }
+    return {};
   }
 
   // Hands the block's changed pages to the file. On failure the block's
@@ -543,6 +607,15 @@ Result<void> Table::SkipHeld() {
 
 bool Table::Changed() const { return state_->changed; }
 void Table::EveryFlagSeen() { state_->flagsChecked = true; }
+
+Result<void> Table::RewriteEveryRecord(RecordsRewriter& rewriter) {
+  State& s = *state_;
+  if (s.closed) return Fail(ErrorKind::Misuse, "La table est fermée.");
+  if (s.broken) return std::unexpected(*s.broken);
+  cursor_.record = nullptr;
+  cursor_.current = cursor_.count;
+  return s.RewriteEveryRecord(rewriter);
+}
 
 Result<void> Table::CheckEveryRecord(RecordsWatcher& watcher) {
   State& s = *state_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -64,6 +65,29 @@ class RecordsWatcher {
   // stretch, stretch after stretch in record order, each beginning where the
   // one before ends (a stretch of no records is never called).
   virtual void Records(size_t stretch, int64_t first, int64_t count, const char* records) = 0;
+};
+
+// Bytes [begin, end) of records laid end to end.
+struct ByteSpan {
+  size_t begin = 0;
+  size_t end = 0;
+  auto operator<=>(const ByteSpan&) const = default;
+};
+
+// Changes the records of a table in place, in the pass of
+// Table::RewriteEveryRecord.
+class RecordsRewriter {
+ public:
+  virtual ~RecordsRewriter() = default;
+  // The pass starts with `stretches` stretches of records, each read and
+  // written by one thread.
+  virtual void Start(size_t stretches) = 0;
+  // Records [first, first + count) (0-based), laid end to end as the file
+  // holds them, in the order RecordsWatcher::Records says: changes them in
+  // place and adds the bytes it changed to `changed`. An error stops the
+  // stretch, and the pass.
+  virtual Result<void> Rewrite(size_t stretch, int64_t first, int64_t count, char* records,
+                               std::vector<ByteSpan>& changed) = 0;
 };
 
 // Records are read and written in blocks of about this size, whole records
@@ -191,6 +215,13 @@ class Table {
   // runs no pass of its own. A bad flag is told here and refuses every
   // write. For a caller that must see every record before it writes.
   Result<void> CheckEveryRecord(RecordsWatcher& watcher);
+  // Once every flag has been seen (CheckEveryRecord) and before any other
+  // change: every record read again, handed to `rewriter`, and the pages it
+  // changed written back, threads sharing the work on a large table as in
+  // the pass before the first write. Close then writes the date and syncs
+  // as after any write. The walk is at its end afterwards. An error may
+  // come after some of the changes were written.
+  Result<void> RewriteEveryRecord(RecordsRewriter& rewriter);
 
   // The walk a block at a time, for a caller that looks at every record of
   // a block in one loop: the records held in memory from the current one to

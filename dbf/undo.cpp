@@ -496,9 +496,78 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
   return CheckedJob{std::move(*job), *field, *pending};
 }
 
+// Gives back the bytes before of every entry (the check saw that each span
+// lies in the field) as the table's records are read again, each thread its
+// stretch, walking the lists of entries as the check did; a part's entries
+// before those of the part before it, so that a record that two parts
+// planned gets the bytes of the first. `always`: even to a record that
+// holds them already, so that the table is written.
+class StretchedPutBack final : public RecordsRewriter {
+ public:
+  StretchedPutBack(const ScannedJob& job, size_t recordLength, size_t fieldOffset, bool always)
+      : job_(job), lists_(ListsOf(job)), recordLength_(recordLength), fieldOffset_(fieldOffset), always_(always) {}
+
+  void Start(size_t stretches) override {
+    stretches_.clear();
+    stretches_.resize(stretches);
+    for (Stretch& stretch : stretches_)
+      for (auto list = lists_.rbegin(); list != lists_.rend(); ++list) stretch.walks.emplace_back(job_, *list);
+  }
+
+  Result<void> Rewrite(size_t stretch, int64_t first, int64_t count, char* records,
+                       std::vector<ByteSpan>& changed) override {
+    Stretch& mine = stretches_[stretch];
+    for (Walk& walk : mine.walks) {
+      if (!walk.started) {
+        walk.started = true;
+        if (auto sought = walk.cursor.Seek(first == 0 ? 0 : first + 1); !sought) return sought;
+      }
+      for (const journal::Entry* entry = walk.cursor.Entry(); entry != nullptr && entry->record <= first + count;
+           entry = walk.cursor.Entry()) {
+        const size_t begin = static_cast<size_t>(entry->record - 1 - first) * recordLength_ + fieldOffset_ +
+                             entry->offset;
+        const bool back = SameBytes(records + begin, entry->before);
+        if (!back || always_) {
+          std::memcpy(records + begin, entry->before.data(), entry->before.size());
+          changed.push_back({begin, begin + entry->before.size()});
+          if (!back) ++mine.restored;
+        }
+        if (auto next = walk.cursor.Advance(); !next) return next;
+      }
+    }
+    return {};
+  }
+
+  // The records given back other bytes than they held.
+  int64_t Restored() const {
+    int64_t restored = 0;
+    for (const Stretch& stretch : stretches_) restored += stretch.restored;
+    return restored;
+  }
+
+ private:
+  struct Walk {
+    Walk(const ScannedJob& job, const EntryList& list) : cursor(job, list) {}
+    EntryCursor cursor;
+    bool started = false;
+  };
+  struct Stretch {
+    std::deque<Walk> walks;  // the lists' walks, the last part's first
+    int64_t restored = 0;
+  };
+
+  const ScannedJob& job_;
+  const std::vector<EntryList> lists_;
+  const size_t recordLength_;
+  const size_t fieldOffset_;
+  const bool always_;
+  std::deque<Stretch> stretches_;
+};
+
 // Puts the bytes before of entries back in place in the block of records
 // the table holds, the records of a block marked as assigned together, as
-// the run's walk does (Table::Held and Patched).
+// the run's walk does (Table::Held and Patched): for a journal of earlier
+// versions, entry after entry.
 class PutBack {
  public:
   PutBack(Table& table, size_t field) : table_(table), field_(field), offset_(table.Fields()[field].offset) {}
@@ -566,10 +635,10 @@ UndoReport UndoLastRun(const std::filesystem::path& path, std::optional<size_t> 
   const journal::DateBytes dateBefore = job.parts.front().start.dateBefore;
   table.SetDateOnClose(dateBefore);
   const bool dateOnly = checked->pending == 0 && table.OpenedDate() != dateBefore;
-  PutBack putBack(table, field);
-  bool dated = false;
-  for (size_t p = job.parts.size(); p-- > 0;) {
-    auto applied = ForEachEntry(job, p, [&](const journal::Entry& entry) -> Result<void> {
+  if (job.legacy) {
+    PutBack putBack(table, field);
+    bool dated = false;
+    auto applied = ForEachEntry(job, 0, [&](const journal::Entry& entry) -> Result<void> {
       auto given = putBack.Give(entry, dateOnly && !dated);
       if (!given) return std::unexpected(given.error());
       dated = true;
@@ -578,7 +647,11 @@ UndoReport UndoLastRun(const std::filesystem::path& path, std::optional<size_t> 
     });
     if (applied) applied = putBack.Mark();
     if (!applied) return fail(applied.error());
-    if (dateOnly) break;
+  } else {
+    StretchedPutBack putBack(job, table.RecordLength(), table.Fields()[field].offset, dateOnly);
+    auto applied = table.RewriteEveryRecord(putBack);
+    report.restored = putBack.Restored();
+    if (!applied) return fail(applied.error());
   }
   if (auto closed = table.Close(); !closed) return fail(closed.error());
   report.end = UndoEnd::Done;

@@ -522,15 +522,19 @@ TEST_F(UndoTest, DigitsChangedDuringTheRunAreUndoneExactly) {
 TEST_F(UndoTest, AnUndoStoppedPartWayIsFinishedByUndoingAgain) {
   const fs::path path = People(dir / "T.DBF");
   const std::string original = ReadBytes(path);
-  ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
-  test_env::TestEnv env;
-  env.FailCall(test_env::Op::Write, 2, EIO);
-  const auto failed = UndoLastRun(path, std::nullopt, env);
-  ASSERT_EQ(failed.end, UndoEnd::Failed) << Why(failed.error);
-  ASSERT_FALSE(SameBytes(original, ReadBytes(path)));
-  const auto again = UndoLastRun(path);
-  ASSERT_EQ(again.end, UndoEnd::Done) << Why(again.error);
-  EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+  // In one block, and in stretches written by several threads.
+  for (const std::optional<size_t> blocks : {std::optional<size_t>(), std::optional(kOneRecordBlocks)}) {
+    SCOPED_TRACE(blocks ? "in stretches" : "in one block");
+    ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+    test_env::TestEnv env;
+    env.FailCall(test_env::Op::Write, 2, EIO);
+    const auto failed = UndoLastRun(path, blocks, env);
+    ASSERT_EQ(failed.end, UndoEnd::Failed) << Why(failed.error);
+    ASSERT_FALSE(SameBytes(original, ReadBytes(path)));
+    const auto again = UndoLastRun(path, blocks);
+    ASSERT_EQ(again.end, UndoEnd::Done) << Why(again.error);
+    EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+  }
 
   // Every record back but the header's date: the date alone goes back.
   ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
