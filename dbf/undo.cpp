@@ -564,47 +564,36 @@ class StretchedPutBack final : public RecordsRewriter {
   std::deque<Stretch> stretches_;
 };
 
-// Puts the bytes before of entries back in place in the block of records
-// the table holds, the records of a block marked as assigned together, as
-// the run's walk does (Table::Held and Patched): for a journal of earlier
-// versions, entry after entry.
-class PutBack {
- public:
-  PutBack(Table& table, size_t field) : table_(table), field_(field), offset_(table.Fields()[field].offset) {}
-
-  // Gives `entry`'s record its bytes before (the check saw that the span
-  // lies in the field), even when it holds them already if `always`, so
-  // that the table is written: whether it held other bytes.
-  Result<bool> Give(const journal::Entry& entry, bool always) {
-    const int64_t index = entry.record - 1;
-    if (index < held_.firstIndex || index >= held_.firstIndex + held_.count) {
-      if (auto marked = Mark(); !marked) return std::unexpected(marked.error());
-      if (auto moved = table_.Go(entry.record); !moved) return std::unexpected(moved.error());
-      held_ = table_.Held();
-    }
-    const auto at = static_cast<uint32_t>(index - held_.firstIndex);
-    char* span = held_.bytes + at * held_.recordLength + offset_ + entry.offset;
+// Gives back the bytes before of a journal of earlier versions, entry after
+// entry, in place in the block held (the check saw that each span lies in
+// the field): how many records held other bytes. `always`: as
+// StretchedPutBack's, for the first entry.
+Result<int64_t> PutBackInOrder(const ScannedJob& job, Table& table, size_t field, bool always) {
+  int64_t restored = 0;
+  const uint32_t here[] = {0};  // the current record, for Patched
+  const size_t fieldOffset = table.Fields()[field].offset;
+  auto given = ForEachEntry(job, 0, [&](const journal::Entry& entry) -> Result<void> {
+    if (auto moved = table.Go(entry.record); !moved) return moved;
+    char* span = table.Held().bytes + fieldOffset + entry.offset;
     const bool back = SameBytes(span, entry.before);
-    if (back && !always) return false;
+    if (back && !always) return {};
+    always = false;
     std::memcpy(span, entry.before.data(), entry.before.size());
-    given_.push_back(at);
-    return !back;
-  }
+    if (!back) ++restored;
+    return table.Patched(field, here);
+  });
+  if (!given) return std::unexpected(given.error());
+  return restored;
+}
 
-  // Marks the records given back in the block held as assigned.
-  Result<void> Mark() {
-    auto marked = table_.Patched(field_, given_);
-    given_.clear();
-    return marked;
-  }
-
- private:
-  Table& table_;
-  const size_t field_;
-  const size_t offset_;
-  Table::HeldRecords held_;
-  std::vector<uint32_t> given_;  // in the block held, from its first record
-};
+// Gives back the bytes before of every entry of `job`: how many records
+// held other bytes.
+Result<int64_t> PutBackEveryEntry(const ScannedJob& job, Table& table, size_t field, bool always) {
+  if (job.legacy) return PutBackInOrder(job, table, field, always);
+  StretchedPutBack putBack(job, table.RecordLength(), table.Fields()[field].offset, always);
+  if (auto rewritten = table.RewriteEveryRecord(putBack); !rewritten) return std::unexpected(rewritten.error());
+  return putBack.Restored();
+}
 
 }  // namespace
 
@@ -635,24 +624,9 @@ UndoReport UndoLastRun(const std::filesystem::path& path, std::optional<size_t> 
   const journal::DateBytes dateBefore = job.parts.front().start.dateBefore;
   table.SetDateOnClose(dateBefore);
   const bool dateOnly = checked->pending == 0 && table.OpenedDate() != dateBefore;
-  if (job.legacy) {
-    PutBack putBack(table, field);
-    bool dated = false;
-    auto applied = ForEachEntry(job, 0, [&](const journal::Entry& entry) -> Result<void> {
-      auto given = putBack.Give(entry, dateOnly && !dated);
-      if (!given) return std::unexpected(given.error());
-      dated = true;
-      if (*given) ++report.restored;
-      return {};
-    });
-    if (applied) applied = putBack.Mark();
-    if (!applied) return fail(applied.error());
-  } else {
-    StretchedPutBack putBack(job, table.RecordLength(), table.Fields()[field].offset, dateOnly);
-    auto applied = table.RewriteEveryRecord(putBack);
-    report.restored = putBack.Restored();
-    if (!applied) return fail(applied.error());
-  }
+  auto restored = PutBackEveryEntry(job, table, field, dateOnly);
+  if (!restored) return fail(restored.error());
+  report.restored = *restored;
   if (auto closed = table.Close(); !closed) return fail(closed.error());
   report.end = UndoEnd::Done;
 
