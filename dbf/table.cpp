@@ -348,7 +348,8 @@ struct Table::State {
   // changed: only the pages that hold a changed byte, each run of such
   // pages in one write, trimmed to its first and last changed byte.
   Result<void> WriteSpans(uint64_t offset, std::span<const char> records, std::vector<ByteSpan>& spans) {
-    std::sort(spans.begin(), spans.end());
+    // In order already, unless several lists of changes met in one read.
+    if (!std::is_sorted(spans.begin(), spans.end())) std::sort(spans.begin(), spans.end());
     for (size_t i = 0; i < spans.size();) {
       const size_t begin = spans[i].begin;
       size_t end = spans[i].end;
