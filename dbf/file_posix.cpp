@@ -76,20 +76,23 @@ void DropCachedPages(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNE
 // the program for as long as the table took to reach it. Returns the
 // error of a write-back that failed (0 when none did): the wait takes it from
 // the sync that would have reported it, so the caller reports it instead.
-int PaceWriteBack(int fd, uint64_t offset, size_t length) {
+int PaceWriteBack(int fd, uint64_t pacedFrom, uint64_t offset, size_t length) {
 #if defined(__linux__)
   // Starting is only a hint; a system without the call leaves it all to
   // the sync.
   (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
   // A length of 0 would mean "to the end of the file".
-  if (offset == 0) return 0;
+  if (offset <= pacedFrom) return 0;
   for (int retries = 0;;) {
-    if (::sync_file_range(fd, 0, static_cast<off_t>(offset), SYNC_FILE_RANGE_WAIT_BEFORE) == 0) return 0;
+    if (::sync_file_range(fd, static_cast<off_t>(pacedFrom), static_cast<off_t>(offset - pacedFrom),
+                          SYNC_FILE_RANGE_WAIT_BEFORE) == 0)
+      return 0;
     if (errno == EINTR && RetryInterrupted(retries)) continue;
     return errno == ENOSYS || errno == EINVAL || errno == ESPIPE ? 0 : errno;
   }
 #else
   (void)fd;
+  (void)pacedFrom;
   (void)offset;
   (void)length;
   return 0;
@@ -198,7 +201,7 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
   return {};
 }
 
-Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
+Result<void> File::WriteAt(uint64_t offset, std::span<const char> from, uint64_t pacedFrom) {
   const int fd = static_cast<int>(handle_.Get());
   if (!writable_) return std::unexpected(OpenedForReading());
   // Looked at just before writing: a table cut short by another program is
@@ -219,7 +222,7 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
     if (put == 0) return std::unexpected(IoError(Doing::Writing, ENOSPC));
     done += put;
   }
-  if (const int error = PaceWriteBack(fd, offset, from.size()); error != 0) {
+  if (const int error = PaceWriteBack(fd, pacedFrom, offset, from.size()); error != 0) {
     // An earlier write that never reached the device: its pages are marked
     // clean all the same, and must not be read back as written.
     DropCachedPages(fd);

@@ -326,7 +326,7 @@ struct Table::State {
         if (done) done = rewriter.Rewrite(stretch, at, count, bytes.data(), spans);
         if (done && !spans.empty()) {
           handed = true;
-          done = WriteSpans(RecordOffset(at), bytes, spans);
+          done = WriteSpans(RecordOffset(at), bytes, spans, RecordOffset(from));
         }
         if (!done) {
           failed = true;
@@ -346,8 +346,10 @@ struct Table::State {
 
   // Writes the bytes of `records`, read at `offset`, that `spans` say were
   // changed: only the pages that hold a changed byte, each run of such
-  // pages in one write, trimmed to its first and last changed byte.
-  Result<void> WriteSpans(uint64_t offset, std::span<const char> records, std::vector<ByteSpan>& spans) {
+  // pages in one write, trimmed to its first and last changed byte. Each
+  // write waits for those before it from `pacedFrom`, its stretch's start.
+  Result<void> WriteSpans(uint64_t offset, std::span<const char> records, std::vector<ByteSpan>& spans,
+                          uint64_t pacedFrom) {
     // In order already, unless several lists of changes met in one read.
     if (!std::is_sorted(spans.begin(), spans.end())) std::sort(spans.begin(), spans.end());
     for (size_t i = 0; i < spans.size();) {
@@ -355,7 +357,7 @@ struct Table::State {
       size_t end = spans[i].end;
       while (++i < spans.size() && (offset + spans[i].begin) / kPageBytes <= (offset + end - 1) / kPageBytes + 1)
         end = std::max(end, spans[i].end);
-      if (auto put = WriteBack(offset + begin, records.subspan(begin, end - begin)); !put) return put;
+      if (auto put = WriteBack(offset + begin, records.subspan(begin, end - begin), pacedFrom); !put) return put;
     }
     return {};
   }
@@ -413,8 +415,8 @@ struct Table::State {
 
   // Writes to the file; a failure that may have left changes in the cache
   // only says so.
-  Result<void> WriteBack(uint64_t offset, std::span<const char> bytes) {
-    auto put = file.WriteAt(offset, bytes);
+  Result<void> WriteBack(uint64_t offset, std::span<const char> bytes, uint64_t pacedFrom = 0) {
+    auto put = file.WriteAt(offset, bytes, pacedFrom);
     if (put) return put;
     Error error = put.error();
     // A table cut short by another program is told as it is: running again
