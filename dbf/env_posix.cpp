@@ -1,6 +1,8 @@
-// The system's calls on POSIX systems: open, pread, pwrite and fsync, each
-// made once.
+// The system's calls on POSIX systems: open, pread, pwrite, fsync, the
+// locks, the write-back and the folders' calls, each made once.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +41,44 @@ class PosixEnv final : public Env {
 
   int Sync(intptr_t handle) override { return ::fsync(static_cast<int>(handle)) == 0 ? 0 : errno; }
 
+  // Both locks over the whole file: flock for programs that use it, an
+  // open-file-description lock for those that use fcntl. Both conflict
+  // between two descriptions of one process, so a second open here meets
+  // them too.
+  int LockFile(intptr_t handle, bool exclusive) override {
+    const int fd = static_cast<int>(handle);
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return errno;
+    struct flock whole {};
+    whole.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;  // to the end of the file, however it grows
+    return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno;
+  }
+
+  int StartWriteBack(intptr_t handle, uint64_t offset, size_t length) override {
+#if defined(__linux__)
+    return ::sync_file_range(static_cast<int>(handle), static_cast<off_t>(offset), static_cast<off_t>(length),
+                             SYNC_FILE_RANGE_WRITE) == 0
+               ? 0
+               : errno;
+#else
+    (void)handle, (void)offset, (void)length;
+    return 0;
+#endif
+  }
+
+  int WaitWriteBack(intptr_t handle, uint64_t before) override {
+#if defined(__linux__)
+    return ::sync_file_range(static_cast<int>(handle), 0, static_cast<off_t>(before), SYNC_FILE_RANGE_WAIT_BEFORE) == 0
+               ? 0
+               : errno;
+#else
+    (void)handle, (void)before;
+    return 0;
+#endif
+  }
+
   int CreateJournal(const std::filesystem::path& path, intptr_t& handle) override {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK,
                           0600);
@@ -60,6 +100,29 @@ class PosixEnv final : public Env {
   int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
+
+  int OpenJournal(const std::filesystem::path& path, intptr_t& handle) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    handle = fd;
+    return 0;
+  }
+
+  int ReadJournalAt(intptr_t handle, uint64_t offset, std::span<char> into, size_t& got) override {
+    return ReadAt(handle, offset, into, got);
+  }
+
+  int MakeFolder(const std::filesystem::path& path) override { return ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno; }
+
+  int SyncFolder(const std::filesystem::path& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+  }
+
+  int RemoveFile(const std::filesystem::path& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 };
 
 }  // namespace

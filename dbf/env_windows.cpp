@@ -1,5 +1,6 @@
 // The system's calls on Windows: CreateFileW, ReadFile and WriteFile at
-// 64-bit offsets, FlushFileBuffers, each made once.
+// 64-bit offsets, FlushFileBuffers, CreateDirectoryW and DeleteFileW, each
+// made once.
 #include <windows.h>
 
 #include <algorithm>
@@ -66,6 +67,12 @@ class WindowsEnv final : public Env {
 
   int Sync(intptr_t handle) override { return ::FlushFileBuffers(AsHandle(handle)) ? 0 : LastError(); }
 
+  // The open's share mode is the lock.
+  int LockFile(intptr_t, bool) override { return 0; }
+  // The sync does all the write-back.
+  int StartWriteBack(intptr_t, uint64_t, size_t) override { return 0; }
+  int WaitWriteBack(intptr_t, uint64_t) override { return 0; }
+
   int CreateJournal(const std::filesystem::path& path, intptr_t& handle) override {
     // FILE_SHARE_DELETE lets the journal be renamed into place while open.
     const HANDLE created = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -90,6 +97,29 @@ class WindowsEnv final : public Env {
   int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : LastError();
   }
+
+  int OpenJournal(const std::filesystem::path& path, intptr_t& handle) override {
+    const HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return LastError();
+    handle = reinterpret_cast<intptr_t>(opened);
+    return 0;
+  }
+
+  int ReadJournalAt(intptr_t handle, uint64_t offset, std::span<char> into, size_t& got) override {
+    return ReadAt(handle, offset, into, got);
+  }
+
+  // A folder made under %LOCALAPPDATA% takes its rights from there: the
+  // user's own.
+  int MakeFolder(const std::filesystem::path& path) override {
+    return ::CreateDirectoryW(path.c_str(), nullptr) ? 0 : LastError();
+  }
+
+  // NTFS journals its names: nothing to do.
+  int SyncFolder(const std::filesystem::path&) override { return 0; }
+
+  int RemoveFile(const std::filesystem::path& path) override { return ::DeleteFileW(path.c_str()) ? 0 : LastError(); }
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 // lock (write locks for a writer, read locks for a reader), all I/O through
 // pread and pwrite at 64-bit offsets.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include "dbf/env.h"
 #include "dbf/file.h"
 #include "dbf/file_errors.h"
-#include "dbf/stop_request.h"
 
 namespace dbf {
 namespace {
@@ -58,8 +56,9 @@ Error Interrupted(Doing doing, bool stopAsked) {
                                   std::to_string(kInterruptedRetries) + " fois de suite."};
 }
 
-// Whether an interrupted call may be tried again; counts the tries.
-bool RetryInterrupted(int& retries) { return ++retries <= kInterruptedRetries && !StopRequested(); }
+// Whether an interrupted call may be tried again; counts the tries. The
+// caller's stop request comes with the Env.
+bool RetryInterrupted(const Env& env, int& retries) { return ++retries <= kInterruptedRetries && !env.StopRequested(); }
 
 // After a failed write or sync the cache may hold pages that the device
 // does not: ones whose write-back failed are marked clean all the same.
@@ -76,24 +75,18 @@ void DropCachedPages(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNE
 // the program for as long as the table took to reach it. Returns the
 // error of a write-back that failed (0 when none did): the wait takes it from
 // the sync that would have reported it, so the caller reports it instead.
-int PaceWriteBack(int fd, uint64_t offset, size_t length) {
-#if defined(__linux__)
+int PaceWriteBack(Env& env, intptr_t handle, uint64_t offset, size_t length) {
   // Starting is only a hint; a system without the call leaves it all to
   // the sync.
-  (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  (void)env.StartWriteBack(handle, offset, length);
   // A length of 0 would mean "to the end of the file".
   if (offset == 0) return 0;
   for (int retries = 0;;) {
-    if (::sync_file_range(fd, 0, static_cast<off_t>(offset), SYNC_FILE_RANGE_WAIT_BEFORE) == 0) return 0;
-    if (errno == EINTR && RetryInterrupted(retries)) continue;
-    return errno == ENOSYS || errno == EINVAL || errno == ESPIPE ? 0 : errno;
+    const int error = env.WaitWriteBack(handle, offset);
+    if (error == 0) return 0;
+    if (error == EINTR && RetryInterrupted(env, retries)) continue;
+    return error == ENOSYS || error == EINVAL || error == ESPIPE ? 0 : error;
   }
-#else
-  (void)fd;
-  (void)offset;
-  (void)length;
-  return 0;
-#endif
 }
 
 // Errors of stat and open, which decide whether there is a table to open.
@@ -119,24 +112,13 @@ Error NotRegular(mode_t mode) { return S_ISDIR(mode) ? ADirectory() : file_error
 
 bool WouldBlock(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
 
-// Both locks over the whole file: flock for programs that use it, an
-// open-file-description lock for those that use fcntl. Both conflict between
-// two descriptions of one process, so a second open here meets them too.
-// Exclusive locks for a writer; shared ones for a reader, which meet a
-// writer's but not another reader's.
-Result<void> LockWhole(int fd, bool exclusive) {
-  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    if (WouldBlock(errno)) return std::unexpected(InUse());
-    return Fail(ErrorKind::Io, "Le fichier ne peut pas être verrouillé : " + Reason(errno) + ".");
-  }
-  struct flock whole {};
-  whole.l_type = exclusive ? F_WRLCK : F_RDLCK;
-  whole.l_whence = SEEK_SET;
-  whole.l_start = 0;
-  whole.l_len = 0;  // to the end of the file, however it grows
-  if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
-    if (WouldBlock(errno)) return std::unexpected(InUse());
-    return Fail(ErrorKind::Io, "Le fichier ne peut pas être verrouillé : " + Reason(errno) + ".");
+// The whole file locked (env_posix.cpp: flock and an open-file-description
+// lock): exclusive for a writer; shared for a reader, which meets a
+// writer's lock but not another reader's.
+Result<void> LockWhole(Env& env, intptr_t handle, bool exclusive) {
+  if (const int error = env.LockFile(handle, exclusive)) {
+    if (WouldBlock(error)) return std::unexpected(InUse());
+    return Fail(ErrorKind::Io, "Le fichier ne peut pas être verrouillé : " + Reason(error) + ".");
   }
   return {};
 }
@@ -163,7 +145,7 @@ Result<File> File::OpenRegular(Env& env, const std::filesystem::path& path, bool
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
   if (locked) {
-    if (auto held = LockWhole(fd, writable); !held) return std::unexpected(held.error());
+    if (auto held = LockWhole(env, handle, writable); !held) return std::unexpected(held.error());
   }
   return file;
 }
@@ -188,8 +170,8 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
   while (done < into.size()) {
     size_t got = 0;
     if (const int error = env_->ReadAt(handle_.Get(), offset + done, into.subspan(done), got)) {
-      if (error == EINTR && RetryInterrupted(retries)) continue;
-      if (error == EINTR) return std::unexpected(Interrupted(Doing::Reading, StopRequested()));
+      if (error == EINTR && RetryInterrupted(*env_, retries)) continue;
+      if (error == EINTR) return std::unexpected(Interrupted(Doing::Reading, env_->StopRequested()));
       return std::unexpected(IoError(Doing::Reading, error));
     }
     if (got == 0) return std::unexpected(ShorterThanExpected());
@@ -211,19 +193,19 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
   while (done < from.size()) {
     size_t put = 0;
     if (const int error = env_->WriteAt(handle_.Get(), offset + done, from.subspan(done), put)) {
-      if (error == EINTR && RetryInterrupted(retries)) continue;
+      if (error == EINTR && RetryInterrupted(*env_, retries)) continue;
       DropCachedPages(fd);
-      if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, StopRequested()));
+      if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, env_->StopRequested()));
       return std::unexpected(IoError(Doing::Writing, error));
     }
     if (put == 0) return std::unexpected(IoError(Doing::Writing, ENOSPC));
     done += put;
   }
-  if (const int error = PaceWriteBack(fd, offset, from.size()); error != 0) {
+  if (const int error = PaceWriteBack(*env_, handle_.Get(), offset, from.size()); error != 0) {
     // An earlier write that never reached the device: its pages are marked
     // clean all the same, and must not be read back as written.
     DropCachedPages(fd);
-    if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, StopRequested()));
+    if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, env_->StopRequested()));
     return std::unexpected(IoError(Doing::Writing, error));
   }
   return {};
@@ -235,10 +217,10 @@ Result<void> File::Sync() {
   for (int retries = 0;;) {
     error = env_->Sync(handle_.Get());
     if (error == 0) return {};
-    if (error != EINTR || !RetryInterrupted(retries)) break;
+    if (error != EINTR || !RetryInterrupted(*env_, retries)) break;
   }
   DropCachedPages(fd);
-  if (error == EINTR) return std::unexpected(Interrupted(Doing::Syncing, StopRequested()));
+  if (error == EINTR) return std::unexpected(Interrupted(Doing::Syncing, env_->StopRequested()));
   return std::unexpected(IoError(Doing::Syncing, error));
 }
 

@@ -49,25 +49,24 @@ Result<uint64_t> CopyParts(const ScannedJob& job, std::string& out, uint64_t che
 }
 
 // Removes what runs that died before their first write left in `folder`.
-void RemoveStaging(const std::filesystem::path& folder) {
+void RemoveStaging(Env& env, const std::filesystem::path& folder) {
   std::error_code error;
   bool removed = false;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     if (it->path().extension() != ".nouveau") continue;
-    std::error_code ignored;
-    removed |= std::filesystem::remove(it->path(), ignored);
+    removed |= env.RemoveFile(it->path()) == 0;
   }
-  if (removed) (void)SyncFolder(folder);
+  if (removed) (void)SyncFolder(env, folder);
 }
 
 }  // namespace
 
-Result<std::optional<std::filesystem::path>> NewestJournalPath(const std::filesystem::path& table) {
-  auto folder = TableJournalFolder(table, false);
+Result<std::optional<std::filesystem::path>> NewestJournalPath(const std::filesystem::path& table, Env& env) {
+  auto folder = TableJournalFolder(env, table, false);
   if (!folder) return std::unexpected(folder.error());
   const std::vector<uint64_t> jobs = JobNumbers(*folder);
   if (!jobs.empty()) return std::optional(JobPath(*folder, jobs.back()));
-  auto legacy = LegacyJournalPath(table);
+  auto legacy = LegacyJournalPath(env, table);
   if (!legacy) return std::unexpected(legacy.error());
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(*legacy, error))) return std::optional(*legacy);
@@ -112,10 +111,10 @@ Result<void> RunJournal::StartFile() {
   auto identity = IdentityOf(path_);
   if (!identity) return std::unexpected(identity.error());
   head_.identity = *identity;
-  auto folder = TableJournalFolder(path_, true);
+  auto folder = TableJournalFolder(*env_, path_, true);
   if (!folder) return std::unexpected(folder.error());
   folder_ = *folder;
-  RemoveStaging(*folder);
+  RemoveStaging(*env_, *folder);
 
   // The newest job, continued when this run finishes it.
   jobs_ = JobNumbers(*folder);
@@ -123,10 +122,10 @@ Result<void> RunJournal::StartFile() {
   if (!jobs_.empty()) {
     // Read whole only when its head says it could be continued.
     const std::filesystem::path newestPath = JobPath(*folder, jobs_.back());
-    std::optional<journal::JobHead> theirs = ReadJobHead(newestPath);
+    std::optional<journal::JobHead> theirs = ReadJobHead(*env_, newestPath);
     if (theirs) theirs->parts = head_.parts;
     if (theirs && *theirs == head_) {
-      auto newest = ScanJob(newestPath, MostJournalBytes(head_.recordCount, head_.fieldWidth));
+      auto newest = ScanJob(*env_, newestPath, MostJournalBytes(head_.recordCount, head_.fieldWidth));
       if (newest && Continues(*newest, head_)) continued = std::move(*newest);
     }
   }
@@ -241,13 +240,14 @@ Result<void> RunJournal::BeforeFirstWrite() {
   // first), and the folder says so.
   if (!continues_) {
     size_t kept = jobs_.size() + 1;
-    auto legacy = LegacyJournalPath(path_);
+    auto legacy = LegacyJournalPath(*env_, path_);
     std::error_code error;
     bool dropped = false;
     if (kept >= kKeptJobs && legacy && std::filesystem::exists(std::filesystem::symlink_status(*legacy, error))) {
-      dropped |= RemoveJournal(*legacy).has_value();
+      dropped |= RemoveJournal(*env_, *legacy).has_value();
     }
-    for (size_t i = 0; kept > kKeptJobs; ++i, --kept) dropped |= RemoveJournal(JobPath(folder_, jobs_[i])).has_value();
+    for (size_t i = 0; kept > kKeptJobs; ++i, --kept)
+      dropped |= RemoveJournal(*env_, JobPath(folder_, jobs_[i])).has_value();
     if (dropped && !std::filesystem::exists(folder_ / kDroppedMarker, error)) {
       auto marker = JournalFile::Create(*env_, folder_ / kDroppedMarker);
       if (marker && marker->Publish()) marker->Close();

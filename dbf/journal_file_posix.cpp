@@ -1,6 +1,5 @@
 // The journals' files on POSIX systems: a folder of the user's state, files
 // of mode 0600 written through pwrite and made durable with fsync.
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,21 +52,21 @@ Result<void> CheckPrivate(const std::filesystem::path& path) {
 }
 
 // Every missing folder of `path`, the last one private to the user.
-Result<void> MakeFolders(const std::filesystem::path& path) {
+Result<void> MakeFolders(Env& env, const std::filesystem::path& path) {
   struct stat seen {};
   if (::stat(path.c_str(), &seen) == 0) {
     if (S_ISDIR(seen.st_mode)) return {};
     return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", ENOTDIR));
   }
   if (path.has_parent_path() && path.parent_path() != path) {
-    if (auto parent = MakeFolders(path.parent_path()); !parent) return parent;
+    if (auto parent = MakeFolders(env, path.parent_path()); !parent) return parent;
   }
-  if (::mkdir(path.c_str(), 0700) != 0) {
-    if (errno == EEXIST) return {};
-    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", errno));
+  if (const int error = env.MakeFolder(path)) {
+    if (error == EEXIST) return {};
+    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", error));
   }
   // A folder made is there after a power loss only once its parent is synced.
-  return SyncFolder(path.parent_path());
+  return SyncFolder(env, path.parent_path());
 }
 
 std::filesystem::path HomeFolder() {
@@ -86,7 +85,7 @@ Result<FileIdentity> IdentityOf(const std::filesystem::path& path) {
                       static_cast<uint64_t>(seen.st_size)};
 }
 
-Result<std::filesystem::path> JournalFolder() {
+Result<std::filesystem::path> JournalFolder(Env& env) {
   std::filesystem::path state;
   // XDG base directories ignore a relative value of the variable.
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
@@ -97,38 +96,33 @@ Result<std::filesystem::path> JournalFolder() {
     return Fail(ErrorKind::Journal, "Le dossier des journaux est inconnu : ni XDG_STATE_HOME ni HOME ne le donnent.");
   }
   const std::filesystem::path folder = state / "korvane";
-  if (auto made = MakeFolders(folder); !made) return std::unexpected(made.error());
+  if (auto made = MakeFolders(env, folder); !made) return std::unexpected(made.error());
   if (auto checked = CheckPrivate(folder); !checked) return std::unexpected(checked.error());
   return folder;
 }
 
-Result<void> MakePrivateFolder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) == 0) {
-    if (auto synced = SyncFolder(folder.parent_path()); !synced) return synced;
-  } else if (errno != EEXIST) {
-    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", errno));
+Result<void> MakePrivateFolder(Env& env, const std::filesystem::path& folder) {
+  if (const int error = env.MakeFolder(folder); error == 0) {
+    if (auto synced = SyncFolder(env, folder.parent_path()); !synced) return synced;
+  } else if (error != EEXIST) {
+    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", error));
   }
   return CheckPrivate(folder);
 }
 
-Result<void> SyncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::unexpected(JournalError("Le dossier des journaux ne peut pas être ouvert : ", errno));
-  const int synced = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (synced != 0)
+Result<void> SyncFolder(Env& env, const std::filesystem::path& folder) {
+  if (const int error = env.SyncFolder(folder))
     return std::unexpected(JournalError("L'enregistrement sur disque du dossier des journaux a échoué : ", error));
   return {};
 }
 
-Result<void> RemoveJournal(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    return std::unexpected(JournalError("Le journal ne peut pas être supprimé : ", errno));
-  return SyncFolder(path.parent_path());
+Result<void> RemoveJournal(Env& env, const std::filesystem::path& path) {
+  if (const int error = env.RemoveFile(path); error != 0 && error != ENOENT)
+    return std::unexpected(JournalError("Le journal ne peut pas être supprimé : ", error));
+  return SyncFolder(env, path.parent_path());
 }
 
-Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
+Result<JournalReader> JournalReader::Open(Env& env, const std::filesystem::path& path) {
   const std::string shown = "Le journal « " + path.filename().string() + " »";
   struct stat seen {};
   if (::lstat(path.c_str(), &seen) != 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
@@ -140,9 +134,11 @@ Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
                                          : S_ISLNK(seen.st_mode)  ? "c'est un lien symbolique"
                                                                   : "c'est un périphérique ou une prise") +
                                         ") : il n'est pas lu.");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
-  JournalReader reader(fd, 0);
+  intptr_t handle = -1;
+  if (const int error = env.OpenJournal(path, handle))
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", error));
+  const int fd = static_cast<int>(handle);
+  JournalReader reader(env, handle, 0);
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
   if (!S_ISREG(opened.st_mode) || opened.st_ino != seen.st_ino || opened.st_dev != seen.st_dev)
@@ -161,14 +157,13 @@ Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
 Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) const {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t got = ::pread(static_cast<int>(handle_.Get()), bytes.data() + done, bytes.size() - done,
-                                static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(JournalError("Le journal ne peut pas être lu : ", errno));
+    size_t got = 0;
+    if (const int error = env_->ReadJournalAt(handle_.Get(), offset + done, bytes.subspan(done), got)) {
+      if (error == EINTR) continue;
+      return std::unexpected(JournalError("Le journal ne peut pas être lu : ", error));
     }
     if (got == 0) break;
-    done += static_cast<size_t>(got);
+    done += got;
   }
   return done;
 }
@@ -191,7 +186,7 @@ Result<void> JournalFile::Publish() {
   if (const int error = env_->RenameJournal(staging_, path_))
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", error));
   // The journal is not there after a power loss until its folder is synced.
-  return SyncFolder(path_.parent_path());
+  return SyncFolder(*env_, path_.parent_path());
 }
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {

@@ -587,7 +587,7 @@ TEST_F(UndoTest, AnEarlierVersionsJournalIsUndone) {
   encoder.End(after, bytes);
   bytes[dbf::journal::kStateOffset] = dbf::journal::kEnded;
   fs::remove(v2);
-  auto legacy = dbf::LegacyJournalPath(path);
+  auto legacy = dbf::LegacyJournalPath(dbf::SystemEnv(), path);
   ASSERT_TRUE(legacy);
   WriteBytes(*legacy, bytes);
   fs::permissions(*legacy, fs::perms::owner_read | fs::perms::owner_write);
@@ -604,13 +604,13 @@ TEST_F(UndoTest, TheJournalsFolderComesFromTheUsersStateFolder) {
   const std::optional<std::string> saved = dbf_test::Variable(dbf_test::kStateVariable);
 #ifdef _WIN32
   dbf_test::SetVariable("LOCALAPPDATA", (dir.Path() / "Local").string());
-  EXPECT_EQ(*dbf::JournalFolder(), dir.Path() / "Local" / "Korvane");
+  EXPECT_EQ(*dbf::JournalFolder(dbf::SystemEnv()), dir.Path() / "Local" / "Korvane");
 #else
   const std::optional<std::string> home = dbf_test::Variable("HOME");
   dbf_test::SetVariable("HOME", dir.Path().string());
   for (const std::optional<std::string>& xdg : {std::optional<std::string>(), std::optional<std::string>("relatif")}) {
     dbf_test::SetVariable("XDG_STATE_HOME", xdg);
-    auto folder = dbf::JournalFolder();
+    auto folder = dbf::JournalFolder(dbf::SystemEnv());
     ASSERT_TRUE(folder) << folder.error().message;
     EXPECT_EQ(*folder, dir.Path() / ".local" / "state" / "korvane");
   }
