@@ -232,6 +232,10 @@ Result<void> RunJournal::BeforeFirstWrite() {
   if (placed) placed = file_.Publish();
   if (!placed) {
     file_.Close();
+    // A new job's journal put in place whose folder could not be synced
+    // would be taken for the job of a run that never wrote: it goes. One
+    // that continues a job holds that job's earlier runs, and stays.
+    if (!continues_) (void)RemoveJournal(*env_, JobPath(folder_, jobs_.empty() ? 1 : jobs_.back() + 1));
     return std::unexpected(JournalFailure(placed.error()));
   }
   fileSize_ = planEnd_ + bytes.size();
