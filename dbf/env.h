@@ -8,7 +8,7 @@
 namespace dbf {
 
 // The calls by which the engine's files reach the operating system: the
-// table's file (open, lock, read, write, write-back, sync), the journal
+// table's file (look, open, lock, read, write, write-back, sync), the journal
 // being written (create, write, cut, sync, put in place), the journals read
 // back (open, read) and their folders (make, sync, remove a journal). A
 // Context holds one, and every table opened through it goes through it, with
@@ -27,6 +27,20 @@ namespace dbf {
 // that fails a call meets the very code a failing system would.
 //
 // A handle is a descriptor on POSIX, a HANDLE on Windows.
+
+// What the system says of a file: what tells it from another, its size,
+// its kind, and who may change it.
+struct FileStatus {
+  enum class Kind { Regular, Directory, Fifo, Link, Other };
+  Kind kind = Kind::Other;
+  uint64_t device = 0;  // st_dev; the volume serial number on Windows
+  uint64_t inode = 0;   // st_ino; the file index on Windows
+  uint64_t size = 0;
+  uint64_t links = 0;           // the names it has; 0 once removed
+  bool usersOwn = true;         // the user running the program owns it (always, on Windows)
+  bool othersMayWrite = false;  // its group or others may write it (never, on Windows)
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -40,6 +54,10 @@ class Env {
   // Writes at most from.size() bytes at `offset`.
   virtual int WriteAt(intptr_t handle, uint64_t offset, std::span<const char> from, size_t& put) = 0;
   virtual int Sync(intptr_t handle) = 0;
+  // What the system says of the file at `path`, of its link itself when
+  // `followLink` is false (stat, lstat), or of an opened file (fstat).
+  virtual int StatusOf(const std::filesystem::path& path, bool followLink, FileStatus& status) = 0;
+  virtual int StatusOfHandle(intptr_t handle, FileStatus& status) = 0;
   // Locks the whole opened table against other opens: exclusive for a
   // writer, shared for a reader (POSIX: flock and an open-file-description
   // lock; nothing on Windows, where the open's share mode did it). A lock
@@ -98,6 +116,10 @@ class EnvWrapper : public Env {
     return target_.WriteAt(handle, offset, from, put);
   }
   int Sync(intptr_t handle) override { return target_.Sync(handle); }
+  int StatusOf(const std::filesystem::path& path, bool followLink, FileStatus& status) override {
+    return target_.StatusOf(path, followLink, status);
+  }
+  int StatusOfHandle(intptr_t handle, FileStatus& status) override { return target_.StatusOfHandle(handle, status); }
   int LockFile(intptr_t handle, bool exclusive) override { return target_.LockFile(handle, exclusive); }
   int StartWriteBack(intptr_t handle, uint64_t offset, size_t length) override {
     return target_.StartWriteBack(handle, offset, length);

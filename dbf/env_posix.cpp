@@ -1,5 +1,5 @@
-// The system's calls on POSIX systems: open, pread, pwrite, fsync, the
-// locks, the write-back and the folders' calls, each made once.
+// The system's calls on POSIX systems: stat, open, pread, pwrite, fsync,
+// the locks, the write-back and the folders' calls, each made once.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +13,22 @@
 
 namespace dbf {
 namespace {
+
+FileStatus StatusFrom(const struct stat& seen) {
+  FileStatus status;
+  status.kind = S_ISREG(seen.st_mode)    ? FileStatus::Kind::Regular
+                : S_ISDIR(seen.st_mode)  ? FileStatus::Kind::Directory
+                : S_ISFIFO(seen.st_mode) ? FileStatus::Kind::Fifo
+                : S_ISLNK(seen.st_mode)  ? FileStatus::Kind::Link
+                                         : FileStatus::Kind::Other;
+  status.device = static_cast<uint64_t>(seen.st_dev);
+  status.inode = static_cast<uint64_t>(seen.st_ino);
+  status.size = static_cast<uint64_t>(seen.st_size);
+  status.links = static_cast<uint64_t>(seen.st_nlink);
+  status.usersOwn = seen.st_uid == ::geteuid();
+  status.othersMayWrite = (seen.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return status;
+}
 
 class PosixEnv final : public Env {
  public:
@@ -40,6 +56,20 @@ class PosixEnv final : public Env {
   }
 
   int Sync(intptr_t handle) override { return ::fsync(static_cast<int>(handle)) == 0 ? 0 : errno; }
+
+  int StatusOf(const std::filesystem::path& path, bool followLink, FileStatus& status) override {
+    struct stat seen {};
+    if ((followLink ? ::stat(path.c_str(), &seen) : ::lstat(path.c_str(), &seen)) != 0) return errno;
+    status = StatusFrom(seen);
+    return 0;
+  }
+
+  int StatusOfHandle(intptr_t handle, FileStatus& status) override {
+    struct stat seen {};
+    if (::fstat(static_cast<int>(handle), &seen) != 0) return errno;
+    status = StatusFrom(seen);
+    return 0;
+  }
 
   // Both locks over the whole file: flock for programs that use it, an
   // open-file-description lock for those that use fcntl. Both conflict

@@ -3,7 +3,6 @@
 // lock (write locks for a writer, read locks for a reader), all I/O through
 // pread and pwrite at 64-bit offsets.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,7 +107,9 @@ Error OpenError(const std::filesystem::path& path, int error) {
   }
 }
 
-Error NotRegular(mode_t mode) { return S_ISDIR(mode) ? ADirectory() : file_errors::NotRegular(); }
+Error NotRegular(FileStatus::Kind kind) {
+  return kind == FileStatus::Kind::Directory ? ADirectory() : file_errors::NotRegular();
+}
 
 bool WouldBlock(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
 
@@ -128,19 +129,19 @@ Result<void> LockWhole(Env& env, intptr_t handle, bool exclusive) {
 Result<File> File::OpenRegular(Env& env, const std::filesystem::path& path, bool writable, bool locked) {
   // Looked at before it is opened, so that a FIFO or a device is never
   // opened for writing (O_NONBLOCK covers a swap between the two calls).
-  struct stat before {};
-  if (::stat(path.c_str(), &before) != 0) return std::unexpected(OpenError(path, errno));
-  if (!S_ISREG(before.st_mode)) return std::unexpected(NotRegular(before.st_mode));
+  FileStatus before;
+  if (const int error = env.StatusOf(path, true, before)) return std::unexpected(OpenError(path, error));
+  if (before.kind != FileStatus::Kind::Regular) return std::unexpected(NotRegular(before.kind));
 
   intptr_t handle = -1;
   if (const int error = env.OpenFile(path, writable, locked, handle)) return std::unexpected(OpenError(path, error));
   const int fd = static_cast<int>(handle);
   File file(env, handle, writable);
 
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0) return std::unexpected(OpenError(path, errno));
-  if (!S_ISREG(opened.st_mode)) return std::unexpected(NotRegular(opened.st_mode));
-  if (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino) return std::unexpected(ReplacedWhileOpening());
+  FileStatus opened;
+  if (const int error = env.StatusOfHandle(handle, opened)) return std::unexpected(OpenError(path, error));
+  if (opened.kind != FileStatus::Kind::Regular) return std::unexpected(NotRegular(opened.kind));
+  if (opened.device != before.device || opened.inode != before.inode) return std::unexpected(ReplacedWhileOpening());
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
@@ -159,9 +160,10 @@ Result<File> File::OpenForReading(Env& env, const std::filesystem::path& path, b
 }
 
 Result<uint64_t> File::Size() const {
-  struct stat now {};
-  if (::fstat(static_cast<int>(handle_.Get()), &now) != 0) return std::unexpected(IoError(Doing::Reading, errno));
-  return static_cast<uint64_t>(now.st_size);
+  FileStatus now;
+  if (const int error = env_->StatusOfHandle(handle_.Get(), now))
+    return std::unexpected(IoError(Doing::Reading, error));
+  return now.size;
 }
 
 Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
@@ -225,12 +227,13 @@ Result<void> File::Sync() {
 }
 
 Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
-  struct stat held {};
-  if (::fstat(static_cast<int>(handle_.Get()), &held) != 0) return std::unexpected(IoError(Doing::Reading, errno));
-  struct stat named {};
-  if (::stat(path.c_str(), &named) != 0) return std::unexpected(GoneDuringRun());
-  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return std::unexpected(ReplacedDuringRun());
-  if (held.st_nlink == 0) return std::unexpected(GoneDuringRun());
+  FileStatus held;
+  if (const int error = env_->StatusOfHandle(handle_.Get(), held))
+    return std::unexpected(IoError(Doing::Reading, error));
+  FileStatus named;
+  if (env_->StatusOf(path, true, named) != 0) return std::unexpected(GoneDuringRun());
+  if (named.device != held.device || named.inode != held.inode) return std::unexpected(ReplacedDuringRun());
+  if (held.links == 0) return std::unexpected(GoneDuringRun());
   return {};
 }
 

@@ -108,7 +108,7 @@ void RunJournal::PlanStart(size_t stretches) {
 }
 
 Result<void> RunJournal::StartFile() {
-  auto identity = IdentityOf(path_);
+  auto identity = IdentityOf(*env_, path_);
   if (!identity) return std::unexpected(identity.error());
   head_.identity = *identity;
   auto folder = TableJournalFolder(*env_, path_, true);

@@ -21,10 +21,11 @@ struct FileIdentity {
 
 // The identity of the file at `path` (a symbolic link is followed). Works
 // while the table is held for exclusive use.
-Result<FileIdentity> IdentityOf(const std::filesystem::path& path);
-
-// The folder calls below and JournalReader go through `env`: the folder's
-// making and sync, the journal's removal, its open and its reads.
+//
+// These calls, the folder calls below and JournalReader go through `env`:
+// the looks at a file, the folder's making and sync, the journal's removal,
+// its open and its reads.
+Result<FileIdentity> IdentityOf(Env& env, const std::filesystem::path& path);
 
 // The folder that keeps the journals of the runs, made when missing (only
 // the user can enter it): $XDG_STATE_HOME/korvane, by default

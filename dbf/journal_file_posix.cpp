@@ -31,19 +31,19 @@ Error JournalError(const std::string& what, int error) { return Error{ErrorKind:
 
 // Refuses a folder that is not a folder of the user's own that nobody else
 // may write into, as ssh refuses such a folder for its keys.
-Result<void> CheckPrivate(const std::filesystem::path& path) {
-  struct stat seen {};
-  if (::lstat(path.c_str(), &seen) != 0)
+Result<void> CheckPrivate(Env& env, const std::filesystem::path& path) {
+  FileStatus seen;
+  if (const int error = env.StatusOf(path, false, seen))
     return std::unexpected(
-        JournalError("Le dossier des journaux « " + path.string() + " » ne peut pas être examiné : ", errno));
-  if (!S_ISDIR(seen.st_mode))
+        JournalError("Le dossier des journaux « " + path.string() + " » ne peut pas être examiné : ", error));
+  if (seen.kind != FileStatus::Kind::Directory)
     return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
                                         " » n'est pas un dossier (ou est un lien symbolique) : il n'est pas utilisé.");
-  if (seen.st_uid != ::geteuid())
+  if (!seen.usersOwn)
     return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
                                         " » appartient à un autre utilisateur : ses journaux ne sont pas crus. "
                                         "Supprimez-le ou choisissez un autre XDG_STATE_HOME.");
-  if ((seen.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+  if (seen.othersMayWrite)
     return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
                                         " » est modifiable par d'autres utilisateurs : ses journaux ne sont pas "
                                         "crus. Corrigez-le avec « chmod go-w " +
@@ -53,9 +53,8 @@ Result<void> CheckPrivate(const std::filesystem::path& path) {
 
 // Every missing folder of `path`, the last one private to the user.
 Result<void> MakeFolders(Env& env, const std::filesystem::path& path) {
-  struct stat seen {};
-  if (::stat(path.c_str(), &seen) == 0) {
-    if (S_ISDIR(seen.st_mode)) return {};
+  if (FileStatus seen; env.StatusOf(path, true, seen) == 0) {
+    if (seen.kind == FileStatus::Kind::Directory) return {};
     return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", ENOTDIR));
   }
   if (path.has_parent_path() && path.parent_path() != path) {
@@ -77,12 +76,11 @@ std::filesystem::path HomeFolder() {
 
 }  // namespace
 
-Result<FileIdentity> IdentityOf(const std::filesystem::path& path) {
-  struct stat seen {};
-  if (::stat(path.c_str(), &seen) != 0)
-    return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", errno));
-  return FileIdentity{static_cast<uint64_t>(seen.st_dev), static_cast<uint64_t>(seen.st_ino),
-                      static_cast<uint64_t>(seen.st_size)};
+Result<FileIdentity> IdentityOf(Env& env, const std::filesystem::path& path) {
+  FileStatus seen;
+  if (const int error = env.StatusOf(path, true, seen))
+    return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", error));
+  return FileIdentity{seen.device, seen.inode, seen.size};
 }
 
 Result<std::filesystem::path> JournalFolder(Env& env) {
@@ -97,7 +95,7 @@ Result<std::filesystem::path> JournalFolder(Env& env) {
   }
   const std::filesystem::path folder = state / "korvane";
   if (auto made = MakeFolders(env, folder); !made) return std::unexpected(made.error());
-  if (auto checked = CheckPrivate(folder); !checked) return std::unexpected(checked.error());
+  if (auto checked = CheckPrivate(env, folder); !checked) return std::unexpected(checked.error());
   return folder;
 }
 
@@ -107,7 +105,7 @@ Result<void> MakePrivateFolder(Env& env, const std::filesystem::path& folder) {
   } else if (error != EEXIST) {
     return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", error));
   }
-  return CheckPrivate(folder);
+  return CheckPrivate(env, folder);
 }
 
 Result<void> SyncFolder(Env& env, const std::filesystem::path& folder) {
@@ -124,33 +122,35 @@ Result<void> RemoveJournal(Env& env, const std::filesystem::path& path) {
 
 Result<JournalReader> JournalReader::Open(Env& env, const std::filesystem::path& path) {
   const std::string shown = "Le journal « " + path.filename().string() + " »";
-  struct stat seen {};
-  if (::lstat(path.c_str(), &seen) != 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
+  FileStatus seen;
+  if (const int error = env.StatusOf(path, false, seen))
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", error));
   // Looked at before it is opened: opening a device may already act on it.
-  if (!S_ISREG(seen.st_mode))
+  using Kind = FileStatus::Kind;
+  if (seen.kind != Kind::Regular)
     return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire (" +
-                                        (S_ISDIR(seen.st_mode)    ? "c'est un dossier"
-                                         : S_ISFIFO(seen.st_mode) ? "c'est un tube"
-                                         : S_ISLNK(seen.st_mode)  ? "c'est un lien symbolique"
-                                                                  : "c'est un périphérique ou une prise") +
+                                        (seen.kind == Kind::Directory ? "c'est un dossier"
+                                         : seen.kind == Kind::Fifo    ? "c'est un tube"
+                                         : seen.kind == Kind::Link    ? "c'est un lien symbolique"
+                                                                      : "c'est un périphérique ou une prise") +
                                         ") : il n'est pas lu.");
   intptr_t handle = -1;
   if (const int error = env.OpenJournal(path, handle))
     return std::unexpected(JournalError(shown + " ne peut pas être lu : ", error));
-  const int fd = static_cast<int>(handle);
   JournalReader reader(env, handle, 0);
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
-  if (!S_ISREG(opened.st_mode) || opened.st_ino != seen.st_ino || opened.st_dev != seen.st_dev)
+  FileStatus opened;
+  if (const int error = env.StatusOfHandle(handle, opened))
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", error));
+  if (opened.kind != Kind::Regular || opened.inode != seen.inode || opened.device != seen.device)
     return Fail(ErrorKind::Journal, shown + " a changé pendant qu'il était ouvert : il n'est pas lu.");
-  if (opened.st_uid != ::geteuid())
+  if (!opened.usersOwn)
     return Fail(ErrorKind::Journal, shown + " appartient à un autre utilisateur : il n'est pas cru.");
-  if ((opened.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+  if (opened.othersMayWrite)
     return Fail(ErrorKind::Journal, shown +
                                         " est modifiable par d'autres utilisateurs : il n'est pas cru. "
                                         "Corrigez-le avec « chmod go-w " +
                                         path.string() + " ».");
-  reader.size_ = static_cast<uint64_t>(opened.st_size);
+  reader.size_ = opened.size;
   return reader;
 }
 

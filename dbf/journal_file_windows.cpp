@@ -3,7 +3,6 @@
 // durable with FlushFileBuffers.
 #include <windows.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -13,8 +12,6 @@
 
 namespace dbf {
 namespace {
-
-HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 std::string Reason(DWORD error) {
   switch (error) {
@@ -44,21 +41,14 @@ std::filesystem::path FromEnvironment(const wchar_t* name) {
 
 }  // namespace
 
-Result<FileIdentity> IdentityOf(const std::filesystem::path& path) {
-  // A handle that may neither read nor write takes no part in sharing: it
-  // reaches a table that is held for exclusive use.
-  const HANDLE look = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (look == INVALID_HANDLE_VALUE)
-    return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", ::GetLastError()));
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool read = ::GetFileInformationByHandle(look, &info);
-  const DWORD error = ::GetLastError();
-  ::CloseHandle(look);
-  if (!read) return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", error));
-  return FileIdentity{info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
-                      (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow};
+Result<FileIdentity> IdentityOf(Env& env, const std::filesystem::path& path) {
+  // The look takes no part in sharing (env_windows.cpp): it reaches a table
+  // that is held for exclusive use.
+  FileStatus seen;
+  if (const int error = env.StatusOf(path, true, seen))
+    return std::unexpected(
+        JournalError("Le fichier de la table ne peut pas être examiné : ", static_cast<DWORD>(error)));
+  return FileIdentity{seen.device, seen.inode, seen.size};
 }
 
 Result<std::filesystem::path> JournalFolder(Env& env) {
@@ -153,24 +143,24 @@ Result<void> RemoveJournal(Env& env, const std::filesystem::path& path) {
 
 Result<JournalReader> JournalReader::Open(Env& env, const std::filesystem::path& path) {
   const std::string shown = "Le journal « " + path.filename().string() + " »";
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES)
-    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", ::GetLastError()));
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+  FileStatus seen;
+  if (const int error = env.StatusOf(path, false, seen))
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", static_cast<DWORD>(error)));
+  using Kind = FileStatus::Kind;
+  if (seen.kind != Kind::Regular)
     return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire (" +
-                                        ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? "c'est un lien"
-                                         : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? "c'est un dossier"
-                                                                                          : "c'est un périphérique") +
+                                        (seen.kind == Kind::Link        ? "c'est un lien"
+                                         : seen.kind == Kind::Directory ? "c'est un dossier"
+                                                                        : "c'est un périphérique") +
                                         ") : il n'est pas lu.");
   intptr_t opened = -1;
   if (const int error = env.OpenJournal(path, opened))
     return std::unexpected(JournalError(shown + " ne peut pas être lu : ", static_cast<DWORD>(error)));
   JournalReader reader(env, opened, 0);
-  const HANDLE handle = AsHandle(opened);
-  LARGE_INTEGER size{};
-  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size))
+  FileStatus held;
+  if (env.StatusOfHandle(opened, held) != 0 || held.kind != Kind::Regular)
     return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire : il n'est pas lu.");
-  reader.size_ = static_cast<uint64_t>(size.QuadPart);
+  reader.size_ = held.size;
   return reader;
 }
 

@@ -76,7 +76,7 @@ Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& pat
                 "La dernière transformation de cette table, faite par une version antérieure de Korvane, ne s'est "
                 "pas terminée normalement : son journal peut manquer des derniers enregistrements écrits, elle ne "
                 "peut donc pas être annulée.");
-  auto identity = IdentityOf(path);
+  auto identity = IdentityOf(table.Environment(), path);
   if (!identity) return std::unexpected(identity.error());
   if (identity->device != head.identity.device || identity->inode != head.identity.inode)
     return std::unexpected(

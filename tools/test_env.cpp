@@ -155,6 +155,16 @@ int TestEnv::RenameJournal(const std::filesystem::path& from, const std::filesys
   return system_.RenameJournal(from, to);
 }
 
+int TestEnv::StatusOf(const std::filesystem::path& path, bool followLink, dbf::FileStatus& status) {
+  if (const int error = Take(Op::Look)) return error;
+  return system_.StatusOf(path, followLink, status);
+}
+
+int TestEnv::StatusOfHandle(intptr_t handle, dbf::FileStatus& status) {
+  if (const int error = Take(Op::Look)) return error;
+  return system_.StatusOfHandle(handle, status);
+}
+
 int TestEnv::LockFile(intptr_t handle, bool exclusive) {
   if (const int error = Take(Op::Lock)) return error;
   return system_.LockFile(handle, exclusive);

@@ -18,9 +18,24 @@ namespace test_env {
 // for the open and every read of a journal read back; Lock for the table's
 // lock, WriteBack for the wait on its write-back (the start, a hint, is
 // never failed); MakeFolder, FolderSync and Remove for the journals'
-// folders and the removal of a journal (or of what a killed run left).
-enum class Op { Open, Read, Write, Sync, JournalWrite, JournalRead, Lock, WriteBack, MakeFolder, FolderSync, Remove };
-inline constexpr size_t kOps = 11;
+// folders and the removal of a journal (or of what a killed run left);
+// Look for every look at a file (stat, lstat, fstat: the table's size
+// before each write among them).
+enum class Op {
+  Open,
+  Read,
+  Write,
+  Sync,
+  JournalWrite,
+  JournalRead,
+  Lock,
+  WriteBack,
+  MakeFolder,
+  FolderSync,
+  Remove,
+  Look
+};
+inline constexpr size_t kOps = 12;
 
 // The system, with failures and actions planned by a test: pass it to the
 // engine (Context::SetEnvironment, PrefixWalkRequest::env, the command's or
@@ -63,6 +78,8 @@ class TestEnv final : public dbf::Env {
   // Neither is a failure point: they go to the system as they are.
   int TruncateJournal(intptr_t handle, uint64_t size) override;
   int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int StatusOf(const std::filesystem::path& path, bool followLink, dbf::FileStatus& status) override;
+  int StatusOfHandle(intptr_t handle, dbf::FileStatus& status) override;
   int LockFile(intptr_t handle, bool exclusive) override;
   int StartWriteBack(intptr_t handle, uint64_t offset, size_t length) override;
   int WaitWriteBack(intptr_t handle, uint64_t before) override;

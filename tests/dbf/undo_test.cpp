@@ -505,6 +505,7 @@ TEST_F(UndoTest, ARunStoppedByAnIoErrorIsUndoneExactly) {
     const char* name;
     test_env::Op op;
     int nth;
+    int afterBlocks = 0;  // the failure planned once this many blocks are read
   } cases[] = {
       {"the second block's write", test_env::Op::Write, 2},
       {"the first block's write", test_env::Op::Write, 1},
@@ -513,15 +514,25 @@ TEST_F(UndoTest, ARunStoppedByAnIoErrorIsUndoneExactly) {
       // The first block's write-back, which the second block's write waits for.
       {"the first block's write-back", test_env::Op::WriteBack, 2},
 #endif
+      // The table's size, looked at before each write (a remote file gone
+      // stale, say).
+      {"the look before the second block's write", test_env::Op::Look, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = People(dir / "T.DBF");
     const std::string original = ReadBytes(path);
     test_env::TestEnv env;
-    env.FailCall(c.op, c.nth, EIO);
+    if (c.afterBlocks > 0) {
+      const size_t blockBytes = static_cast<size_t>(kBlockRecords) *
+                                dbf_writer::RecordLength(dbf_test::DirectoryDesign());
+      env.AfterBlockRead(blockBytes, c.afterBlocks, [&env, c] { env.FailCall(c.op, c.nth, EIO); });
+    } else {
+      env.FailCall(c.op, c.nth, EIO);
+    }
     const auto run = Walk(path, "0", "7", false, &env);
     ASSERT_EQ(run.end, WalkEnd::Failed);
+    EXPECT_EQ(env.Failures(c.op), 1);
     const auto undo = UndoLastRun(path);
     ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
     EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
@@ -675,7 +686,7 @@ TEST_F(UndoTest, AnEarlierVersionsJournalIsUndone) {
   const std::string changed = ReadBytes(path);
   // The run's journal as an earlier version wrote it.
   const fs::path v2 = Newest(path);
-  auto identity = dbf::IdentityOf(path);
+  auto identity = dbf::IdentityOf(dbf::SystemEnv(), path);
   ASSERT_TRUE(identity);
   dbf::journal::RunDescription run;
   run.tablePath = dbf::PathBytes(dbf::JournalKey(path));
