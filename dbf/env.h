@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 namespace dbf {
 
 // The calls by which the engine's files reach the operating system: the
 // table's file (look, open, lock, read, write, write-back, sync), the journal
 // being written (create, write, cut, sync, put in place), the journals read
-// back (open, read) and their folders (make, sync, remove a journal). A
+// back (open, read) and their folders (make, sync, list, remove a journal). A
 // Context holds one, and every table opened through it goes through it, with
 // the journals of a run or an undo on that table; SystemEnv() is the one the
 // program uses. A test passes one of its own that fails a call, counts the
@@ -93,6 +94,9 @@ class Env {
   virtual int SyncFolder(const std::filesystem::path& path) = 0;
   // Removes the file at `path` (ENOENT, or the Windows code, when missing).
   virtual int RemoveFile(const std::filesystem::path& path) = 0;
+  // The names of what the folder `path` holds (ENOENT, or the Windows code,
+  // when it is missing).
+  virtual int ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) = 0;
 
   // Whether the user asked to stop. Safe to call from any thread.
   virtual bool StopRequested() const { return false; }
@@ -145,6 +149,9 @@ class EnvWrapper : public Env {
   int MakeFolder(const std::filesystem::path& path) override { return target_.MakeFolder(path); }
   int SyncFolder(const std::filesystem::path& path) override { return target_.SyncFolder(path); }
   int RemoveFile(const std::filesystem::path& path) override { return target_.RemoveFile(path); }
+  int ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) override {
+    return target_.ListFolder(path, names);
+  }
   bool StopRequested() const override { return target_.StopRequested(); }
 
  private:

@@ -1,5 +1,6 @@
 // The system's calls on POSIX systems: stat, open, pread, pwrite, fsync,
 // the locks, the write-back and the folders' calls, each made once.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -153,6 +154,24 @@ class PosixEnv final : public Env {
   }
 
   int RemoveFile(const std::filesystem::path& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+  int ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) override {
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr) return errno;
+    int error = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(folder);
+      if (entry == nullptr) {
+        error = errno;
+        break;
+      }
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(folder);
+    return error;
+  }
 };
 
 }  // namespace

@@ -165,6 +165,20 @@ class WindowsEnv final : public Env {
   int SyncFolder(const std::filesystem::path&) override { return 0; }
 
   int RemoveFile(const std::filesystem::path& path) override { return ::DeleteFileW(path.c_str()) ? 0 : LastError(); }
+
+  int ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) override {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((path / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return LastError();
+    int error = 0;
+    do {
+      const std::wstring_view name = found.cFileName;
+      if (name != L"." && name != L"..") names.emplace_back(name);
+    } while (::FindNextFileW(search, &found));
+    if (const DWORD last = ::GetLastError(); last != ERROR_NO_MORE_FILES) error = static_cast<int>(last);
+    ::FindClose(search);
+    return error;
+  }
 };
 
 }  // namespace

@@ -50,11 +50,12 @@ Result<uint64_t> CopyParts(const ScannedJob& job, std::string& out, uint64_t che
 
 // Removes what runs that died before their first write left in `folder`.
 void RemoveStaging(Env& env, const std::filesystem::path& folder) {
-  std::error_code error;
+  auto entries = FolderEntries(env, folder);
+  if (!entries) return;
   bool removed = false;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (it->path().extension() != ".nouveau") continue;
-    removed |= env.RemoveFile(it->path()) == 0;
+  for (const std::filesystem::path& entry : *entries) {
+    if (entry.extension() != ".nouveau") continue;
+    removed |= env.RemoveFile(folder / entry) == 0;
   }
   if (removed) (void)SyncFolder(env, folder);
 }
@@ -64,8 +65,9 @@ void RemoveStaging(Env& env, const std::filesystem::path& folder) {
 Result<std::optional<std::filesystem::path>> NewestJournalPath(const std::filesystem::path& table, Env& env) {
   auto folder = TableJournalFolder(env, table, false);
   if (!folder) return std::unexpected(folder.error());
-  const std::vector<uint64_t> jobs = JobNumbers(*folder);
-  if (!jobs.empty()) return std::optional(JobPath(*folder, jobs.back()));
+  const auto jobs = JobNumbers(env, *folder);
+  if (!jobs) return std::unexpected(jobs.error());
+  if (!jobs->empty()) return std::optional(JobPath(*folder, jobs->back()));
   auto legacy = LegacyJournalPath(env, table);
   if (!legacy) return std::unexpected(legacy.error());
   std::error_code error;
@@ -117,7 +119,9 @@ Result<void> RunJournal::StartFile() {
   RemoveStaging(*env_, *folder);
 
   // The newest job, continued when this run finishes it.
-  jobs_ = JobNumbers(*folder);
+  auto jobs = JobNumbers(*env_, *folder);
+  if (!jobs) return std::unexpected(jobs.error());
+  jobs_ = std::move(*jobs);
   std::optional<ScannedJob> continued;
   if (!jobs_.empty()) {
     // Read whole only when its head says it could be continued.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "dbf/env.h"
 #include "dbf/error.h"
@@ -44,6 +45,9 @@ Result<void> SyncFolder(Env& env, const std::filesystem::path& folder);
 
 // Removes the journal at `path` and makes its removal durable.
 Result<void> RemoveJournal(Env& env, const std::filesystem::path& path);
+
+// The names of what `folder` holds; none when it is missing.
+Result<std::vector<std::filesystem::path>> FolderEntries(Env& env, const std::filesystem::path& folder);
 
 // A journal opened for reading: a regular file, reached without following a
 // symbolic link and without waiting (a FIFO or a device is refused at once),

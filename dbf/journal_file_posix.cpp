@@ -120,6 +120,13 @@ Result<void> RemoveJournal(Env& env, const std::filesystem::path& path) {
   return SyncFolder(env, path.parent_path());
 }
 
+Result<std::vector<std::filesystem::path>> FolderEntries(Env& env, const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> names;
+  if (const int error = env.ListFolder(folder, names); error != 0 && error != ENOENT)
+    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être lu : ", error));
+  return names;
+}
+
 Result<JournalReader> JournalReader::Open(Env& env, const std::filesystem::path& path) {
   const std::string shown = "Le journal « " + path.filename().string() + " »";
   FileStatus seen;

@@ -141,6 +141,14 @@ Result<void> RemoveJournal(Env& env, const std::filesystem::path& path) {
   return SyncFolder(env, path.parent_path());
 }
 
+Result<std::vector<std::filesystem::path>> FolderEntries(Env& env, const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> names;
+  if (const int error = env.ListFolder(folder, names);
+      error != 0 && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être lu : ", static_cast<DWORD>(error)));
+  return names;
+}
+
 Result<JournalReader> JournalReader::Open(Env& env, const std::filesystem::path& path) {
   const std::string shown = "Le journal « " + path.filename().string() + " »";
   FileStatus seen;

@@ -141,11 +141,12 @@ Result<std::filesystem::path> LegacyJournalPath(Env& env, const std::filesystem:
   return *folder / (ShownName(key) + "-" + hash + ".journal");
 }
 
-std::vector<uint64_t> JobNumbers(const std::filesystem::path& folder) {
+Result<std::vector<uint64_t>> JobNumbers(Env& env, const std::filesystem::path& folder) {
+  auto entries = FolderEntries(env, folder);
+  if (!entries) return std::unexpected(entries.error());
   std::vector<uint64_t> numbers;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = PathBytes(it->path().filename());
+  for (const std::filesystem::path& entry : *entries) {
+    const std::string name = PathBytes(entry);
     if (name.size() != kJobDigits + kJobSuffix.size() || !name.ends_with(kJobSuffix)) continue;
     uint64_t number = 0;
     const auto [at, failed] = std::from_chars(name.data(), name.data() + kJobDigits, number);

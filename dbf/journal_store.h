@@ -31,8 +31,10 @@ Result<std::filesystem::path> TableJournalFolder(Env& env, const std::filesystem
 // Where earlier versions kept the journal of a table's last run.
 Result<std::filesystem::path> LegacyJournalPath(Env& env, const std::filesystem::path& table);
 
-// The numbers of the jobs in `folder`, oldest first.
-std::vector<uint64_t> JobNumbers(const std::filesystem::path& folder);
+// The numbers of the jobs in `folder`, oldest first; none when it is
+// missing. A folder that cannot be read is an error, never taken for an
+// empty one: a run would number its job as one of those it could not see.
+Result<std::vector<uint64_t>> JobNumbers(Env& env, const std::filesystem::path& folder);
 std::filesystem::path JobPath(const std::filesystem::path& folder, uint64_t number);
 // Says, in `folder`, that older jobs were dropped past the bound.
 inline constexpr const char* kDroppedMarker = "anciennes-oubliees";

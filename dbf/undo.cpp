@@ -48,8 +48,11 @@ Result<JobList> ListJobs(Env& env, const std::filesystem::path& table) {
     list.legacy = *legacy;
     list.jobs.push_back(*legacy);
   }
-  if (list.folderExists)
-    for (const uint64_t number : JobNumbers(*folder)) list.jobs.push_back(JobPath(*folder, number));
+  if (list.folderExists) {
+    auto numbers = JobNumbers(env, *folder);
+    if (!numbers) return std::unexpected(numbers.error());
+    for (const uint64_t number : *numbers) list.jobs.push_back(JobPath(*folder, number));
+  }
   return list;
 }
 

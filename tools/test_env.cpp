@@ -204,4 +204,9 @@ int TestEnv::RemoveFile(const std::filesystem::path& path) {
   return system_.RemoveFile(path);
 }
 
+int TestEnv::ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) {
+  if (const int error = Take(Op::List)) return error;
+  return system_.ListFolder(path, names);
+}
+
 }  // namespace test_env

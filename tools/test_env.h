@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "dbf/env.h"
 
@@ -18,7 +19,8 @@ namespace test_env {
 // for the open and every read of a journal read back; Lock for the table's
 // lock, WriteBack for the wait on its write-back (the start, a hint, is
 // never failed); MakeFolder, FolderSync and Remove for the journals'
-// folders and the removal of a journal (or of what a killed run left);
+// folders, their listing and the removal of a journal (or of what a killed
+// run left);
 // Look for every look at a file (stat, lstat, fstat: the table's size
 // before each write among them).
 enum class Op {
@@ -33,9 +35,10 @@ enum class Op {
   MakeFolder,
   FolderSync,
   Remove,
+  List,
   Look
 };
-inline constexpr size_t kOps = 12;
+inline constexpr size_t kOps = 13;
 
 // The system, with failures and actions planned by a test: pass it to the
 // engine (Context::SetEnvironment, PrefixWalkRequest::env, the command's or
@@ -88,6 +91,7 @@ class TestEnv final : public dbf::Env {
   int MakeFolder(const std::filesystem::path& path) override;
   int SyncFolder(const std::filesystem::path& path) override;
   int RemoveFile(const std::filesystem::path& path) override;
+  int ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) override;
   bool StopRequested() const override;
 
  private:

@@ -594,6 +594,11 @@ TEST_F(UndoTest, AJournalsFolderThatFailsARunLosesNothing) {
       {"the folder's sync when the journal is put in place", 1, test_env::Op::FolderSync, 1, EIO, WalkEnd::Refused,
        "L'enregistrement sur disque du dossier des journaux a échoué : erreur d'entrée-sortie sur le support. Sans "
        "lui, la transformation ne pourrait pas être annulée : la table n'a pas été modifiée."},
+      // The second listing, after the one for what a killed run left: a job
+      // numbered without seeing the others would take an older one's place.
+      {"the listing of the table's jobs", 2, test_env::Op::List, 2, EIO, WalkEnd::Refused,
+       "Le dossier des journaux ne peut pas être lu : erreur d'entrée-sortie sur le support. Sans lui, la "
+       "transformation ne pourrait pas être annulée : la table n'a pas été modifiée."},
       // Past the bound the oldest job cannot go: it stays, one job more.
       {"the oldest job's removal", dbf::kKeptJobs, test_env::Op::Remove, 1, EIO, WalkEnd::Completed, ""},
   };
@@ -617,7 +622,8 @@ TEST_F(UndoTest, AJournalsFolderThatFailsARunLosesNothing) {
     EXPECT_TRUE(SameBytes(states.back(), ReadBytes(path)));
     // Every job journaled is undone in turn, down to the table as it was.
     const size_t jobs = states.size() - 1;
-    EXPECT_EQ(dbf::JobNumbers(dbf::TableJournalFolder(dbf::SystemEnv(), path, false).value()).size(), jobs);
+    EXPECT_EQ(dbf::JobNumbers(dbf::SystemEnv(), dbf::TableJournalFolder(dbf::SystemEnv(), path, false).value())->size(),
+              jobs);
     for (size_t left = jobs; left-- > 0;) {
       const auto undo = UndoLastRun(path);
       ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
@@ -648,6 +654,8 @@ TEST_F(UndoTest, AJournalThatFailsAnUndoIsSaidAndUndoingAgainFinishes) {
     UndoEnd end;
     std::string message;  // the undo's error, or the journal left's
   } cases[] = {
+      {"the listing of the table's jobs", test_env::Op::List, 1, UndoEnd::Refused,
+       "Le dossier des journaux ne peut pas être lu : erreur d'entrée-sortie sur le support."},
       {"the journal's open", test_env::Op::JournalRead, 1, UndoEnd::Refused,
        "Le journal « " + journal + " » ne peut pas être lu : erreur d'entrée-sortie sur le support."},
       {"a read of the put-back", test_env::Op::JournalRead, checkReads + 1, UndoEnd::Refused,
