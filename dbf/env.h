@@ -8,27 +8,6 @@
 
 namespace dbf {
 
-// The calls by which the engine's files reach the operating system: the
-// table's file (look, open, lock, read, write, write-back, sync), the journal
-// being written (create, write, cut, sync, put in place), the journals read
-// back (open, read) and their folders (make, sync, list, remove a journal). A
-// Context holds one, and every table opened through it goes through it, with
-// the journals of a run or an undo on that table; SystemEnv() is the one the
-// program uses. A test passes one of its own that fails a call, counts the
-// calls or acts as another program would between two of them.
-//
-// The Env also carries the caller's stop request (StopRequested), asked
-// where the engine would otherwise keep going without reaching a record
-// boundary: while the system keeps interrupting one call.
-//
-// Each call is one attempt at one system call, and returns 0 or the
-// system's error code (an errno value; on Windows, a GetLastError code).
-// Retrying an interrupted call, wording the error and cleaning up after it
-// stay with the caller (file_*.cpp, journal_file_*.cpp), so that an Env
-// that fails a call meets the very code a failing system would.
-//
-// A handle is a descriptor on POSIX, a HANDLE on Windows.
-
 // What the system says of a file: what tells it from another, its size,
 // its kind, and who may change it.
 struct FileStatus {
@@ -42,6 +21,26 @@ struct FileStatus {
   bool othersMayWrite = false;  // its group or others may write it (never, on Windows)
 };
 
+// The calls by which the engine's files reach the operating system: the
+// table's file (look, open, lock, read, write, write-back, sync), the journal
+// being written (create, write, cut, sync, put in place), the journals read
+// back (open, read) and their folders (make, sync, list, remove a journal). A
+// Context holds one, and every table opened through it goes through it, with
+// the journals of a run or an undo on that table; SystemEnv() is the one the
+// program uses. A test passes one of its own that fails a call, counts the
+// calls or acts as another program would between two of them.
+//
+// The Env also carries the caller's stop request (StopRequested), asked
+// where the engine would otherwise keep going without reaching a record
+// boundary: while the system keeps interrupting one call.
+//
+// Each call is one attempt at one system call (a folder's sync or listing:
+// the few calls it takes), and returns 0 or the system's error code (an errno value; on Windows, a GetLastError code).
+// Retrying an interrupted call, wording the error and cleaning up after it
+// stay with the caller (file_*.cpp, journal_file_*.cpp), so that an Env
+// that fails a call meets the very code a failing system would.
+//
+// A handle is a descriptor on POSIX, a HANDLE on Windows.
 class Env {
  public:
   virtual ~Env() = default;
@@ -65,8 +64,8 @@ class Env {
   // held elsewhere is EWOULDBLOCK, EAGAIN or EACCES.
   virtual int LockFile(intptr_t handle, bool exclusive) = 0;
   // Hands the `length` bytes just written at `offset` on to the device (a
-  // hint: a failure is not reported), then waits for the write-back of the
-  // bytes before `offset` and returns its error (Linux; 0 elsewhere).
+  // hint, whose failure the caller ignores); waits for the write-back of the
+  // bytes before `before` and returns its error (Linux; 0 elsewhere).
   virtual int StartWriteBack(intptr_t handle, uint64_t offset, size_t length) = 0;
   virtual int WaitWriteBack(intptr_t handle, uint64_t before) = 0;
 
