@@ -118,20 +118,20 @@ std::filesystem::path JournalKey(const std::filesystem::path& table) {
   return resolved;
 }
 
-Result<std::filesystem::path> TableJournalFolder(const std::filesystem::path& table, bool make) {
-  auto folder = JournalFolder();
+Result<std::filesystem::path> TableJournalFolder(Env& env, const std::filesystem::path& table, bool make) {
+  auto folder = JournalFolder(env);
   if (!folder) return std::unexpected(folder.error());
   const std::filesystem::path key = JournalKey(table);
   const std::filesystem::path mine = *folder / (ShownName(key) + "-" + journal::Sha256Hex(HashedPath(key), 32));
   std::error_code error;
   if (make || std::filesystem::exists(std::filesystem::symlink_status(mine, error))) {
-    if (auto made = MakePrivateFolder(mine); !made) return std::unexpected(made.error());
+    if (auto made = MakePrivateFolder(env, mine); !made) return std::unexpected(made.error());
   }
   return mine;
 }
 
-Result<std::filesystem::path> LegacyJournalPath(const std::filesystem::path& table) {
-  auto folder = JournalFolder();
+Result<std::filesystem::path> LegacyJournalPath(Env& env, const std::filesystem::path& table) {
+  auto folder = JournalFolder(env);
   if (!folder) return std::unexpected(folder.error());
   const std::filesystem::path key = JournalKey(table);
   static constexpr char kHex[] = "0123456789abcdef";
@@ -141,11 +141,12 @@ Result<std::filesystem::path> LegacyJournalPath(const std::filesystem::path& tab
   return *folder / (ShownName(key) + "-" + hash + ".journal");
 }
 
-std::vector<uint64_t> JobNumbers(const std::filesystem::path& folder) {
+Result<std::vector<uint64_t>> JobNumbers(Env& env, const std::filesystem::path& folder) {
+  auto entries = FolderEntries(env, folder);
+  if (!entries) return std::unexpected(entries.error());
   std::vector<uint64_t> numbers;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = PathBytes(it->path().filename());
+  for (const std::filesystem::path& entry : *entries) {
+    const std::string name = PathBytes(entry);
     if (name.size() != kJobDigits + kJobSuffix.size() || !name.ends_with(kJobSuffix)) continue;
     uint64_t number = 0;
     const auto [at, failed] = std::from_chars(name.data(), name.data() + kJobDigits, number);
@@ -175,8 +176,8 @@ Error DamagedJournal(const std::filesystem::path& path, const std::string& why) 
                                        ") : il n'est pas cru, la table n'est pas touchée."};
 }
 
-std::optional<journal::JobHead> ReadJobHead(const std::filesystem::path& path) {
-  auto reader = JournalReader::Open(path);
+std::optional<journal::JobHead> ReadJobHead(Env& env, const std::filesystem::path& path) {
+  auto reader = JournalReader::Open(env, path);
   if (!reader) return std::nullopt;
   char magic[8] = {};
   auto read = reader->ReadAt(0, std::span(magic, 8));
@@ -195,8 +196,8 @@ namespace {
 
 // The journal at `path` opened for reading, refused unread when it is
 // larger than `most`, what its table's jobs can need.
-Result<JournalReader> OpenWithin(const std::filesystem::path& path, uint64_t most) {
-  auto reader = JournalReader::Open(path);
+Result<JournalReader> OpenWithin(Env& env, const std::filesystem::path& path, uint64_t most) {
+  auto reader = JournalReader::Open(env, path);
   if (!reader) return std::unexpected(reader.error());
   if (reader->Size() > most)
     return Fail(ErrorKind::Journal, "Le journal « " + PathBytes(path.filename()) + " » est plus grand (" +
@@ -208,8 +209,8 @@ Result<JournalReader> OpenWithin(const std::filesystem::path& path, uint64_t mos
 
 }  // namespace
 
-Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
-  auto reader = OpenWithin(path, most);
+Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t most) {
+  auto reader = OpenWithin(env, path, most);
   if (!reader) return std::unexpected(reader.error());
   ScannedJob job;
   job.path = path;
@@ -310,8 +311,8 @@ Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
   return job;
 }
 
-Result<ScannedJob> ScanLegacyJob(const std::filesystem::path& path, uint64_t most) {
-  auto reader = OpenWithin(path, most);
+Result<ScannedJob> ScanLegacyJob(Env& env, const std::filesystem::path& path, uint64_t most) {
+  auto reader = OpenWithin(env, path, most);
   if (!reader) return std::unexpected(reader.error());
   ScannedJob job;
   job.path = path;
