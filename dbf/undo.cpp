@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "dbf/field_choice.h"
 #include "dbf/journal.h"
 #include "dbf/journal_hash.h"
 #include "dbf/journal_store.h"
@@ -239,6 +240,7 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
     report.error = field.error();
     return std::nullopt;
   }
+  report.field = FieldChoiceText(table.Fields(), *field);
   auto pending = CheckEntries(*job, table, *field);
   if (!pending) {
     report.error = pending.error();

@@ -42,6 +42,9 @@ struct UndoReport {
   std::optional<Error> error;
   // Undone, but the journal could not be removed.
   std::optional<Error> journalLeft;
+  // The job's field as the user names it (FieldChoiceText: NAME#N where the
+  // table has several fields of its name), once the checks have found it.
+  std::string field;
   bool interrupted = false;   // the job undone had not finished
   int parts = 1;              // the runs of the job undone
   size_t left = 0;            // jobs still kept after it: another undo goes on with the next
