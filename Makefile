@@ -5,7 +5,7 @@ BUILD ?= build
 SAMPLE_DIR ?= $(BUILD)/exemple
 CMAKE_FLAGS ?=
 
-.PHONY: run test setup build sanitize windows test-windows clean
+.PHONY: run test setup build sanitize windows-packages windows test-windows clean
 
 setup:
 	bash tools/setup-debian.sh
@@ -34,8 +34,10 @@ sanitize: setup
 # $(BUILD)-windows. The window links a static Qt built from Debian's sources
 # of the installed Qt, once, into ~/.cache/korvane (tools/build-qt-windows.sh).
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix googletest wine64 nsis zip dpkg-dev
-windows:
+windows-packages:
 	bash tools/setup-debian.sh $(WINDOWS_PACKAGES)
+
+windows: windows-packages
 	qt=$$(bash tools/build-qt-windows.sh) && \
 	cmake -S . -B $(BUILD)-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GUI=ON -DKORVANE_QT_WINDOWS=$$qt $(CMAKE_FLAGS)

@@ -48,7 +48,7 @@ void TPrincipal::AnnulerClick() {
   if (last && *last) {
     WhileAnswering([&] { report = dbf::CheckLastRun(table); });
     refused = report.error.has_value();
-    if (!refused && !Confirmed(this, UndoQuestion(table, **last))) return;
+    if (!refused && !Confirmed(this, UndoQuestion(table, **last, report))) return;
   }
   // The window answers while the table is written back, on a slow disk too.
   if (!refused) WhileAnswering([&] { report = dbf::UndoLastRun(table); });

@@ -16,7 +16,8 @@ QString Reason(const dbf::UndoReport& report) {
 
 }  // namespace
 
-QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run) {
+QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run, const dbf::UndoReport& checked) {
+  const QString field = QString::fromUtf8(checked.field.empty() ? run.field : checked.field);
   // A run stopped before its end did not count what it changed.
   const QString uncounted = QStringLiteral(
       "L'annuler ?\n\nLes enregistrements du champ %2 qu'elle a changés "
@@ -25,16 +26,16 @@ QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run
     return (QStringLiteral("La dernière transformation de l'annuaire « %1 » ne s'est pas terminée (arrêtée, "
                            "programme fermé de force ou panne). ") +
             uncounted)
-        .arg(TableName(table), QString::fromUtf8(run.field));
+        .arg(TableName(table), field);
   if (!run.counted)
     return (QStringLiteral("La dernière transformation de l'annuaire « %1 » a été interrompue, puis terminée par une "
                            "relance. ") +
             uncounted)
-        .arg(TableName(table), QString::fromUtf8(run.field));
+        .arg(TableName(table), field);
   return QStringLiteral(
              "Annuler la dernière transformation de l'annuaire « %1 » ?\n\n%2 du champ %3 "
              "reprendront leurs caractères d'avant, et la table sa date de mise à jour.")
-      .arg(TableName(table), RecordCountText(run.changed), QString::fromUtf8(run.field));
+      .arg(TableName(table), RecordCountText(run.changed), field);
 }
 
 QString UndoResultLine(const std::filesystem::path& table, const dbf::UndoReport& report) {

@@ -43,7 +43,7 @@ char digitNow = '0';
 // rewritten, with its undo journal unless `journal` is false.
 bool Walk(const char* path, std::string before, std::string after, bool journal = true) {
   const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(
-      {path, "TEL", false, {std::move(before), std::move(after)}, journal}, {});
+      {.table = path, .field = "TEL", .digits = {std::move(before), std::move(after)}, .journal = journal}, {});
   if (report.end != dbf::WalkEnd::Completed) {
     std::fprintf(stderr, "walk: %s\n", report.error ? report.error->message.c_str() : "?");
     return false;

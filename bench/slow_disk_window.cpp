@@ -20,6 +20,7 @@
 
 #include "app/principal.h"
 #include "bench/directory_table.h"
+#include "bench/window_on_table.h"
 #include "feedback/tneatometer.h"
 #include "platform/application.h"
 #include "platform/tdirectory_list_box.h"
@@ -86,12 +87,7 @@ int main(int argc, char** argv) {
   ::sync();
 
   TPrincipal window;
-  window.show();
-  window.DirectoryListBox1->SetDirectory(folder);
-  if (!window.FileListBox1->SelectFile(table.filename().string())) return 1;
-  window.ListeChamps->setCurrentIndex(window.ListeChamps->findText("TEL"));
-  window.PrefixeAvant->setCurrentIndex(0);
-  window.PrefixeApres->setCurrentIndex(7);
+  if (!bench::ShowOnTable(window, table, 0, 7)) return 1;
 
   QElapsedTimer clock;
   qint64 full = -1;

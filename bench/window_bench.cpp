@@ -25,6 +25,7 @@
 #include "platform/tdirectory_list_box.h"
 #include "platform/tfile_list_box.h"
 #include "bench/directory_table.h"
+#include "bench/window_on_table.h"
 #include "bench/idle_walk.h"
 #include "bench/spawn.h"
 #include "bench/timing.h"
@@ -48,16 +49,7 @@ int main(int argc, char** argv) {
   if (!MakeDirectoryTable(table, records)) return 1;
 
   TPrincipal window(96);
-  window.show();
-  QCoreApplication::processEvents();
-  window.DirectoryListBox1->SetDirectory(folder);
-  if (!window.FileListBox1->SelectFile(table.filename().string())) {
-    std::fprintf(stderr, "the window does not list %s\n", table.c_str());
-    return 1;
-  }
-  window.ListeChamps->setCurrentIndex(window.ListeChamps->findText("TEL"));
-  window.PrefixeAvant->setCurrentIndex(0);
-  window.PrefixeApres->setCurrentIndex(0);
+  if (!bench::ShowOnTable(window, table, 0, 0)) return 1;
   int meterPaints = 0;
   int eventPasses = 0;
   QObject::connect(&window, &TPrincipal::Progressed, [&](qint64) { ++eventPasses; });

@@ -24,6 +24,7 @@
 
 #include "app/principal.h"
 #include "bench/directory_table.h"
+#include "bench/window_on_table.h"
 #include "platform/application.h"
 #include "platform/tbutton.h"
 #include "platform/tdirectory_list_box.h"
@@ -88,12 +89,7 @@ int main(int argc, char** argv) {
   if (!MakeDirectoryTable(table, records)) return 1;
 
   TPrincipal window;
-  window.show();
-  window.DirectoryListBox1->SetDirectory(folder);
-  if (!window.FileListBox1->SelectFile(table.filename().string())) return 1;
-  window.ListeChamps->setCurrentIndex(window.ListeChamps->findText("TEL"));
-  window.PrefixeAvant->setCurrentIndex(0);
-  window.PrefixeApres->setCurrentIndex(0);
+  if (!bench::ShowOnTable(window, table, 0, 0)) return 1;
 
   Probe probe(window);
   application.installEventFilter(&probe);

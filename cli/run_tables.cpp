@@ -5,12 +5,21 @@
 #include "cli/progress_line.h"
 #include "cli/system.h"
 #include "cli/table_report.h"
+#include "dbf/env.h"
 #include "dbf/prefix_walk.h"
-#include "dbf/stop_request.h"
 
 namespace cli {
 
 namespace {
+
+// The system (or the test's Env) that hears the interrupt too: a file
+// system that keeps interrupting a read stops retrying it once the user
+// asked to stop.
+class InterruptibleEnv final : public dbf::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  bool StopRequested() const override { return InterruptRequested() || Target().StopRequested(); }
+};
 
 // The progress line names the file only: a long path would wrap the line
 // and defeat the carriage return.
@@ -47,7 +56,8 @@ TableOutcome WalkTable(const Options& options, const TableArgument& table, std::
   dbf::PrefixWalkRequest request{table.path, options.fieldName, options.simulate};
   request.prefixes = change;
   request.blockBytes = options.blockBytes;
-  request.env = options.env;
+  InterruptibleEnv env(options.env != nullptr ? *options.env : dbf::SystemEnv());
+  request.env = &env;
   const dbf::PrefixWalkReport report = dbf::RunPrefixWalk(request, hooks);
   progress.Clear();
   return DescribeWalk(table.shown, report, options.simulate);
@@ -56,8 +66,6 @@ TableOutcome WalkTable(const Options& options, const TableArgument& table, std::
 }  // namespace
 
 int RunTables(const Options& options, std::ostream& out, std::ostream& err, bool showProgress) {
-  // A file system that keeps interrupting a read hears the interrupt too.
-  dbf::SetStopProbe([] { return InterruptRequested(); });
   return ForEachTable(options.tables, out, err,
                       [&](const TableArgument& table) { return WalkTable(options, table, out, err, showProgress); });
 }

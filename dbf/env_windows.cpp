@@ -1,5 +1,7 @@
 // The system's calls on Windows: CreateFileW, ReadFile and WriteFile at
-// 64-bit offsets, FlushFileBuffers, each made once.
+// 64-bit offsets, FlushFileBuffers, the looks at a file (attributes and
+// GetFileInformationByHandle), CreateDirectoryW and DeleteFileW, each made
+// once.
 #include <windows.h>
 
 #include <algorithm>
@@ -26,6 +28,12 @@ OVERLAPPED AtOffset(uint64_t offset) {
 DWORD ChunkOf(size_t remaining) { return static_cast<DWORD>(std::min<size_t>(remaining, kLargestTransfer)); }
 
 int LastError() { return static_cast<int>(::GetLastError()); }
+
+FileStatus::Kind KindOf(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileStatus::Kind::Directory;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileStatus::Kind::Other;
+  return FileStatus::Kind::Regular;
+}
 
 class WindowsEnv final : public Env {
  public:
@@ -66,6 +74,50 @@ class WindowsEnv final : public Env {
 
   int Sync(intptr_t handle) override { return ::FlushFileBuffers(AsHandle(handle)) ? 0 : LastError(); }
 
+  // The attributes first: a folder, a device or (not followed) a link is
+  // told without being opened. A file is then looked at through a handle
+  // that may neither read nor write: it takes no part in sharing, so that a
+  // table held elsewhere can be looked at.
+  int StatusOf(const std::filesystem::path& path, bool followLink, FileStatus& status) override {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    status = FileStatus{};
+    if (!followLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      status.kind = FileStatus::Kind::Link;
+      return 0;
+    }
+    status.kind = KindOf(attributes);
+    if (status.kind != FileStatus::Kind::Regular) return 0;
+    const HANDLE look = ::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (look == INVALID_HANDLE_VALUE) return LastError();
+    const int error = StatusOfHandle(reinterpret_cast<intptr_t>(look), status);
+    ::CloseHandle(look);
+    return error;
+  }
+
+  // A handle of anything but a file on a disk (a console, a pipe, a device)
+  // is of the kind Other.
+  int StatusOfHandle(intptr_t handle, FileStatus& status) override {
+    status = FileStatus{};
+    if (::GetFileType(AsHandle(handle)) != FILE_TYPE_DISK) return 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(AsHandle(handle), &info)) return LastError();
+    status.kind = KindOf(info.dwFileAttributes);
+    status.device = info.dwVolumeSerialNumber;
+    status.inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    status.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    status.links = info.nNumberOfLinks;
+    return 0;
+  }
+
+  // The open's share mode is the lock.
+  int LockFile(intptr_t, bool) override { return 0; }
+  // The sync does all the write-back.
+  int StartWriteBack(intptr_t, uint64_t, size_t) override { return 0; }
+  int WaitWriteBack(intptr_t, uint64_t, uint64_t) override { return 0; }
+
   int CreateJournal(const std::filesystem::path& path, intptr_t& handle) override {
     // FILE_SHARE_DELETE lets the journal be renamed into place while open.
     const HANDLE created = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -89,6 +141,43 @@ class WindowsEnv final : public Env {
 
   int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : LastError();
+  }
+
+  int OpenJournal(const std::filesystem::path& path, intptr_t& handle) override {
+    const HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return LastError();
+    handle = reinterpret_cast<intptr_t>(opened);
+    return 0;
+  }
+
+  int ReadJournalAt(intptr_t handle, uint64_t offset, std::span<char> into, size_t& got) override {
+    return ReadAt(handle, offset, into, got);
+  }
+
+  // A folder made under %LOCALAPPDATA% takes its rights from there: the
+  // user's own.
+  int MakeFolder(const std::filesystem::path& path) override {
+    return ::CreateDirectoryW(path.c_str(), nullptr) ? 0 : LastError();
+  }
+
+  // NTFS journals its names: nothing to do.
+  int SyncFolder(const std::filesystem::path&) override { return 0; }
+
+  int RemoveFile(const std::filesystem::path& path) override { return ::DeleteFileW(path.c_str()) ? 0 : LastError(); }
+
+  int ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) override {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((path / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return LastError();
+    int error = 0;
+    do {
+      const std::wstring_view name = found.cFileName;
+      if (name != L"." && name != L"..") names.emplace_back(name);
+    } while (::FindNextFileW(search, &found));
+    if (const DWORD last = ::GetLastError(); last != ERROR_NO_MORE_FILES) error = static_cast<int>(last);
+    ::FindClose(search);
+    return error;
   }
 };
 

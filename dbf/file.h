@@ -15,10 +15,11 @@ namespace dbf {
 // one platform file (file_posix.cpp), so another system's opening, locking and
 // error texts go in a file of their own beside it.
 //
-// Every failure is an Error with a French message. The open, the reads, the
-// writes and the sync go through the Env the file is opened with (env.h).
-// A call the system interrupts is tried again a bounded number of times,
-// and not at all once the caller's stop request (stop_request.h) is raised.
+// Every failure is an Error with a French message. The open, the lock, the
+// reads, the writes, the write-back and the sync go through the Env the file
+// is opened with (env.h). A call the system interrupts is tried again a
+// bounded number of times, and not at all once the Env says the caller asked
+// to stop.
 class File {
  public:
   // Opens an existing regular file for reading and writing; refuses anything

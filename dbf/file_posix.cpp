@@ -3,8 +3,6 @@
 // lock (write locks for a writer, read locks for a reader), all I/O through
 // pread and pwrite at 64-bit offsets.
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +11,6 @@
 #include "dbf/env.h"
 #include "dbf/file.h"
 #include "dbf/file_errors.h"
-#include "dbf/stop_request.h"
 
 namespace dbf {
 namespace {
@@ -58,8 +55,9 @@ Error Interrupted(Doing doing, bool stopAsked) {
                                   std::to_string(kInterruptedRetries) + " fois de suite."};
 }
 
-// Whether an interrupted call may be tried again; counts the tries.
-bool RetryInterrupted(int& retries) { return ++retries <= kInterruptedRetries && !StopRequested(); }
+// Whether an interrupted call may be tried again; counts the tries. The
+// caller's stop request comes with the Env.
+bool RetryInterrupted(const Env& env, int& retries) { return ++retries <= kInterruptedRetries && !env.StopRequested(); }
 
 // After a failed write or sync the cache may hold pages that the device
 // does not: ones whose write-back failed are marked clean all the same.
@@ -70,33 +68,24 @@ void DropCachedPages(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNE
 
 // Keeps the device's write-back in step with the writes: the range just
 // written starts on its way to the device at once, and everything before it
-// is waited for. A walk then runs at most one write ahead of the device, so
+// (from `pacedFrom`) is waited for. A walk then runs at most one write ahead of the device, so
 // its progress is the disk's, and the sync that ends it has one block left
 // instead of the whole table, which on a slow disk (a network share) held
 // the program for as long as the table took to reach it. Returns the
 // error of a write-back that failed (0 when none did): the wait takes it from
 // the sync that would have reported it, so the caller reports it instead.
-int PaceWriteBack(int fd, uint64_t pacedFrom, uint64_t offset, size_t length) {
-#if defined(__linux__)
+int PaceWriteBack(Env& env, intptr_t handle, uint64_t pacedFrom, uint64_t offset, size_t length) {
   // Starting is only a hint; a system without the call leaves it all to
   // the sync.
-  (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  (void)env.StartWriteBack(handle, offset, length);
   // A length of 0 would mean "to the end of the file".
   if (offset <= pacedFrom) return 0;
   for (int retries = 0;;) {
-    if (::sync_file_range(fd, static_cast<off_t>(pacedFrom), static_cast<off_t>(offset - pacedFrom),
-                          SYNC_FILE_RANGE_WAIT_BEFORE) == 0)
-      return 0;
-    if (errno == EINTR && RetryInterrupted(retries)) continue;
-    return errno == ENOSYS || errno == EINVAL || errno == ESPIPE ? 0 : errno;
+    const int error = env.WaitWriteBack(handle, pacedFrom, offset);
+    if (error == 0) return 0;
+    if (error == EINTR && RetryInterrupted(env, retries)) continue;
+    return error == ENOSYS || error == EINVAL || error == ESPIPE ? 0 : error;
   }
-#else
-  (void)fd;
-  (void)pacedFrom;
-  (void)offset;
-  (void)length;
-  return 0;
-#endif
 }
 
 // Errors of stat and open, which decide whether there is a table to open.
@@ -118,28 +107,19 @@ Error OpenError(const std::filesystem::path& path, int error) {
   }
 }
 
-Error NotRegular(mode_t mode) { return S_ISDIR(mode) ? ADirectory() : file_errors::NotRegular(); }
+Error NotRegular(FileStatus::Kind kind) {
+  return kind == FileStatus::Kind::Directory ? ADirectory() : file_errors::NotRegular();
+}
 
 bool WouldBlock(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
 
-// Both locks over the whole file: flock for programs that use it, an
-// open-file-description lock for those that use fcntl. Both conflict between
-// two descriptions of one process, so a second open here meets them too.
-// Exclusive locks for a writer; shared ones for a reader, which meet a
-// writer's but not another reader's.
-Result<void> LockWhole(int fd, bool exclusive) {
-  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    if (WouldBlock(errno)) return std::unexpected(InUse());
-    return Fail(ErrorKind::Io, "Le fichier ne peut pas être verrouillé : " + Reason(errno) + ".");
-  }
-  struct flock whole {};
-  whole.l_type = exclusive ? F_WRLCK : F_RDLCK;
-  whole.l_whence = SEEK_SET;
-  whole.l_start = 0;
-  whole.l_len = 0;  // to the end of the file, however it grows
-  if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
-    if (WouldBlock(errno)) return std::unexpected(InUse());
-    return Fail(ErrorKind::Io, "Le fichier ne peut pas être verrouillé : " + Reason(errno) + ".");
+// The whole file locked (env_posix.cpp: flock and an open-file-description
+// lock): exclusive for a writer; shared for a reader, which meets a
+// writer's lock but not another reader's.
+Result<void> LockWhole(Env& env, intptr_t handle, bool exclusive) {
+  if (const int error = env.LockFile(handle, exclusive)) {
+    if (WouldBlock(error)) return std::unexpected(InUse());
+    return Fail(ErrorKind::Io, "Le fichier ne peut pas être verrouillé : " + Reason(error) + ".");
   }
   return {};
 }
@@ -149,24 +129,24 @@ Result<void> LockWhole(int fd, bool exclusive) {
 Result<File> File::OpenRegular(Env& env, const std::filesystem::path& path, bool writable, bool locked) {
   // Looked at before it is opened, so that a FIFO or a device is never
   // opened for writing (O_NONBLOCK covers a swap between the two calls).
-  struct stat before {};
-  if (::stat(path.c_str(), &before) != 0) return std::unexpected(OpenError(path, errno));
-  if (!S_ISREG(before.st_mode)) return std::unexpected(NotRegular(before.st_mode));
+  FileStatus before;
+  if (const int error = env.StatusOf(path, true, before)) return std::unexpected(OpenError(path, error));
+  if (before.kind != FileStatus::Kind::Regular) return std::unexpected(NotRegular(before.kind));
 
   intptr_t handle = -1;
   if (const int error = env.OpenFile(path, writable, locked, handle)) return std::unexpected(OpenError(path, error));
   const int fd = static_cast<int>(handle);
   File file(env, handle, writable);
 
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0) return std::unexpected(OpenError(path, errno));
-  if (!S_ISREG(opened.st_mode)) return std::unexpected(NotRegular(opened.st_mode));
-  if (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino) return std::unexpected(ReplacedWhileOpening());
+  FileStatus opened;
+  if (const int error = env.StatusOfHandle(handle, opened)) return std::unexpected(OpenError(path, error));
+  if (opened.kind != FileStatus::Kind::Regular) return std::unexpected(NotRegular(opened.kind));
+  if (opened.device != before.device || opened.inode != before.inode) return std::unexpected(ReplacedWhileOpening());
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
   if (locked) {
-    if (auto held = LockWhole(fd, writable); !held) return std::unexpected(held.error());
+    if (auto held = LockWhole(env, handle, writable); !held) return std::unexpected(held.error());
   }
   return file;
 }
@@ -180,9 +160,10 @@ Result<File> File::OpenForReading(Env& env, const std::filesystem::path& path, b
 }
 
 Result<uint64_t> File::Size() const {
-  struct stat now {};
-  if (::fstat(static_cast<int>(handle_.Get()), &now) != 0) return std::unexpected(IoError(Doing::Reading, errno));
-  return static_cast<uint64_t>(now.st_size);
+  FileStatus now;
+  if (const int error = env_->StatusOfHandle(handle_.Get(), now))
+    return std::unexpected(IoError(Doing::Reading, error));
+  return now.size;
 }
 
 Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
@@ -191,8 +172,8 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
   while (done < into.size()) {
     size_t got = 0;
     if (const int error = env_->ReadAt(handle_.Get(), offset + done, into.subspan(done), got)) {
-      if (error == EINTR && RetryInterrupted(retries)) continue;
-      if (error == EINTR) return std::unexpected(Interrupted(Doing::Reading, StopRequested()));
+      if (error == EINTR && RetryInterrupted(*env_, retries)) continue;
+      if (error == EINTR) return std::unexpected(Interrupted(Doing::Reading, env_->StopRequested()));
       return std::unexpected(IoError(Doing::Reading, error));
     }
     if (got == 0) return std::unexpected(ShorterThanExpected());
@@ -214,19 +195,19 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from, uint64_t
   while (done < from.size()) {
     size_t put = 0;
     if (const int error = env_->WriteAt(handle_.Get(), offset + done, from.subspan(done), put)) {
-      if (error == EINTR && RetryInterrupted(retries)) continue;
+      if (error == EINTR && RetryInterrupted(*env_, retries)) continue;
       DropCachedPages(fd);
-      if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, StopRequested()));
+      if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, env_->StopRequested()));
       return std::unexpected(IoError(Doing::Writing, error));
     }
     if (put == 0) return std::unexpected(IoError(Doing::Writing, ENOSPC));
     done += put;
   }
-  if (const int error = PaceWriteBack(fd, pacedFrom, offset, from.size()); error != 0) {
+  if (const int error = PaceWriteBack(*env_, handle_.Get(), pacedFrom, offset, from.size()); error != 0) {
     // An earlier write that never reached the device: its pages are marked
     // clean all the same, and must not be read back as written.
     DropCachedPages(fd);
-    if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, StopRequested()));
+    if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, env_->StopRequested()));
     return std::unexpected(IoError(Doing::Writing, error));
   }
   return {};
@@ -238,20 +219,21 @@ Result<void> File::Sync() {
   for (int retries = 0;;) {
     error = env_->Sync(handle_.Get());
     if (error == 0) return {};
-    if (error != EINTR || !RetryInterrupted(retries)) break;
+    if (error != EINTR || !RetryInterrupted(*env_, retries)) break;
   }
   DropCachedPages(fd);
-  if (error == EINTR) return std::unexpected(Interrupted(Doing::Syncing, StopRequested()));
+  if (error == EINTR) return std::unexpected(Interrupted(Doing::Syncing, env_->StopRequested()));
   return std::unexpected(IoError(Doing::Syncing, error));
 }
 
 Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
-  struct stat held {};
-  if (::fstat(static_cast<int>(handle_.Get()), &held) != 0) return std::unexpected(IoError(Doing::Reading, errno));
-  struct stat named {};
-  if (::stat(path.c_str(), &named) != 0) return std::unexpected(GoneDuringRun());
-  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return std::unexpected(ReplacedDuringRun());
-  if (held.st_nlink == 0) return std::unexpected(GoneDuringRun());
+  FileStatus held;
+  if (const int error = env_->StatusOfHandle(handle_.Get(), held))
+    return std::unexpected(IoError(Doing::Reading, error));
+  FileStatus named;
+  if (env_->StatusOf(path, true, named) != 0) return std::unexpected(GoneDuringRun());
+  if (named.device != held.device || named.inode != held.inode) return std::unexpected(ReplacedDuringRun());
+  if (held.links == 0) return std::unexpected(GoneDuringRun());
   return {};
 }
 

@@ -20,8 +20,6 @@ using namespace file_errors;
 // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
 constexpr DWORD kDiskQuotaExceeded = 1295;
 
-HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
 // The system's reason in French, for the errors a table file can meet.
 std::string Reason(DWORD error) {
   switch (error) {
@@ -102,42 +100,20 @@ Error OpenError(const std::wstring& path, DWORD error) {
   }
 }
 
-// What makes a file itself, whatever name it was reached by.
-struct FileIdentity {
-  DWORD volume = 0;
-  DWORD indexHigh = 0;
-  DWORD indexLow = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-// The kind of an open handle: a regular file gives its identity; anything
-// else (a directory, a console, a pipe, a device) is refused.
-Result<FileIdentity> RegularFileIdentity(HANDLE handle, const std::wstring& path) {
-  if (::GetFileType(handle) != FILE_TYPE_DISK) return std::unexpected(NotRegular());
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return std::unexpected(OpenError(path, ::GetLastError()));
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(ADirectory());
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return std::unexpected(NotRegular());
-  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+// The look at the file before it is opened, through the Env (a handle that
+// may neither read nor write, so that a device or a pipe is never opened
+// for writing, and a table held elsewhere can be looked at); a directory or
+// a device is refused.
+Result<FileStatus> LookBeforeOpening(Env& env, const std::wstring& path) {
+  FileStatus status;
+  if (const int error = env.StatusOf(std::filesystem::path(path), true, status))
+    return std::unexpected(OpenError(path, static_cast<DWORD>(error)));
+  if (status.kind == FileStatus::Kind::Directory) return std::unexpected(ADirectory());
+  if (status.kind != FileStatus::Kind::Regular) return std::unexpected(NotRegular());
+  return status;
 }
 
-// Looks at the file through a handle that may neither read nor write, so
-// that a device or a pipe is never opened for writing. Such a handle takes
-// no part in sharing: a table held elsewhere can be looked at.
-Result<FileIdentity> LookBeforeOpening(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(OpenError(path, ::GetLastError()));
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(ADirectory());
-  if (attributes & FILE_ATTRIBUTE_DEVICE) return std::unexpected(NotRegular());
-
-  const HANDLE look = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (look == INVALID_HANDLE_VALUE) return std::unexpected(OpenError(path, ::GetLastError()));
-  Result<FileIdentity> identity = RegularFileIdentity(look, path);
-  ::CloseHandle(look);
-  return identity;
-}
+bool SameFile(const FileStatus& a, const FileStatus& b) { return a.device == b.device && a.inode == b.inode; }
 
 }  // namespace
 
@@ -151,27 +127,31 @@ Result<File> File::OpenForReading(Env& env, const std::filesystem::path& path, b
 
 Result<File> File::OpenRegular(Env& env, const std::filesystem::path& path, bool writable, bool locked) {
   const std::wstring systemPath = SystemPath(path);
-  const Result<FileIdentity> before = LookBeforeOpening(systemPath);
+  const Result<FileStatus> before = LookBeforeOpening(env, systemPath);
   if (!before) return std::unexpected(before.error());
 
   // The share mode keeps others out while the file is held (env_windows.cpp).
   intptr_t held = -1;
   if (const int error = env.OpenFile(std::filesystem::path(systemPath), writable, locked, held))
     return std::unexpected(OpenError(systemPath, static_cast<DWORD>(error)));
-  const HANDLE handle = AsHandle(held);
   File file(env, held, writable);
 
-  const Result<FileIdentity> opened = RegularFileIdentity(handle, systemPath);
-  if (!opened) return std::unexpected(opened.error());
-  if (*opened != *before) return std::unexpected(ReplacedWhileOpening());
+  // Anything but a regular file (a directory, a console, a pipe, a device)
+  // is refused.
+  FileStatus opened;
+  if (const int error = env.StatusOfHandle(held, opened))
+    return std::unexpected(OpenError(systemPath, static_cast<DWORD>(error)));
+  if (opened.kind == FileStatus::Kind::Directory) return std::unexpected(ADirectory());
+  if (opened.kind != FileStatus::Kind::Regular) return std::unexpected(NotRegular());
+  if (!SameFile(opened, *before)) return std::unexpected(ReplacedWhileOpening());
   return file;
 }
 
 Result<uint64_t> File::Size() const {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(AsHandle(handle_.Get()), &size))
-    return std::unexpected(IoError(Doing::Reading, ::GetLastError()));
-  return static_cast<uint64_t>(size.QuadPart);
+  FileStatus now;
+  if (const int error = env_->StatusOfHandle(handle_.Get(), now))
+    return std::unexpected(IoError(Doing::Reading, static_cast<DWORD>(error)));
+  return now.size;
 }
 
 Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
@@ -211,14 +191,13 @@ Result<void> File::Sync() {
 }
 
 Result<void> File::StillNamedBy(const std::filesystem::path& path) const {
-  BY_HANDLE_FILE_INFORMATION held{};
-  if (!::GetFileInformationByHandle(AsHandle(handle_.Get()), &held))
-    return std::unexpected(IoError(Doing::Reading, ::GetLastError()));
-  const Result<FileIdentity> named = LookBeforeOpening(SystemPath(path));
+  FileStatus held;
+  if (const int error = env_->StatusOfHandle(handle_.Get(), held))
+    return std::unexpected(IoError(Doing::Reading, static_cast<DWORD>(error)));
+  const Result<FileStatus> named = LookBeforeOpening(*env_, SystemPath(path));
   if (!named) return std::unexpected(GoneDuringRun());
-  if (*named != FileIdentity{held.dwVolumeSerialNumber, held.nFileIndexHigh, held.nFileIndexLow})
-    return std::unexpected(ReplacedDuringRun());
-  if (held.nNumberOfLinks == 0) return std::unexpected(GoneDuringRun());
+  if (!SameFile(*named, held)) return std::unexpected(ReplacedDuringRun());
+  if (held.links == 0) return std::unexpected(GoneDuringRun());
   return {};
 }
 

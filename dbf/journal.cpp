@@ -49,25 +49,26 @@ Result<uint64_t> CopyParts(const ScannedJob& job, std::string& out, uint64_t che
 }
 
 // Removes what runs that died before their first write left in `folder`.
-void RemoveStaging(const std::filesystem::path& folder) {
-  std::error_code error;
+void RemoveStaging(Env& env, const std::filesystem::path& folder) {
+  auto entries = FolderEntries(env, folder);
+  if (!entries) return;
   bool removed = false;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (it->path().extension() != ".nouveau") continue;
-    std::error_code ignored;
-    removed |= std::filesystem::remove(it->path(), ignored);
+  for (const std::filesystem::path& entry : *entries) {
+    if (entry.extension() != ".nouveau") continue;
+    removed |= env.RemoveFile(folder / entry) == 0;
   }
-  if (removed) (void)SyncFolder(folder);
+  if (removed) (void)SyncFolder(env, folder);
 }
 
 }  // namespace
 
-Result<std::optional<std::filesystem::path>> NewestJournalPath(const std::filesystem::path& table) {
-  auto folder = TableJournalFolder(table, false);
+Result<std::optional<std::filesystem::path>> NewestJournalPath(const std::filesystem::path& table, Env& env) {
+  auto folder = TableJournalFolder(env, table, false);
   if (!folder) return std::unexpected(folder.error());
-  const std::vector<uint64_t> jobs = JobNumbers(*folder);
-  if (!jobs.empty()) return std::optional(JobPath(*folder, jobs.back()));
-  auto legacy = LegacyJournalPath(table);
+  const auto jobs = JobNumbers(env, *folder);
+  if (!jobs) return std::unexpected(jobs.error());
+  if (!jobs->empty()) return std::optional(JobPath(*folder, jobs->back()));
+  auto legacy = LegacyJournalPath(env, table);
   if (!legacy) return std::unexpected(legacy.error());
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(*legacy, error))) return std::optional(*legacy);
@@ -109,24 +110,26 @@ void RunJournal::PlanStart(size_t stretches) {
 }
 
 Result<void> RunJournal::StartFile() {
-  auto identity = IdentityOf(path_);
+  auto identity = IdentityOf(*env_, path_);
   if (!identity) return std::unexpected(identity.error());
   head_.identity = *identity;
-  auto folder = TableJournalFolder(path_, true);
+  auto folder = TableJournalFolder(*env_, path_, true);
   if (!folder) return std::unexpected(folder.error());
   folder_ = *folder;
-  RemoveStaging(*folder);
+  RemoveStaging(*env_, *folder);
 
   // The newest job, continued when this run finishes it.
-  jobs_ = JobNumbers(*folder);
+  auto jobs = JobNumbers(*env_, *folder);
+  if (!jobs) return std::unexpected(jobs.error());
+  jobs_ = std::move(*jobs);
   std::optional<ScannedJob> continued;
   if (!jobs_.empty()) {
     // Read whole only when its head says it could be continued.
     const std::filesystem::path newestPath = JobPath(*folder, jobs_.back());
-    std::optional<journal::JobHead> theirs = ReadJobHead(newestPath);
+    std::optional<journal::JobHead> theirs = ReadJobHead(*env_, newestPath);
     if (theirs) theirs->parts = head_.parts;
     if (theirs && *theirs == head_) {
-      auto newest = ScanJob(newestPath, MostJournalBytes(head_.recordCount, head_.fieldWidth));
+      auto newest = ScanJob(*env_, newestPath, MostJournalBytes(head_.recordCount, head_.fieldWidth));
       if (newest && Continues(*newest, head_)) continued = std::move(*newest);
     }
   }
@@ -233,6 +236,10 @@ Result<void> RunJournal::BeforeFirstWrite() {
   if (placed) placed = file_.Publish();
   if (!placed) {
     file_.Close();
+    // A new job's journal put in place whose folder could not be synced
+    // would be taken for the job of a run that never wrote: it goes. One
+    // that continues a job holds that job's earlier runs, and stays.
+    if (!continues_) (void)RemoveJournal(*env_, JobPath(folder_, jobs_.empty() ? 1 : jobs_.back() + 1));
     return std::unexpected(JournalFailure(placed.error()));
   }
   fileSize_ = planEnd_ + bytes.size();
@@ -241,13 +248,14 @@ Result<void> RunJournal::BeforeFirstWrite() {
   // first), and the folder says so.
   if (!continues_) {
     size_t kept = jobs_.size() + 1;
-    auto legacy = LegacyJournalPath(path_);
+    auto legacy = LegacyJournalPath(*env_, path_);
     std::error_code error;
     bool dropped = false;
     if (kept >= kKeptJobs && legacy && std::filesystem::exists(std::filesystem::symlink_status(*legacy, error))) {
-      dropped |= RemoveJournal(*legacy).has_value();
+      dropped |= RemoveJournal(*env_, *legacy).has_value();
     }
-    for (size_t i = 0; kept > kKeptJobs; ++i, --kept) dropped |= RemoveJournal(JobPath(folder_, jobs_[i])).has_value();
+    for (size_t i = 0; kept > kKeptJobs; ++i, --kept)
+      dropped |= RemoveJournal(*env_, JobPath(folder_, jobs_[i])).has_value();
     if (dropped && !std::filesystem::exists(folder_ / kDroppedMarker, error)) {
       auto marker = JournalFile::Create(*env_, folder_ / kDroppedMarker);
       if (marker && marker->Publish()) marker->Close();

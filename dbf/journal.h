@@ -18,7 +18,8 @@
 namespace dbf {
 
 // The path of the newest job's journal of `table`; nothing when none is kept.
-Result<std::optional<std::filesystem::path>> NewestJournalPath(const std::filesystem::path& table);
+Result<std::optional<std::filesystem::path>> NewestJournalPath(const std::filesystem::path& table,
+                                                               Env& env = SystemEnv());
 
 namespace journal {
 

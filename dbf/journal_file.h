@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "dbf/env.h"
 #include "dbf/error.h"
@@ -21,32 +22,39 @@ struct FileIdentity {
 
 // The identity of the file at `path` (a symbolic link is followed). Works
 // while the table is held for exclusive use.
-Result<FileIdentity> IdentityOf(const std::filesystem::path& path);
+//
+// These calls, the folder calls below and JournalReader go through `env`:
+// the looks at a file, the folder's making and sync, the journal's removal,
+// its open and its reads.
+Result<FileIdentity> IdentityOf(Env& env, const std::filesystem::path& path);
 
 // The folder that keeps the journals of the runs, made when missing (only
 // the user can enter it): $XDG_STATE_HOME/korvane, by default
 // ~/.local/state/korvane; %LOCALAPPDATA%\Korvane on Windows. A folder that
 // is not the user's own, or that others may write into, is refused: a
 // journal found there could have been put there by anyone.
-Result<std::filesystem::path> JournalFolder();
+Result<std::filesystem::path> JournalFolder(Env& env);
 
 // Makes `folder` when missing, private to the user, and checks it as
 // JournalFolder does.
-Result<void> MakePrivateFolder(const std::filesystem::path& folder);
+Result<void> MakePrivateFolder(Env& env, const std::filesystem::path& folder);
 
 // Makes the names made, renamed or removed in `folder` durable (nothing on
 // Windows, whose file system journals its names).
-Result<void> SyncFolder(const std::filesystem::path& folder);
+Result<void> SyncFolder(Env& env, const std::filesystem::path& folder);
 
 // Removes the journal at `path` and makes its removal durable.
-Result<void> RemoveJournal(const std::filesystem::path& path);
+Result<void> RemoveJournal(Env& env, const std::filesystem::path& path);
+
+// The names of what `folder` holds; none when it is missing.
+Result<std::vector<std::filesystem::path>> FolderEntries(Env& env, const std::filesystem::path& folder);
 
 // A journal opened for reading: a regular file, reached without following a
 // symbolic link and without waiting (a FIFO or a device is refused at once),
 // the user's own and writable by nobody else.
 class JournalReader {
  public:
-  static Result<JournalReader> Open(const std::filesystem::path& path);
+  static Result<JournalReader> Open(Env& env, const std::filesystem::path& path);
 
   // Move-only, through its handle; destroying an open reader closes it.
   JournalReader() = default;
@@ -57,7 +65,8 @@ class JournalReader {
   void Close() { handle_.Close(); }
 
  private:
-  JournalReader(intptr_t handle, uint64_t size) : handle_(handle), size_(size) {}
+  JournalReader(Env& env, intptr_t handle, uint64_t size) : env_(&env), handle_(handle), size_(size) {}
+  Env* env_ = &SystemEnv();  // a closed reader fails its reads as the system does
   SystemHandle handle_;
   uint64_t size_ = 0;
 };

@@ -1,6 +1,5 @@
 // The journals' files on POSIX systems: a folder of the user's state, files
 // of mode 0600 written through pwrite and made durable with fsync.
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,19 +31,19 @@ Error JournalError(const std::string& what, int error) { return Error{ErrorKind:
 
 // Refuses a folder that is not a folder of the user's own that nobody else
 // may write into, as ssh refuses such a folder for its keys.
-Result<void> CheckPrivate(const std::filesystem::path& path) {
-  struct stat seen {};
-  if (::lstat(path.c_str(), &seen) != 0)
+Result<void> CheckPrivate(Env& env, const std::filesystem::path& path) {
+  FileStatus seen;
+  if (const int error = env.StatusOf(path, false, seen))
     return std::unexpected(
-        JournalError("Le dossier des journaux « " + path.string() + " » ne peut pas être examiné : ", errno));
-  if (!S_ISDIR(seen.st_mode))
+        JournalError("Le dossier des journaux « " + path.string() + " » ne peut pas être examiné : ", error));
+  if (seen.kind != FileStatus::Kind::Directory)
     return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
                                         " » n'est pas un dossier (ou est un lien symbolique) : il n'est pas utilisé.");
-  if (seen.st_uid != ::geteuid())
+  if (!seen.usersOwn)
     return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
                                         " » appartient à un autre utilisateur : ses journaux ne sont pas crus. "
                                         "Supprimez-le ou choisissez un autre XDG_STATE_HOME.");
-  if ((seen.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+  if (seen.othersMayWrite)
     return Fail(ErrorKind::Journal, "Le dossier des journaux « " + path.string() +
                                         " » est modifiable par d'autres utilisateurs : ses journaux ne sont pas "
                                         "crus. Corrigez-le avec « chmod go-w " +
@@ -53,21 +52,20 @@ Result<void> CheckPrivate(const std::filesystem::path& path) {
 }
 
 // Every missing folder of `path`, the last one private to the user.
-Result<void> MakeFolders(const std::filesystem::path& path) {
-  struct stat seen {};
-  if (::stat(path.c_str(), &seen) == 0) {
-    if (S_ISDIR(seen.st_mode)) return {};
+Result<void> MakeFolders(Env& env, const std::filesystem::path& path) {
+  if (FileStatus seen; env.StatusOf(path, true, seen) == 0) {
+    if (seen.kind == FileStatus::Kind::Directory) return {};
     return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", ENOTDIR));
   }
   if (path.has_parent_path() && path.parent_path() != path) {
-    if (auto parent = MakeFolders(path.parent_path()); !parent) return parent;
+    if (auto parent = MakeFolders(env, path.parent_path()); !parent) return parent;
   }
-  if (::mkdir(path.c_str(), 0700) != 0) {
-    if (errno == EEXIST) return {};
-    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", errno));
+  if (const int error = env.MakeFolder(path)) {
+    if (error == EEXIST) return {};
+    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", error));
   }
   // A folder made is there after a power loss only once its parent is synced.
-  return SyncFolder(path.parent_path());
+  return SyncFolder(env, path.parent_path());
 }
 
 std::filesystem::path HomeFolder() {
@@ -78,15 +76,14 @@ std::filesystem::path HomeFolder() {
 
 }  // namespace
 
-Result<FileIdentity> IdentityOf(const std::filesystem::path& path) {
-  struct stat seen {};
-  if (::stat(path.c_str(), &seen) != 0)
-    return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", errno));
-  return FileIdentity{static_cast<uint64_t>(seen.st_dev), static_cast<uint64_t>(seen.st_ino),
-                      static_cast<uint64_t>(seen.st_size)};
+Result<FileIdentity> IdentityOf(Env& env, const std::filesystem::path& path) {
+  FileStatus seen;
+  if (const int error = env.StatusOf(path, true, seen))
+    return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", error));
+  return FileIdentity{seen.device, seen.inode, seen.size};
 }
 
-Result<std::filesystem::path> JournalFolder() {
+Result<std::filesystem::path> JournalFolder(Env& env) {
   std::filesystem::path state;
   // XDG base directories ignore a relative value of the variable.
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
@@ -97,78 +94,83 @@ Result<std::filesystem::path> JournalFolder() {
     return Fail(ErrorKind::Journal, "Le dossier des journaux est inconnu : ni XDG_STATE_HOME ni HOME ne le donnent.");
   }
   const std::filesystem::path folder = state / "korvane";
-  if (auto made = MakeFolders(folder); !made) return std::unexpected(made.error());
-  if (auto checked = CheckPrivate(folder); !checked) return std::unexpected(checked.error());
+  if (auto made = MakeFolders(env, folder); !made) return std::unexpected(made.error());
+  if (auto checked = CheckPrivate(env, folder); !checked) return std::unexpected(checked.error());
   return folder;
 }
 
-Result<void> MakePrivateFolder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) == 0) {
-    if (auto synced = SyncFolder(folder.parent_path()); !synced) return synced;
-  } else if (errno != EEXIST) {
-    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", errno));
+Result<void> MakePrivateFolder(Env& env, const std::filesystem::path& folder) {
+  if (const int error = env.MakeFolder(folder); error == 0) {
+    if (auto synced = SyncFolder(env, folder.parent_path()); !synced) return synced;
+  } else if (error != EEXIST) {
+    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être créé : ", error));
   }
-  return CheckPrivate(folder);
+  return CheckPrivate(env, folder);
 }
 
-Result<void> SyncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::unexpected(JournalError("Le dossier des journaux ne peut pas être ouvert : ", errno));
-  const int synced = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (synced != 0)
+Result<void> SyncFolder(Env& env, const std::filesystem::path& folder) {
+  if (const int error = env.SyncFolder(folder))
     return std::unexpected(JournalError("L'enregistrement sur disque du dossier des journaux a échoué : ", error));
   return {};
 }
 
-Result<void> RemoveJournal(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    return std::unexpected(JournalError("Le journal ne peut pas être supprimé : ", errno));
-  return SyncFolder(path.parent_path());
+Result<void> RemoveJournal(Env& env, const std::filesystem::path& path) {
+  if (const int error = env.RemoveFile(path); error != 0 && error != ENOENT)
+    return std::unexpected(JournalError("Le journal ne peut pas être supprimé : ", error));
+  return SyncFolder(env, path.parent_path());
 }
 
-Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
+Result<std::vector<std::filesystem::path>> FolderEntries(Env& env, const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> names;
+  if (const int error = env.ListFolder(folder, names); error != 0 && error != ENOENT)
+    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être lu : ", error));
+  return names;
+}
+
+Result<JournalReader> JournalReader::Open(Env& env, const std::filesystem::path& path) {
   const std::string shown = "Le journal « " + path.filename().string() + " »";
-  struct stat seen {};
-  if (::lstat(path.c_str(), &seen) != 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
+  FileStatus seen;
+  if (const int error = env.StatusOf(path, false, seen))
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", error));
   // Looked at before it is opened: opening a device may already act on it.
-  if (!S_ISREG(seen.st_mode))
+  using Kind = FileStatus::Kind;
+  if (seen.kind != Kind::Regular)
     return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire (" +
-                                        (S_ISDIR(seen.st_mode)    ? "c'est un dossier"
-                                         : S_ISFIFO(seen.st_mode) ? "c'est un tube"
-                                         : S_ISLNK(seen.st_mode)  ? "c'est un lien symbolique"
-                                                                  : "c'est un périphérique ou une prise") +
+                                        (seen.kind == Kind::Directory ? "c'est un dossier"
+                                         : seen.kind == Kind::Fifo    ? "c'est un tube"
+                                         : seen.kind == Kind::Link    ? "c'est un lien symbolique"
+                                                                      : "c'est un périphérique ou une prise") +
                                         ") : il n'est pas lu.");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
-  JournalReader reader(fd, 0);
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0) return std::unexpected(JournalError(shown + " ne peut pas être lu : ", errno));
-  if (!S_ISREG(opened.st_mode) || opened.st_ino != seen.st_ino || opened.st_dev != seen.st_dev)
+  intptr_t handle = -1;
+  if (const int error = env.OpenJournal(path, handle))
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", error));
+  JournalReader reader(env, handle, 0);
+  FileStatus opened;
+  if (const int error = env.StatusOfHandle(handle, opened))
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", error));
+  if (opened.kind != Kind::Regular || opened.inode != seen.inode || opened.device != seen.device)
     return Fail(ErrorKind::Journal, shown + " a changé pendant qu'il était ouvert : il n'est pas lu.");
-  if (opened.st_uid != ::geteuid())
+  if (!opened.usersOwn)
     return Fail(ErrorKind::Journal, shown + " appartient à un autre utilisateur : il n'est pas cru.");
-  if ((opened.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+  if (opened.othersMayWrite)
     return Fail(ErrorKind::Journal, shown +
                                         " est modifiable par d'autres utilisateurs : il n'est pas cru. "
                                         "Corrigez-le avec « chmod go-w " +
                                         path.string() + " ».");
-  reader.size_ = static_cast<uint64_t>(opened.st_size);
+  reader.size_ = opened.size;
   return reader;
 }
 
 Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) const {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t got = ::pread(static_cast<int>(handle_.Get()), bytes.data() + done, bytes.size() - done,
-                                static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(JournalError("Le journal ne peut pas être lu : ", errno));
+    size_t got = 0;
+    if (const int error = env_->ReadJournalAt(handle_.Get(), offset + done, bytes.subspan(done), got)) {
+      if (error == EINTR) continue;
+      return std::unexpected(JournalError("Le journal ne peut pas être lu : ", error));
     }
     if (got == 0) break;
-    done += static_cast<size_t>(got);
+    done += got;
   }
   return done;
 }
@@ -191,7 +193,7 @@ Result<void> JournalFile::Publish() {
   if (const int error = env_->RenameJournal(staging_, path_))
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", error));
   // The journal is not there after a power loss until its folder is synced.
-  return SyncFolder(path_.parent_path());
+  return SyncFolder(*env_, path_.parent_path());
 }
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {

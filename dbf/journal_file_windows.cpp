@@ -3,7 +3,6 @@
 // durable with FlushFileBuffers.
 #include <windows.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -13,8 +12,6 @@
 
 namespace dbf {
 namespace {
-
-HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 std::string Reason(DWORD error) {
   switch (error) {
@@ -44,24 +41,17 @@ std::filesystem::path FromEnvironment(const wchar_t* name) {
 
 }  // namespace
 
-Result<FileIdentity> IdentityOf(const std::filesystem::path& path) {
-  // A handle that may neither read nor write takes no part in sharing: it
-  // reaches a table that is held for exclusive use.
-  const HANDLE look = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (look == INVALID_HANDLE_VALUE)
-    return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", ::GetLastError()));
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool read = ::GetFileInformationByHandle(look, &info);
-  const DWORD error = ::GetLastError();
-  ::CloseHandle(look);
-  if (!read) return std::unexpected(JournalError("Le fichier de la table ne peut pas être examiné : ", error));
-  return FileIdentity{info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
-                      (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow};
+Result<FileIdentity> IdentityOf(Env& env, const std::filesystem::path& path) {
+  // The look takes no part in sharing (env_windows.cpp): it reaches a table
+  // that is held for exclusive use.
+  FileStatus seen;
+  if (const int error = env.StatusOf(path, true, seen))
+    return std::unexpected(
+        JournalError("Le fichier de la table ne peut pas être examiné : ", static_cast<DWORD>(error)));
+  return FileIdentity{seen.device, seen.inode, seen.size};
 }
 
-Result<std::filesystem::path> JournalFolder() {
+Result<std::filesystem::path> JournalFolder(Env& env) {
   std::filesystem::path base = FromEnvironment(L"LOCALAPPDATA");
   if (base.empty()) {
     const std::filesystem::path profile = FromEnvironment(L"USERPROFILE");
@@ -72,10 +62,15 @@ Result<std::filesystem::path> JournalFolder() {
   }
   const std::filesystem::path folder = base / "Korvane";
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder, error))
-    return Fail(ErrorKind::Journal, "Le dossier des journaux ne peut pas être créé : " +
-                                        Reason(error ? static_cast<DWORD>(error.value()) : ERROR_PATH_NOT_FOUND) + ".");
+  // The folders above the journals' own are the user's profile's, made by
+  // the system; the journals' folder is made through the Env.
+  if (const std::filesystem::path parent = folder.parent_path(); !std::filesystem::is_directory(parent, error)) {
+    std::filesystem::create_directories(parent, error);
+    if (error)
+      return Fail(ErrorKind::Journal,
+                  "Le dossier des journaux ne peut pas être créé : " + Reason(static_cast<DWORD>(error.value())) + ".");
+  }
+  if (auto made = MakePrivateFolder(env, folder); !made) return std::unexpected(made.error());
   return folder;
 }
 
@@ -93,7 +88,7 @@ Result<void> JournalFile::Publish() {
   if (const int error = env_->RenameJournal(staging_, path_))
     return std::unexpected(
         JournalError("Le journal d'annulation ne peut pas être mis en place : ", static_cast<DWORD>(error)));
-  return {};
+  return SyncFolder(*env_, path_.parent_path());
 }
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {
@@ -122,58 +117,67 @@ Result<void> JournalFile::Sync() {
   return {};
 }
 
-Result<void> MakePrivateFolder(const std::filesystem::path& folder) {
+Result<void> MakePrivateFolder(Env& env, const std::filesystem::path& folder) {
+  const int made = env.MakeFolder(folder);
   std::error_code error;
-  std::filesystem::create_directory(folder, error);
-  if (error || !std::filesystem::is_directory(folder, error))
-    return Fail(ErrorKind::Journal, "Le dossier des journaux ne peut pas être créé : " +
-                                        Reason(error ? static_cast<DWORD>(error.value()) : ERROR_PATH_NOT_FOUND) + ".");
+  if ((made != 0 && made != ERROR_ALREADY_EXISTS) || !std::filesystem::is_directory(folder, error))
+    return Fail(
+        ErrorKind::Journal,
+        "Le dossier des journaux ne peut pas être créé : " +
+            Reason(made != 0 && made != ERROR_ALREADY_EXISTS ? static_cast<DWORD>(made) : ERROR_PATH_NOT_FOUND) + ".");
   return {};
 }
 
-Result<void> SyncFolder(const std::filesystem::path&) { return {}; }
-
-Result<void> RemoveJournal(const std::filesystem::path& path) {
-  if (!::DeleteFileW(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
-    return std::unexpected(JournalError("Le journal ne peut pas être supprimé : ", ::GetLastError()));
+Result<void> SyncFolder(Env& env, const std::filesystem::path& folder) {
+  if (const int error = env.SyncFolder(folder))
+    return std::unexpected(
+        JournalError("L'enregistrement sur disque du dossier des journaux a échoué : ", static_cast<DWORD>(error)));
   return {};
 }
 
-Result<JournalReader> JournalReader::Open(const std::filesystem::path& path) {
+Result<void> RemoveJournal(Env& env, const std::filesystem::path& path) {
+  if (const int error = env.RemoveFile(path); error != 0 && error != ERROR_FILE_NOT_FOUND)
+    return std::unexpected(JournalError("Le journal ne peut pas être supprimé : ", static_cast<DWORD>(error)));
+  return SyncFolder(env, path.parent_path());
+}
+
+Result<std::vector<std::filesystem::path>> FolderEntries(Env& env, const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> names;
+  if (const int error = env.ListFolder(folder, names);
+      error != 0 && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+    return std::unexpected(JournalError("Le dossier des journaux ne peut pas être lu : ", static_cast<DWORD>(error)));
+  return names;
+}
+
+Result<JournalReader> JournalReader::Open(Env& env, const std::filesystem::path& path) {
   const std::string shown = "Le journal « " + path.filename().string() + " »";
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES)
-    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", ::GetLastError()));
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+  FileStatus seen;
+  if (const int error = env.StatusOf(path, false, seen))
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", static_cast<DWORD>(error)));
+  using Kind = FileStatus::Kind;
+  if (seen.kind != Kind::Regular)
     return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire (" +
-                                        ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? "c'est un lien"
-                                         : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? "c'est un dossier"
-                                                                                          : "c'est un périphérique") +
+                                        (seen.kind == Kind::Link        ? "c'est un lien"
+                                         : seen.kind == Kind::Directory ? "c'est un dossier"
+                                                                        : "c'est un périphérique") +
                                         ") : il n'est pas lu.");
-  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", ::GetLastError()));
-  LARGE_INTEGER size{};
-  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size)) {
-    ::CloseHandle(handle);
+  intptr_t opened = -1;
+  if (const int error = env.OpenJournal(path, opened))
+    return std::unexpected(JournalError(shown + " ne peut pas être lu : ", static_cast<DWORD>(error)));
+  JournalReader reader(env, opened, 0);
+  FileStatus held;
+  if (env.StatusOfHandle(opened, held) != 0 || held.kind != Kind::Regular)
     return Fail(ErrorKind::Journal, shown + " n'est pas un fichier ordinaire : il n'est pas lu.");
-  }
-  return JournalReader(reinterpret_cast<intptr_t>(handle), static_cast<uint64_t>(size.QuadPart));
+  reader.size_ = held.size;
+  return reader;
 }
 
 Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) const {
   size_t done = 0;
   while (done < bytes.size()) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    DWORD got = 0;
-    if (!::ReadFile(AsHandle(handle_.Get()), bytes.data() + done, chunk, &got, &at)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      return std::unexpected(JournalError("Le journal ne peut pas être lu : ", ::GetLastError()));
-    }
+    size_t got = 0;
+    if (const int error = env_->ReadJournalAt(handle_.Get(), offset + done, bytes.subspan(done), got))
+      return std::unexpected(JournalError("Le journal ne peut pas être lu : ", static_cast<DWORD>(error)));
     if (got == 0) break;
     done += got;
   }

@@ -118,20 +118,20 @@ std::filesystem::path JournalKey(const std::filesystem::path& table) {
   return resolved;
 }
 
-Result<std::filesystem::path> TableJournalFolder(const std::filesystem::path& table, bool make) {
-  auto folder = JournalFolder();
+Result<std::filesystem::path> TableJournalFolder(Env& env, const std::filesystem::path& table, bool make) {
+  auto folder = JournalFolder(env);
   if (!folder) return std::unexpected(folder.error());
   const std::filesystem::path key = JournalKey(table);
   const std::filesystem::path mine = *folder / (ShownName(key) + "-" + journal::Sha256Hex(HashedPath(key), 32));
   std::error_code error;
   if (make || std::filesystem::exists(std::filesystem::symlink_status(mine, error))) {
-    if (auto made = MakePrivateFolder(mine); !made) return std::unexpected(made.error());
+    if (auto made = MakePrivateFolder(env, mine); !made) return std::unexpected(made.error());
   }
   return mine;
 }
 
-Result<std::filesystem::path> LegacyJournalPath(const std::filesystem::path& table) {
-  auto folder = JournalFolder();
+Result<std::filesystem::path> LegacyJournalPath(Env& env, const std::filesystem::path& table) {
+  auto folder = JournalFolder(env);
   if (!folder) return std::unexpected(folder.error());
   const std::filesystem::path key = JournalKey(table);
   static constexpr char kHex[] = "0123456789abcdef";
@@ -141,11 +141,12 @@ Result<std::filesystem::path> LegacyJournalPath(const std::filesystem::path& tab
   return *folder / (ShownName(key) + "-" + hash + ".journal");
 }
 
-std::vector<uint64_t> JobNumbers(const std::filesystem::path& folder) {
+Result<std::vector<uint64_t>> JobNumbers(Env& env, const std::filesystem::path& folder) {
+  auto entries = FolderEntries(env, folder);
+  if (!entries) return std::unexpected(entries.error());
   std::vector<uint64_t> numbers;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = PathBytes(it->path().filename());
+  for (const std::filesystem::path& entry : *entries) {
+    const std::string name = PathBytes(entry);
     if (name.size() != kJobDigits + kJobSuffix.size() || !name.ends_with(kJobSuffix)) continue;
     uint64_t number = 0;
     const auto [at, failed] = std::from_chars(name.data(), name.data() + kJobDigits, number);
@@ -175,8 +176,8 @@ Error DamagedJournal(const std::filesystem::path& path, const std::string& why) 
                                        ") : il n'est pas cru, la table n'est pas touchée."};
 }
 
-std::optional<journal::JobHead> ReadJobHead(const std::filesystem::path& path) {
-  auto reader = JournalReader::Open(path);
+std::optional<journal::JobHead> ReadJobHead(Env& env, const std::filesystem::path& path) {
+  auto reader = JournalReader::Open(env, path);
   if (!reader) return std::nullopt;
   char magic[8] = {};
   auto read = reader->ReadAt(0, std::span(magic, 8));
@@ -195,8 +196,8 @@ namespace {
 
 // The journal at `path` opened for reading, refused unread when it is
 // larger than `most`, what its table's jobs can need.
-Result<JournalReader> OpenWithin(const std::filesystem::path& path, uint64_t most) {
-  auto reader = JournalReader::Open(path);
+Result<JournalReader> OpenWithin(Env& env, const std::filesystem::path& path, uint64_t most) {
+  auto reader = JournalReader::Open(env, path);
   if (!reader) return std::unexpected(reader.error());
   if (reader->Size() > most)
     return Fail(ErrorKind::Journal, "Le journal « " + PathBytes(path.filename()) + " » est plus grand (" +
@@ -206,112 +207,142 @@ Result<JournalReader> OpenWithin(const std::filesystem::path& path, uint64_t mos
   return reader;
 }
 
-}  // namespace
+// A job's blocks read in order, with the one read last.
+struct JobBlocks {
+  explicit JobBlocks(const JournalReader& reader) : walk(reader) {}
+  Result<BlockWalk::Step> Next(std::optional<uint64_t> seed = std::nullopt) {
+    return walk.Next(type, payload, at, seed);
+  }
+  BlockWalk walk;
+  char type = 0;
+  std::string payload;
+  BlockAt at;
+};
 
-Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most) {
-  auto reader = OpenWithin(path, most);
-  if (!reader) return std::unexpected(reader.error());
-  ScannedJob job;
-  job.path = path;
-  job.reader = std::move(*reader);
+Result<void> CheckMagic(const ScannedJob& job) {
   char magic[8] = {};
   auto read = job.reader.ReadAt(0, std::span(magic, 8));
   if (!read) return std::unexpected(read.error());
   if (*read != 8 || std::string_view(magic, 8) != journal::kMagic2)
-    return std::unexpected(DamagedJournal(path, "ce n'est pas un journal de Korvane"));
+    return std::unexpected(DamagedJournal(job.path, "ce n'est pas un journal de Korvane"));
+  return {};
+}
 
-  BlockWalk walk(job.reader);
-  walk.Start(8);
-  char type = 0;
-  std::string payload;
-  BlockAt at;
-  auto next = [&](std::optional<uint64_t> seed = std::nullopt) -> Result<BlockWalk::Step> {
-    return walk.Next(type, payload, at, seed);
-  };
-
-  auto step = next();
+Result<journal::JobHead> ReadHead(JobBlocks& blocks, const std::filesystem::path& path) {
+  auto step = blocks.Next();
   if (!step) return std::unexpected(step.error());
-  if (*step != BlockWalk::Step::Block || type != journal::kBlockHead)
+  if (*step != BlockWalk::Step::Block || blocks.type != journal::kBlockHead)
     return std::unexpected(DamagedJournal(path, "en-tête illisible"));
-  const auto head = journal::DecodeHead(payload);
+  const auto head = journal::DecodeHead(blocks.payload);
   if (!head || head->parts > kMostParts) return std::unexpected(DamagedJournal(path, "en-tête invalide"));
-  job.head = *head;
+  return *head;
+}
 
-  // Every part up to its seal must hold: the table was written only once
-  // it was durable. After the last part's seal come blocks appended while
-  // its run went on, the last of which a crash may have cut short.
-  for (uint32_t p = 0; p < job.head.parts; ++p) {
-    const bool last = p + 1 == job.head.parts;
-    step = next();
+// A part's start, its plan and its seal, every block of which must hold:
+// the table was written only once they were durable. The plan's blocks are
+// checked against the part's start, in whatever order the threads wrote
+// them, and come back in the order of their records.
+Result<ScannedPart> ReadSealedPart(JobBlocks& blocks, const std::filesystem::path& path) {
+  auto step = blocks.Next();
+  if (!step) return std::unexpected(step.error());
+  if (*step != BlockWalk::Step::Block || blocks.type != journal::kBlockPart)
+    return std::unexpected(DamagedJournal(path, "une partie manque"));
+  ScannedPart part;
+  const auto start = journal::DecodePartStart(blocks.payload);
+  if (!start) return std::unexpected(DamagedJournal(path, "début de partie invalide"));
+  part.start = *start;
+  part.startAt = blocks.at;
+  const uint64_t partSeed = blocks.walk.Check();
+  for (;;) {
+    step = blocks.Next(partSeed);
     if (!step) return std::unexpected(step.error());
-    if (*step != BlockWalk::Step::Block || type != journal::kBlockPart)
-      return std::unexpected(DamagedJournal(path, "une partie manque"));
-    ScannedPart part;
-    const auto start = journal::DecodePartStart(payload);
-    if (!start) return std::unexpected(DamagedJournal(path, "début de partie invalide"));
-    part.start = *start;
-    part.startAt = at;
-    // The plan's blocks and the seal are checked against the part's start,
-    // in whatever order the threads wrote them; the seal counts them.
-    const uint64_t partSeed = walk.Check();
-    for (;;) {
-      step = next(partSeed);
-      if (!step) return std::unexpected(step.error());
-      if (*step != BlockWalk::Step::Block) return std::unexpected(DamagedJournal(path, "le plan n'est pas scellé"));
-      if (type == journal::kBlockChanges) {
-        const std::optional<int64_t> first = journal::FirstRecordOf(payload);
-        if (!first) return std::unexpected(DamagedJournal(path, "bloc du plan invalide"));
-        at.first = *first;
-        part.plan.push_back(at);
-        continue;
-      }
-      if (type != journal::kBlockSeal) return std::unexpected(DamagedJournal(path, "entrée inconnue dans le plan"));
-      const auto seal = journal::DecodeSeal(payload);
-      if (!seal || seal->blocks != static_cast<int64_t>(part.plan.size()))
-        return std::unexpected(DamagedJournal(path, "sceau invalide"));
-      part.seal = *seal;
-      walk.Chain(walk.LastCheck());
-      break;
+    if (*step != BlockWalk::Step::Block) return std::unexpected(DamagedJournal(path, "le plan n'est pas scellé"));
+    if (blocks.type == journal::kBlockSeal) break;
+    if (blocks.type != journal::kBlockChanges)
+      return std::unexpected(DamagedJournal(path, "entrée inconnue dans le plan"));
+    const std::optional<int64_t> first = journal::FirstRecordOf(blocks.payload);
+    if (!first) return std::unexpected(DamagedJournal(path, "bloc du plan invalide"));
+    blocks.at.first = *first;
+    part.plan.push_back(blocks.at);
+  }
+  const auto seal = journal::DecodeSeal(blocks.payload);
+  if (!seal || seal->blocks != static_cast<int64_t>(part.plan.size()))
+    return std::unexpected(DamagedJournal(path, "sceau invalide"));
+  part.seal = *seal;
+  blocks.walk.Chain(blocks.walk.LastCheck());
+  std::sort(part.plan.begin(), part.plan.end(), [](const BlockAt& a, const BlockAt& b) { return a.first < b.first; });
+  return part;
+}
+
+// One block that the run appended after its part's seal: a void mark, a
+// change told after it, or the part's end.
+Result<void> TakeAppended(const JobBlocks& blocks, const std::filesystem::path& path, ScannedPart& part) {
+  if (part.end) return std::unexpected(DamagedJournal(path, "bloc après la fin"));
+  if (blocks.type == journal::kBlockVoid && !part.voidFrom) {
+    part.voidFrom = journal::DecodeVoid(blocks.payload);
+    if (!part.voidFrom) return std::unexpected(DamagedJournal(path, "marque invalide"));
+  } else if (blocks.type == journal::kBlockChanges && part.voidFrom) {
+    part.told.push_back(blocks.at);
+  } else if (blocks.type == journal::kBlockEnd) {
+    part.end = journal::DecodeEnd(blocks.payload);
+    if (!part.end) return std::unexpected(DamagedJournal(path, "fin invalide"));
+  } else {
+    return std::unexpected(DamagedJournal(path, "bloc inattendu"));
+  }
+  return {};
+}
+
+// What the run appended after the part's seal, up to the next part's start
+// (read again as the next part) or, for the last part, the file's end; the
+// last append may have been cut short by a crash.
+Result<void> ReadAppended(JobBlocks& blocks, ScannedJob& job, ScannedPart& part, bool last) {
+  for (;;) {
+    const uint64_t before = blocks.walk.Offset();
+    const uint64_t checkBefore = blocks.walk.Check();
+    auto step = blocks.Next();
+    if (!step) return std::unexpected(step.error());
+    if (last && (*step == BlockWalk::Step::End || *step == BlockWalk::Step::Torn)) return {};
+    if (*step != BlockWalk::Step::Block) return std::unexpected(DamagedJournal(job.path, "une partie manque"));
+    if (blocks.type == journal::kBlockPart && !last) {
+      blocks.walk.Start(before, checkBefore);
+      return {};
     }
-    std::sort(part.plan.begin(), part.plan.end(), [](const BlockAt& a, const BlockAt& b) { return a.first < b.first; });
-    job.validBytes = walk.Offset();
-    job.lastCheck = walk.Check();
-    // What the run appended after its seal: a void mark and its changes,
-    // then its end.
-    for (;;) {
-      const uint64_t before = walk.Offset();
-      const uint64_t checkBefore = walk.Check();
-      step = next();
-      if (!step) return std::unexpected(step.error());
-      if (*step == BlockWalk::Step::End && last) break;
-      if (*step == BlockWalk::Step::Torn && last) break;  // a crash cut the last append short
-      if (*step != BlockWalk::Step::Block) return std::unexpected(DamagedJournal(path, "une partie manque"));
-      if (type == journal::kBlockPart && !last) {
-        walk.Start(before, checkBefore);  // the next part: read again by the outer loop
-        break;
-      }
-      if (part.end) return std::unexpected(DamagedJournal(path, "bloc après la fin"));
-      if (type == journal::kBlockVoid && !part.voidFrom) {
-        part.voidFrom = journal::DecodeVoid(payload);
-        if (!part.voidFrom) return std::unexpected(DamagedJournal(path, "marque invalide"));
-      } else if (type == journal::kBlockChanges && part.voidFrom) {
-        part.told.push_back(at);
-      } else if (type == journal::kBlockEnd) {
-        part.end = journal::DecodeEnd(payload);
-        if (!part.end) return std::unexpected(DamagedJournal(path, "fin invalide"));
-      } else {
-        return std::unexpected(DamagedJournal(path, "bloc inattendu"));
-      }
-      job.validBytes = walk.Offset();
-      job.lastCheck = walk.Check();
-    }
-    job.parts.push_back(std::move(part));
+    if (auto taken = TakeAppended(blocks, job.path, part); !taken) return taken;
+    job.validBytes = blocks.walk.Offset();
+    job.lastCheck = blocks.walk.Check();
+  }
+}
+
+}  // namespace
+
+// The magic, the head, then each part: its sealed plan and what its run
+// appended after it.
+Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t most) {
+  auto reader = OpenWithin(env, path, most);
+  if (!reader) return std::unexpected(reader.error());
+  ScannedJob job;
+  job.path = path;
+  job.reader = std::move(*reader);
+  if (auto magic = CheckMagic(job); !magic) return std::unexpected(magic.error());
+  JobBlocks blocks(job.reader);
+  blocks.walk.Start(8);
+  auto head = ReadHead(blocks, path);
+  if (!head) return std::unexpected(head.error());
+  job.head = *head;
+  for (uint32_t p = 0; p < job.head.parts; ++p) {
+    auto part = ReadSealedPart(blocks, path);
+    if (!part) return std::unexpected(part.error());
+    job.validBytes = blocks.walk.Offset();
+    job.lastCheck = blocks.walk.Check();
+    if (auto appended = ReadAppended(blocks, job, *part, p + 1 == job.head.parts); !appended)
+      return std::unexpected(appended.error());
+    job.parts.push_back(std::move(*part));
   }
   return job;
 }
 
-Result<ScannedJob> ScanLegacyJob(const std::filesystem::path& path, uint64_t most) {
-  auto reader = OpenWithin(path, most);
+Result<ScannedJob> ScanLegacyJob(Env& env, const std::filesystem::path& path, uint64_t most) {
+  auto reader = OpenWithin(env, path, most);
   if (!reader) return std::unexpected(reader.error());
   ScannedJob job;
   job.path = path;

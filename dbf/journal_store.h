@@ -27,12 +27,14 @@ std::string PathBytes(const std::filesystem::path& path);
 
 // The folder of `table`'s jobs (made when `make`): named after the table and
 // the SHA-256 of its whole path, so that two tables never share it.
-Result<std::filesystem::path> TableJournalFolder(const std::filesystem::path& table, bool make);
+Result<std::filesystem::path> TableJournalFolder(Env& env, const std::filesystem::path& table, bool make);
 // Where earlier versions kept the journal of a table's last run.
-Result<std::filesystem::path> LegacyJournalPath(const std::filesystem::path& table);
+Result<std::filesystem::path> LegacyJournalPath(Env& env, const std::filesystem::path& table);
 
-// The numbers of the jobs in `folder`, oldest first.
-std::vector<uint64_t> JobNumbers(const std::filesystem::path& folder);
+// The numbers of the jobs in `folder`, oldest first; none when it is
+// missing. A folder that cannot be read is an error, never taken for an
+// empty one: a run would number its job as one of those it could not see.
+Result<std::vector<uint64_t>> JobNumbers(Env& env, const std::filesystem::path& folder);
 std::filesystem::path JobPath(const std::filesystem::path& folder, uint64_t number);
 // Says, in `folder`, that older jobs were dropped past the bound.
 inline constexpr const char* kDroppedMarker = "anciennes-oubliees";
@@ -78,11 +80,12 @@ uint64_t MostJournalBytes(int64_t records, uint32_t width);
 // The head alone of the journal at `path`, checked; nothing when it cannot
 // be read or does not hold. Enough to tell that a job is of another rule or
 // field without reading it all.
-std::optional<journal::JobHead> ReadJobHead(const std::filesystem::path& path);
+std::optional<journal::JobHead> ReadJobHead(Env& env, const std::filesystem::path& path);
 
 // Reads and checks the journal at `path`, refusing one larger than `most`.
-Result<ScannedJob> ScanJob(const std::filesystem::path& path, uint64_t most);
-Result<ScannedJob> ScanLegacyJob(const std::filesystem::path& path, uint64_t most);
+// The folder's calls and the journal's reads go through `env`.
+Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t most);
+Result<ScannedJob> ScanLegacyJob(Env& env, const std::filesystem::path& path, uint64_t most);
 
 // The payload of the change block `block` of `job`, read into `bytes` and
 // checked again (the file is read in blocks, never held whole).

@@ -5,6 +5,7 @@
 #include <deque>
 #include <system_error>
 
+#include "dbf/field_choice.h"
 #include "dbf/journal.h"
 #include "dbf/journal_hash.h"
 #include "dbf/journal_store.h"
@@ -37,26 +38,29 @@ struct JobList {
   bool folderExists = false;
 };
 
-Result<JobList> ListJobs(const std::filesystem::path& table) {
+Result<JobList> ListJobs(Env& env, const std::filesystem::path& table) {
   JobList list;
-  auto folder = TableJournalFolder(table, false);
+  auto folder = TableJournalFolder(env, table, false);
   if (!folder) return std::unexpected(folder.error());
   list.folder = *folder;
   list.folderExists = Exists(*folder);
-  auto legacy = LegacyJournalPath(table);
+  auto legacy = LegacyJournalPath(env, table);
   if (!legacy) return std::unexpected(legacy.error());
   if (Exists(*legacy)) {
     list.legacy = *legacy;
     list.jobs.push_back(*legacy);
   }
-  if (list.folderExists)
-    for (const uint64_t number : JobNumbers(*folder)) list.jobs.push_back(JobPath(*folder, number));
+  if (list.folderExists) {
+    auto numbers = JobNumbers(env, *folder);
+    if (!numbers) return std::unexpected(numbers.error());
+    for (const uint64_t number : *numbers) list.jobs.push_back(JobPath(*folder, number));
+  }
   return list;
 }
 
-Result<ScannedJob> Scan(const JobList& list, const std::filesystem::path& path, uint64_t most) {
-  if (list.legacy && path == *list.legacy) return ScanLegacyJob(path, most);
-  return ScanJob(path, most);
+Result<ScannedJob> Scan(Env& env, const JobList& list, const std::filesystem::path& path, uint64_t most) {
+  if (list.legacy && path == *list.legacy) return ScanLegacyJob(env, path, most);
+  return ScanJob(env, path, most);
 }
 
 uint64_t MostFor(const Table& table) {
@@ -77,7 +81,7 @@ Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& pat
                 "La dernière transformation de cette table, faite par une version antérieure de Korvane, ne s'est "
                 "pas terminée normalement : son journal peut manquer des derniers enregistrements écrits, elle ne "
                 "peut donc pas être annulée.");
-  auto identity = IdentityOf(path);
+  auto identity = IdentityOf(table.Environment(), path);
   if (!identity) return std::unexpected(identity.error());
   if (identity->device != head.identity.device || identity->inode != head.identity.inode)
     return std::unexpected(
@@ -423,12 +427,12 @@ Result<int64_t> CheckEntries(const ScannedJob& job, Table& table) {
 
 }  // namespace
 
-Result<std::optional<LastRun>> FindLastRun(const std::filesystem::path& table) {
-  auto list = ListJobs(table);
+Result<std::optional<LastRun>> FindLastRun(const std::filesystem::path& table, Env& env) {
+  auto list = ListJobs(env, table);
   if (!list) return std::unexpected(list.error());
   if (list->jobs.empty()) return std::optional<LastRun>();
   // Without the table, the bound is the largest any table could need.
-  auto job = Scan(*list, list->jobs.back(), UINT64_MAX);
+  auto job = Scan(env, *list, list->jobs.back(), UINT64_MAX);
   if (!job) return std::unexpected(job.error());
   LastRun last;
   last.field = job->head.fieldName;
@@ -455,7 +459,8 @@ struct CheckedJob {
 // Every check an undo makes before its first write, its refusals told in
 // `report`; the table is read but not written.
 std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Table& table, UndoReport& report) {
-  auto list = ListJobs(path);
+  Env& env = table.Environment();
+  auto list = ListJobs(env, path);
   if (!list) {
     report.error = list.error();
     return std::nullopt;
@@ -476,7 +481,7 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
     return std::nullopt;
   }
   report.left = list->jobs.size() - 1;
-  auto job = Scan(*list, list->jobs.back(), MostFor(table));
+  auto job = Scan(env, *list, list->jobs.back(), MostFor(table));
   if (!job) {
     report.error = job.error();
     return std::nullopt;
@@ -488,6 +493,7 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
     report.error = field.error();
     return std::nullopt;
   }
+  report.field = FieldChoiceText(table.Fields(), *field);
   auto pending = CheckEntries(*job, table);
   if (!pending) {
     report.error = pending.error();
@@ -631,17 +637,18 @@ UndoReport UndoLastRun(const std::filesystem::path& path, std::optional<size_t> 
   report.end = UndoEnd::Done;
 
   job.reader.Close();
-  if (auto removed = RemoveJournal(job.path); !removed)
+  if (auto removed = RemoveJournal(env, job.path); !removed)
     report.journalLeft = Error{
         ErrorKind::Journal,
         "Le journal de la transformation annulée n'a pas pu être supprimé : " + removed.error().message};
   return report;
 }
 
-UndoReport CheckLastRun(const std::filesystem::path& path) {
+UndoReport CheckLastRun(const std::filesystem::path& path, Env& env) {
   UndoReport report;
   Context context = ProgramContext();
   context.SetReadOnly(true);
+  context.SetEnvironment(env);
   auto opened = context.Open(path);
   if (!opened) {
     report.error = opened.error();

@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 """Checks every #include of the modules against the module graph.
 
-The graph and the engine's face (the dbf headers other modules may include)
-are read from CONTRIBUTING.md, where they are stated once: the fenced block
-marked `module-graph` and the one marked `dbf-face`. A module may include its
-own headers, the headers of the modules its line names, and the system's;
-`dbf` on a line means the engine's face only, `dbf/*` any of its headers.
-The modules named `qt-free` include no Qt header. The face names what the
-other modules include, no more. A header named without a
-folder must be a generated one (`korvane_version.h`).
+The graph is read from CONTRIBUTING.md, where it is stated once: the fenced
+block marked `module-graph`. A header is named from the top of the tree,
+"dbf/table.h", and is found in its module's include/ folder (what the other
+modules may use: the engine's face is dbf/include/dbf/) or in the module's
+own folder (its internals). A module may include its own headers, the
+headers of the modules its line names, and the system's; `dbf` on a line
+means the engine's face only, `dbf/*` any of its headers. The modules named
+`qt-free` include no Qt header. The face holds what the other modules
+include, no more. A header named without a folder must be a generated one
+(`korvane_version.h`).
+
+The build refuses most of this by itself (each module is given only the
+include/ folders of what it links); this check also holds the lines of the
+graph that linking does not (a module reaching a library it only gets
+through another), and Qt out of the modules without it.
 
     tools/check_includes.py [ROOT]
 
@@ -40,8 +47,17 @@ def read_rules(root):
             continue
         module, _, uses = line.partition("→")
         graph[module.strip()] = uses.split()
-    face = set(fenced_block(text, "dbf-face"))
+    face = {f"dbf/{path.name}" for path in (root / "dbf" / "include" / "dbf").glob("*.h")}
     return graph, face, qt_free
+
+
+def header_file(root, header):
+    """The file that an include names, public or internal; None if none."""
+    folder = header.split("/", 1)[0]
+    for candidate in (root / folder / "include" / header, root / header):
+        if candidate.is_file():
+            return candidate
+    return None
 
 
 def allowed(module, header, graph, face):
@@ -58,9 +74,6 @@ def allowed(module, header, graph, face):
 
 def check(root):
     graph, face, qt_free = read_rules(root)
-    for header in sorted(face):
-        if not (root / header).is_file():
-            yield f"CONTRIBUTING.md : la face du moteur nomme {header}, qui n'existe pas"
     used_face = set()
     for module in graph:
         for path in sorted((root / module).rglob("*")):
@@ -80,7 +93,7 @@ def check(root):
                     if header not in GENERATED:
                         yield f"{where}:{number}: « {header} » doit être nommé depuis le haut de l'arbre"
                     continue
-                if not (root / header).is_file():
+                if header_file(root, header) is None:
                     yield f"{where}:{number}: « {header} » n'existe pas dans l'arbre"
                     continue
                 if module != "dbf" and header in face:
@@ -95,9 +108,18 @@ def check(root):
                 else:
                     why = f"{module} n'utilise pas {folder}"
                 yield f"{where}:{number}: inclut « {header} » : {why}"
-    # The face is what the other modules really include, no more.
+    # The face is what the other modules really include, directly or through
+    # another header of the face, no more.
+    pending = sorted(used_face)
+    while pending:
+        text = header_file(root, pending.pop()).read_text(encoding="utf-8", errors="replace")
+        for line in text.splitlines():
+            match = INCLUDE.match(line)
+            if match and match.group(2) in face and match.group(2) not in used_face:
+                used_face.add(match.group(2))
+                pending.append(match.group(2))
     for header in sorted(face - used_face):
-        yield f"CONTRIBUTING.md : la face du moteur nomme {header}, qu'aucun autre module n'inclut"
+        yield f"dbf/include/{header} : dans la face du moteur, mais aucun autre module ne l'inclut"
 
 
 def main():

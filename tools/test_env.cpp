@@ -86,6 +86,10 @@ int TestEnv::Failures(Op op) const {
   return failures_[Slot(op)];
 }
 
+void TestEnv::AskStop(bool asked) { stopAsked_.store(asked); }
+
+bool TestEnv::StopRequested() const { return stopAsked_.load(); }
+
 int TestEnv::Take(Op op) {
   std::lock_guard lock(mutex_);
   ++calls_[Slot(op)];
@@ -149,6 +153,60 @@ int TestEnv::TruncateJournal(intptr_t handle, uint64_t size) { return system_.Tr
 
 int TestEnv::RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) {
   return system_.RenameJournal(from, to);
+}
+
+int TestEnv::StatusOf(const std::filesystem::path& path, bool followLink, dbf::FileStatus& status) {
+  if (const int error = Take(Op::Look)) return error;
+  return system_.StatusOf(path, followLink, status);
+}
+
+int TestEnv::StatusOfHandle(intptr_t handle, dbf::FileStatus& status) {
+  if (const int error = Take(Op::Look)) return error;
+  return system_.StatusOfHandle(handle, status);
+}
+
+int TestEnv::LockFile(intptr_t handle, bool exclusive) {
+  if (const int error = Take(Op::Lock)) return error;
+  return system_.LockFile(handle, exclusive);
+}
+
+int TestEnv::StartWriteBack(intptr_t handle, uint64_t offset, size_t length) {
+  return system_.StartWriteBack(handle, offset, length);
+}
+
+int TestEnv::WaitWriteBack(intptr_t handle, uint64_t from, uint64_t before) {
+  if (const int error = Take(Op::WriteBack)) return error;
+  return system_.WaitWriteBack(handle, from, before);
+}
+
+int TestEnv::OpenJournal(const std::filesystem::path& path, intptr_t& handle) {
+  if (const int error = Take(Op::JournalRead)) return error;
+  return system_.OpenJournal(path, handle);
+}
+
+int TestEnv::ReadJournalAt(intptr_t handle, uint64_t offset, std::span<char> into, size_t& got) {
+  if (const int error = Take(Op::JournalRead)) return error;
+  return system_.ReadJournalAt(handle, offset, into, got);
+}
+
+int TestEnv::MakeFolder(const std::filesystem::path& path) {
+  if (const int error = Take(Op::MakeFolder)) return error;
+  return system_.MakeFolder(path);
+}
+
+int TestEnv::SyncFolder(const std::filesystem::path& path) {
+  if (const int error = Take(Op::FolderSync)) return error;
+  return system_.SyncFolder(path);
+}
+
+int TestEnv::RemoveFile(const std::filesystem::path& path) {
+  if (const int error = Take(Op::Remove)) return error;
+  return system_.RemoveFile(path);
+}
+
+int TestEnv::ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) {
+  if (const int error = Take(Op::List)) return error;
+  return system_.ListFolder(path, names);
 }
 
 }  // namespace test_env

@@ -1,20 +1,44 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "dbf/env.h"
 
 namespace test_env {
 
 // The system calls a test can make fail or count. JournalWrite stands for
-// the creation, every write and the sync of a run's journal.
-enum class Op { Open, Read, Write, Sync, JournalWrite };
+// the creation, every write and the sync of a run's journal; JournalRead
+// for the open and every read of a journal read back; Lock for the table's
+// lock, WriteBack for the wait on its write-back (the start, a hint, is
+// never failed); MakeFolder, FolderSync and Remove for the journals'
+// folders, their listing and the removal of a journal (or of what a killed
+// run left);
+// Look for every look at a file (stat, lstat, fstat: the table's size
+// before each write among them).
+enum class Op {
+  Open,
+  Read,
+  Write,
+  Sync,
+  JournalWrite,
+  JournalRead,
+  Lock,
+  WriteBack,
+  MakeFolder,
+  FolderSync,
+  Remove,
+  List,
+  Look
+};
+inline constexpr size_t kOps = 13;
 
 // The system, with failures and actions planned by a test: pass it to the
 // engine (Context::SetEnvironment, PrefixWalkRequest::env, the command's or
@@ -44,6 +68,8 @@ class TestEnv final : public dbf::Env {
   // that failed as planned.
   int Calls(Op op) const;
   int Failures(Op op) const;
+  // Makes StopRequested answer `asked`: the user asked to stop.
+  void AskStop(bool asked);
 
   int OpenFile(const std::filesystem::path& path, bool writable, bool locked, intptr_t& handle) override;
   int ReadAt(intptr_t handle, uint64_t offset, std::span<char> into, size_t& got) override;
@@ -55,6 +81,18 @@ class TestEnv final : public dbf::Env {
   // Neither is a failure point: they go to the system as they are.
   int TruncateJournal(intptr_t handle, uint64_t size) override;
   int RenameJournal(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int StatusOf(const std::filesystem::path& path, bool followLink, dbf::FileStatus& status) override;
+  int StatusOfHandle(intptr_t handle, dbf::FileStatus& status) override;
+  int LockFile(intptr_t handle, bool exclusive) override;
+  int StartWriteBack(intptr_t handle, uint64_t offset, size_t length) override;
+  int WaitWriteBack(intptr_t handle, uint64_t from, uint64_t before) override;
+  int OpenJournal(const std::filesystem::path& path, intptr_t& handle) override;
+  int ReadJournalAt(intptr_t handle, uint64_t offset, std::span<char> into, size_t& got) override;
+  int MakeFolder(const std::filesystem::path& path) override;
+  int SyncFolder(const std::filesystem::path& path) override;
+  int RemoveFile(const std::filesystem::path& path) override;
+  int ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) override;
+  bool StopRequested() const override;
 
  private:
   struct Plan {
@@ -67,9 +105,10 @@ class TestEnv final : public dbf::Env {
 
   dbf::Env& system_ = dbf::SystemEnv();
   mutable std::mutex mutex_;
-  std::array<Plan, 5> plans_{};
-  std::array<int, 5> calls_{};
-  std::array<int, 5> failures_{};
+  std::array<Plan, kOps> plans_{};
+  std::array<int, kOps> calls_{};
+  std::array<int, kOps> failures_{};
+  std::atomic<bool> stopAsked_{false};
   size_t blockBytes_ = 0;
   int blockCountdown_ = 0;
   std::function<void()> blockAction_;

@@ -125,6 +125,29 @@ TEST_F(PrincipalUndoTest, CtrlZAsksNamingTheTableAndTheCountThenGivesTheTableBac
   EXPECT_TRUE(ReadBytes(table) == original);
 }
 
+// Of two fields of one name, the question names the one the run changed by
+// its position, as the field list does.
+TEST_F(PrincipalUndoTest, TheQuestionNamesOneOfTwoFieldsOfOneNameByItsPosition) {
+  dbf_writer::TableDesign design;
+  design.fields = {{"NOM", 'C', 8}, {"TEL", 'C', 10}, {"TEL", 'C', 10}};
+  const fs::path twice = dir / "doublons.dbf";
+  ASSERT_TRUE(dbf_writer::WriteFile(twice, dbf_writer::EncodeTable(design, {{{"DUPONT", "0145", "0299"}, false},
+                                                                            {{"DURAND", "0147", "0388"}, false}})));
+  const std::string before = ReadBytes(twice);
+  window.DirectoryListBox1->SetDirectory(dir.Path());
+  ASSERT_TRUE(window.FileListBox1->SelectFile("doublons.dbf"));
+  window.ListeChamps->setCurrentIndex(window.ListeChamps->findText("TEL#3"));
+  window.PrefixeAvant->setCurrentIndex(0);
+  window.PrefixeApres->setCurrentIndex(7);
+  window.TransfererClick();
+  ASSERT_FALSE(ReadBytes(twice) == before);
+
+  const std::optional<QString> question = CtrlZ("Oui");
+  ASSERT_TRUE(question);
+  EXPECT_TRUE(question->contains("2 enregistrements du champ TEL#3 reprendront")) << question->toStdString();
+  EXPECT_TRUE(ReadBytes(twice) == before);
+}
+
 // Ctrl+Z again and again: each run undone in turn, newest first, the table
 // byte for byte as it was before each; then there is nothing more to undo.
 TEST_F(PrincipalUndoTest, CtrlZAgainAndAgainUndoesThreeRunsInTurn) {

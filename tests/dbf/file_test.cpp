@@ -74,6 +74,7 @@ TEST_F(FileTest, SystemRefusalsBecomeFrenchMessages) {
     int error;
     ErrorKind kind;
     const char* message;
+    test_env::Op op = test_env::Op::Open;
   } cases[] = {
       {EACCES, ErrorKind::NoPermission, "Vous n'avez pas le droit de modifier ce fichier."},
       {EPERM, ErrorKind::NoPermission, "Vous n'avez pas le droit de modifier ce fichier."},
@@ -81,11 +82,15 @@ TEST_F(FileTest, SystemRefusalsBecomeFrenchMessages) {
       {ENOENT, ErrorKind::NotFound, "Le fichier est introuvable."},
       {EMFILE, ErrorKind::Io, "Trop de fichiers sont ouverts pour en ouvrir un de plus."},
       {EIO, ErrorKind::Io, "Le fichier ne peut pas être ouvert : erreur d'entrée-sortie sur le support."},
+#ifndef _WIN32  // the open's share mode locks there
+      // A share whose server keeps no locks: the table is not opened unlocked.
+      {ENOLCK, ErrorKind::Io, "Le fichier ne peut pas être verrouillé : erreur système n° 37.", test_env::Op::Lock},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     test_env::TestEnv env;
-    env.FailCall(test_env::Op::Open, 1, c.error);
+    env.FailCall(c.op, 1, c.error);
     dbf::Context context = ProgramContext();
     context.SetEnvironment(env);
     auto table = context.Open(path);

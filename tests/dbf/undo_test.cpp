@@ -557,19 +557,34 @@ TEST_F(UndoTest, ARunStoppedByAnIoErrorIsUndoneExactly) {
     const char* name;
     test_env::Op op;
     int nth;
+    int afterBlocks = 0;  // the failure planned once this many blocks are read
   } cases[] = {
       {"the second block's write", test_env::Op::Write, 2},
       {"the first block's write", test_env::Op::Write, 1},
       {"the sync at close", test_env::Op::Sync, 1},
+#ifdef __linux__
+      // The first block's write-back, which the second block's write waits for.
+      {"the first block's write-back", test_env::Op::WriteBack, 2},
+#endif
+      // The table's size, looked at before each write (a remote file gone
+      // stale, say).
+      {"the look before the second block's write", test_env::Op::Look, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = People(dir / "T.DBF");
     const std::string original = ReadBytes(path);
     test_env::TestEnv env;
-    env.FailCall(c.op, c.nth, EIO);
+    if (c.afterBlocks > 0) {
+      const size_t blockBytes = static_cast<size_t>(kBlockRecords) *
+                                dbf_writer::RecordLength(dbf_test::DirectoryDesign());
+      env.AfterBlockRead(blockBytes, c.afterBlocks, [&env, c] { env.FailCall(c.op, c.nth, EIO); });
+    } else {
+      env.FailCall(c.op, c.nth, EIO);
+    }
     const auto run = Walk(path, "0", "7", false, &env);
     ASSERT_EQ(run.end, WalkEnd::Failed);
+    EXPECT_EQ(env.Failures(c.op), 1);
     const auto undo = UndoLastRun(path);
     ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
     EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
@@ -612,6 +627,116 @@ TEST_F(UndoTest, ARunWhoseEndCannotBeJournaledIsStillUndone) {
   EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
 }
 
+// The journals' folder failing a run: each failure is said, the table is
+// not written unless its journal is durable, and the jobs before it are
+// still undone.
+TEST_F(UndoTest, AJournalsFolderThatFailsARunLosesNothing) {
+  struct Case {
+    const char* name;
+    size_t runsBefore;  // jobs journaled before the failing run
+    test_env::Op op;
+    int nth;
+    int error;
+    WalkEnd end;
+    std::string message;  // the run's error, whole; empty: none
+  } cases[] = {
+      {"the journals' folder cannot be made", 0, test_env::Op::MakeFolder, 1, EACCES, WalkEnd::Refused,
+       "Le dossier des journaux ne peut pas être créé : accès refusé. Sans lui, la transformation ne pourrait pas "
+       "être annulée : la table n'a pas été modifiée."},
+      {"the folder's sync when the journal is put in place", 1, test_env::Op::FolderSync, 1, EIO, WalkEnd::Refused,
+       "L'enregistrement sur disque du dossier des journaux a échoué : erreur d'entrée-sortie sur le support. Sans "
+       "lui, la transformation ne pourrait pas être annulée : la table n'a pas été modifiée."},
+      // The second listing, after the one for what a killed run left: a job
+      // numbered without seeing the others would take an older one's place.
+      {"the listing of the table's jobs", 2, test_env::Op::List, 2, EIO, WalkEnd::Refused,
+       "Le dossier des journaux ne peut pas être lu : erreur d'entrée-sortie sur le support. Sans lui, la "
+       "transformation ne pourrait pas être annulée : la table n'a pas été modifiée."},
+      // Past the bound the oldest job cannot go: it stays, one job more.
+      {"the oldest job's removal", dbf::kKeptJobs, test_env::Op::Remove, 1, EIO, WalkEnd::Completed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(state.Journals());
+    const fs::path path = People(dir / "T.DBF");
+    std::vector<std::string> states{ReadBytes(path)};
+    for (size_t i = 0; i < c.runsBefore; ++i) {
+      const std::string digits[] = {"4", "5"};
+      ASSERT_EQ(Walk(path, digits[i % 2], digits[(i + 1) % 2]).end, WalkEnd::Completed);
+      states.push_back(ReadBytes(path));
+    }
+    test_env::TestEnv env;
+    env.FailCall(c.op, c.nth, c.error);
+    const auto run = Walk(path, "0", "7", false, &env);
+    EXPECT_EQ(env.Failures(c.op), 1) << "the run never reached the failure planned";
+    EXPECT_EQ(run.end, c.end) << Why(run.error);
+    EXPECT_EQ(Why(run.error), c.message);
+    if (run.end == WalkEnd::Completed) states.push_back(ReadBytes(path));
+    EXPECT_TRUE(SameBytes(states.back(), ReadBytes(path)));
+    // Every job journaled is undone in turn, down to the table as it was.
+    const size_t jobs = states.size() - 1;
+    EXPECT_EQ(dbf::JobNumbers(dbf::SystemEnv(), dbf::TableJournalFolder(dbf::SystemEnv(), path, false).value())->size(),
+              jobs);
+    for (size_t left = jobs; left-- > 0;) {
+      const auto undo = UndoLastRun(path);
+      ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+      EXPECT_TRUE(SameBytes(states[left], ReadBytes(path))) << "after undoing job " << left + 1;
+    }
+    EXPECT_EQ(UndoLastRun(path).end, UndoEnd::NothingToUndo);
+    fs::remove(path);
+  }
+}
+
+// An undo whose journal cannot be read is refused with nothing written, and
+// undoing again finishes it; one whose journal cannot be removed is done and
+// says the journal is left.
+TEST_F(UndoTest, AJournalThatFailsAnUndoIsSaidAndUndoingAgainFinishes) {
+  const fs::path path = People(dir / "T.DBF");
+  const std::string original = ReadBytes(path);
+  ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+  const std::string changed = ReadBytes(path);
+  // The journal's reads of the checks alone: the put-back reads after them.
+  test_env::TestEnv checks;
+  ASSERT_EQ(dbf::CheckLastRun(path, checks).end, UndoEnd::Done);
+  const int checkReads = checks.Calls(test_env::Op::JournalRead);
+  const std::string journal = Newest(path).filename().string();
+  struct Case {
+    const char* name;
+    test_env::Op op;
+    int nth;
+    UndoEnd end;
+    std::string message;  // the undo's error, or the journal left's
+  } cases[] = {
+      {"the listing of the table's jobs", test_env::Op::List, 1, UndoEnd::Refused,
+       "Le dossier des journaux ne peut pas être lu : erreur d'entrée-sortie sur le support."},
+      {"the journal's open", test_env::Op::JournalRead, 1, UndoEnd::Refused,
+       "Le journal « " + journal + " » ne peut pas être lu : erreur d'entrée-sortie sur le support."},
+      {"a read of the put-back", test_env::Op::JournalRead, checkReads + 1, UndoEnd::Refused,
+       "Le journal ne peut pas être lu : erreur d'entrée-sortie sur le support."},
+      {"the journal's removal", test_env::Op::Remove, 1, UndoEnd::Done,
+       "Le journal de la transformation annulée n'a pas pu être supprimé : Le journal ne peut pas être supprimé : "
+       "erreur d'entrée-sortie sur le support."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_env::TestEnv env;
+    env.FailCall(c.op, c.nth, EIO);
+    const auto undo = UndoLastRun(path, std::nullopt, env);
+    EXPECT_EQ(env.Failures(c.op), 1) << "the undo never reached the failure planned";
+    EXPECT_EQ(undo.end, c.end) << Why(undo.error);
+    EXPECT_EQ(Why(undo.end == UndoEnd::Done ? undo.journalLeft : undo.error), c.message);
+    if (undo.end == UndoEnd::Done) {
+      EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+    } else {
+      EXPECT_TRUE(SameBytes(changed, ReadBytes(path)));
+      const auto again = UndoLastRun(path);
+      ASSERT_EQ(again.end, UndoEnd::Done) << Why(again.error);
+      EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+    }
+    // The table back to the run's end for the next case.
+    ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+  }
+}
+
 // The journals of earlier versions (one file per table, its last run) are
 // read and undone as before.
 TEST_F(UndoTest, AnEarlierVersionsJournalIsUndone) {
@@ -621,7 +746,7 @@ TEST_F(UndoTest, AnEarlierVersionsJournalIsUndone) {
   const std::string changed = ReadBytes(path);
   // The run's journal as an earlier version wrote it.
   const fs::path v2 = Newest(path);
-  auto identity = dbf::IdentityOf(path);
+  auto identity = dbf::IdentityOf(dbf::SystemEnv(), path);
   ASSERT_TRUE(identity);
   dbf::journal::RunDescription run;
   run.tablePath = dbf::PathBytes(dbf::JournalKey(path));
@@ -639,7 +764,7 @@ TEST_F(UndoTest, AnEarlierVersionsJournalIsUndone) {
   encoder.End(after, bytes);
   bytes[dbf::journal::kStateOffset] = dbf::journal::kEnded;
   fs::remove(v2);
-  auto legacy = dbf::LegacyJournalPath(path);
+  auto legacy = dbf::LegacyJournalPath(dbf::SystemEnv(), path);
   ASSERT_TRUE(legacy);
   WriteBytes(*legacy, bytes);
   fs::permissions(*legacy, fs::perms::owner_read | fs::perms::owner_write);
@@ -656,13 +781,13 @@ TEST_F(UndoTest, TheJournalsFolderComesFromTheUsersStateFolder) {
   const std::optional<std::string> saved = dbf_test::Variable(dbf_test::kStateVariable);
 #ifdef _WIN32
   dbf_test::SetVariable("LOCALAPPDATA", (dir.Path() / "Local").string());
-  EXPECT_EQ(*dbf::JournalFolder(), dir.Path() / "Local" / "Korvane");
+  EXPECT_EQ(*dbf::JournalFolder(dbf::SystemEnv()), dir.Path() / "Local" / "Korvane");
 #else
   const std::optional<std::string> home = dbf_test::Variable("HOME");
   dbf_test::SetVariable("HOME", dir.Path().string());
   for (const std::optional<std::string>& xdg : {std::optional<std::string>(), std::optional<std::string>("relatif")}) {
     dbf_test::SetVariable("XDG_STATE_HOME", xdg);
-    auto folder = dbf::JournalFolder();
+    auto folder = dbf::JournalFolder(dbf::SystemEnv());
     ASSERT_TRUE(folder) << folder.error().message;
     EXPECT_EQ(*folder, dir.Path() / ".local" / "state" / "korvane");
   }

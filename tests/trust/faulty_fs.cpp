@@ -373,7 +373,6 @@ static int Read(const char* path, char* buf, size_t size, off_t offset, struct f
 }
 
 static int Write(const char* path, const char* buf, size_t size, off_t offset, struct fuse_file_info* fi) {
-  (void)path;
   MODEL_GUARD;
   if (fi->fh == (uint64_t)-1) {
     char line[128] = {0};
@@ -388,7 +387,10 @@ static int Write(const char* path, const char* buf, size_t size, off_t offset, s
   if (modelOn && fstat((int)fi->fh, &seen) == 0) {
     if (files.count(seen.st_ino) == 0) {
       std::string durable((size_t)seen.st_size, '\0');
-      if (pread((int)fi->fh, durable.data(), durable.size(), 0) < 0) durable.clear();
+      // A file opened for writing only cannot be read through its handle:
+      // through its path then, which names it still.
+      if (pread((int)fi->fh, durable.data(), durable.size(), 0) != (ssize_t)durable.size())
+        durable = path != NULL ? ReadWhole(Real(path)) : std::string();
       files[seen.st_ino] = FileState{durable, {}};
     }
     files[seen.st_ino].pending.push_back(PendingWrite{offset, std::string(buf, size), false});

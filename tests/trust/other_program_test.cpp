@@ -20,7 +20,6 @@
 #include <filesystem>
 
 #include "dbf/prefix_walk.h"
-#include "dbf/stop_request.h"
 #include "tests/trust/in_process_runs.h"
 #include "tests/trust/trust_cases.h"
 #include "tools/test_env.h"
@@ -73,7 +72,6 @@ class OtherProgram : public ::testing::Test {
     path_ = dir_.Path() / "ANNUAIRE.DBF";
     WriteBytes(path_, table_.bytes);
   }
-  void TearDown() override { dbf::SetStopProbe(nullptr); }
   ScratchDir dir_;
   DamagedCase table_;
   fs::path path_;
@@ -248,12 +246,11 @@ TEST_F(OtherProgram, AReadTheSystemKeepsInterruptingEndsTheRun) {
   for (const bool stopAsked : {false, true}) {
     SCOPED_TRACE(stopAsked ? "stop asked" : "no stop asked");
     WriteBytes(path_, table_.bytes);
-    dbf::SetStopProbe(stopAsked ? +[] { return true; } : nullptr);
     // From the read after the second block on, every read answers EINTR.
     test_env::TestEnv env;
+    env.AskStop(stopAsked);
     env.AfterBlockRead(SmallBlockBytes(), 2, [&env] { env.FailFrom(test_env::Op::Read, 1, EINTR); });
     const dbf::PrefixWalkReport report = SmallBlockRun(path_, &env);
-    dbf::SetStopProbe(nullptr);
     const std::string after = ReadBytes(path_);
     if (stopAsked) {
       EXPECT_EQ(report.end, dbf::WalkEnd::Interrupted) << (report.error ? report.error->message : "");

@@ -8,8 +8,10 @@
 
 // What the window says about undoing a table's last run.
 
-// The question asked before an undo: the table and how many records go back.
-QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run);
+// The question asked before an undo: the table, how many records go back,
+// and the field `checked`, as the undo's checks named it (NAME#N where the
+// table has several fields of its name).
+QString UndoQuestion(const std::filesystem::path& table, const dbf::LastRun& run, const dbf::UndoReport& checked);
 
 // The bottom panel's line after an undo that was made or refused.
 QString UndoResultLine(const std::filesystem::path& table, const dbf::UndoReport& report);

@@ -25,8 +25,9 @@ struct LastRun {
   bool counted = true;  // every run of it ended: `changed` is the whole count
 };
 
-// The newest job journaled for `table`; nothing when there is none.
-Result<std::optional<LastRun>> FindLastRun(const std::filesystem::path& table);
+// The newest job journaled for `table`; nothing when there is none. The
+// journals' folder and reads go through `env`.
+Result<std::optional<LastRun>> FindLastRun(const std::filesystem::path& table, Env& env = SystemEnv());
 
 enum class UndoEnd {
   Done,           // every planned record holds its bytes before again, and the header its date
@@ -41,6 +42,9 @@ struct UndoReport {
   std::optional<Error> error;
   // Undone, but the journal could not be removed.
   std::optional<Error> journalLeft;
+  // The job's field as the user names it (FieldChoiceText: NAME#N where the
+  // table has several fields of its name), once the checks have found it.
+  std::string field;
   bool interrupted = false;   // the job undone had not finished
   int parts = 1;              // the runs of the job undone
   size_t left = 0;            // jobs still kept after it: another undo goes on with the next
@@ -61,8 +65,8 @@ struct UndoReport {
 // way leaves a table that undoing again finishes.
 // `blockBytes`, when set, is the block of records held in memory
 // (Context::SetBlockBytes); tests set a small one to cross block edges.
-// The table's system calls go through `env` (the system itself unless a
-// test passes one that fails).
+// The table's system calls and the journals' go through `env` (the system
+// itself unless a test passes one that fails).
 UndoReport UndoLastRun(const std::filesystem::path& table, std::optional<size_t> blockBytes = std::nullopt,
                        Env& env = SystemEnv());
 
@@ -71,6 +75,6 @@ UndoReport UndoLastRun(const std::filesystem::path& table, std::optional<size_t>
 // that asks the user first learns a refusal before asking. The report is
 // UndoLastRun's for a refusal (Refused or NothingToUndo, with its error);
 // Done, with no error, when the undo may go ahead.
-UndoReport CheckLastRun(const std::filesystem::path& table);
+UndoReport CheckLastRun(const std::filesystem::path& table, Env& env = SystemEnv());
 
 }  // namespace dbf
