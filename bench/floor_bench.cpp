@@ -127,14 +127,16 @@ int Job(const std::filesystem::path& folder, uint32_t records, int runs, const c
   const std::filesystem::path table = folder / ("KORVANE_FLOOR_" + std::to_string(records) + ".DBF");
   if (!MakeDirectoryTable(table, records)) return 1;
   Spread cat, floor, run, undo, floorCat, runCat, runFloor, undoRun;
-  long peakKiB = 0;
+  long peakKiB = 0, undoPeakKiB = 0;
   Spawn({"/bin/cat", table.string()});  // warms the cache
   for (int i = 0; i < runs; ++i) {
     const double c = MustRun({"/bin/cat", table.string()}).seconds;
     const double f = MustRun({self, "floor", table.string()}).seconds;
     const ProcessRun r = MustRun(Cli({"--champ", "TEL", "--avant", "0", "--apres", "9", table.string()}));
-    const double u = MustRun(Cli({"--annuler", table.string()})).seconds;
+    const ProcessRun undone = MustRun(Cli({"--annuler", table.string()}));
+    const double u = undone.seconds;
     peakKiB = std::max(peakKiB, r.peakKiB);
+    undoPeakKiB = std::max(undoPeakKiB, undone.peakKiB);
     cat.Add(c * 1e3), floor.Add(f * 1e3), run.Add(r.seconds * 1e3), undo.Add(u * 1e3);
     floorCat.Add(f / c), runCat.Add(r.seconds / c), runFloor.Add(r.seconds / f), undoRun.Add(u / r.seconds);
   }
@@ -148,7 +150,8 @@ int Job(const std::filesystem::path& folder, uint32_t records, int runs, const c
   Print("run / cat", runCat);
   Print("run / floor", runFloor);
   Print("undo / run", undoRun);
-  std::printf("  korvane-cli peak memory %.1f MiB\n", static_cast<double>(peakKiB) / 1024);
+  std::printf("  korvane-cli peak memory %.1f MiB, its undo %.1f MiB\n", static_cast<double>(peakKiB) / 1024,
+              static_cast<double>(undoPeakKiB) / 1024);
   return 0;
 }
 

@@ -99,13 +99,14 @@ class PosixEnv final : public Env {
 #endif
   }
 
-  int WaitWriteBack(intptr_t handle, uint64_t before) override {
+  int WaitWriteBack(intptr_t handle, uint64_t from, uint64_t before) override {
 #if defined(__linux__)
-    return ::sync_file_range(static_cast<int>(handle), 0, static_cast<off_t>(before), SYNC_FILE_RANGE_WAIT_BEFORE) == 0
+    return ::sync_file_range(static_cast<int>(handle), static_cast<off_t>(from), static_cast<off_t>(before - from),
+                             SYNC_FILE_RANGE_WAIT_BEFORE) == 0
                ? 0
                : errno;
 #else
-    (void)handle, (void)before;
+    (void)handle, (void)from, (void)before;
     return 0;
 #endif
   }

@@ -116,7 +116,7 @@ class WindowsEnv final : public Env {
   int LockFile(intptr_t, bool) override { return 0; }
   // The sync does all the write-back.
   int StartWriteBack(intptr_t, uint64_t, size_t) override { return 0; }
-  int WaitWriteBack(intptr_t, uint64_t) override { return 0; }
+  int WaitWriteBack(intptr_t, uint64_t, uint64_t) override { return 0; }
 
   int CreateJournal(const std::filesystem::path& path, intptr_t& handle) override {
     // FILE_SHARE_DELETE lets the journal be renamed into place while open.

@@ -56,8 +56,10 @@ class File {
   // once the writes before it have reached it (on Linux; elsewhere the
   // sync does it all): a slow device slows the writer down as it goes
   // rather than all at once at the sync. A write of an earlier call that the
-  // device refused fails this one.
-  Result<void> WriteAt(uint64_t offset, std::span<const char> from);
+  // device refused fails this one. `pacedFrom`: the writes waited for are
+  // those from this offset on, for writers that share a file among threads,
+  // each its own stretch, so that none waits for the others'.
+  Result<void> WriteAt(uint64_t offset, std::span<const char> from, uint64_t pacedFrom = 0);
 
   // Makes everything written so far durable on the device. When that fails
   // the system may keep pages in its cache that the device never received,

@@ -68,20 +68,20 @@ void DropCachedPages(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNE
 
 // Keeps the device's write-back in step with the writes: the range just
 // written starts on its way to the device at once, and everything before it
-// is waited for. A walk then runs at most one write ahead of the device, so
+// (from `pacedFrom`) is waited for. A walk then runs at most one write ahead of the device, so
 // its progress is the disk's, and the sync that ends it has one block left
 // instead of the whole table, which on a slow disk (a network share) held
 // the program for as long as the table took to reach it. Returns the
 // error of a write-back that failed (0 when none did): the wait takes it from
 // the sync that would have reported it, so the caller reports it instead.
-int PaceWriteBack(Env& env, intptr_t handle, uint64_t offset, size_t length) {
+int PaceWriteBack(Env& env, intptr_t handle, uint64_t pacedFrom, uint64_t offset, size_t length) {
   // Starting is only a hint; a system without the call leaves it all to
   // the sync.
   (void)env.StartWriteBack(handle, offset, length);
   // A length of 0 would mean "to the end of the file".
-  if (offset == 0) return 0;
+  if (offset <= pacedFrom) return 0;
   for (int retries = 0;;) {
-    const int error = env.WaitWriteBack(handle, offset);
+    const int error = env.WaitWriteBack(handle, pacedFrom, offset);
     if (error == 0) return 0;
     if (error == EINTR && RetryInterrupted(env, retries)) continue;
     return error == ENOSYS || error == EINVAL || error == ESPIPE ? 0 : error;
@@ -182,7 +182,7 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
   return {};
 }
 
-Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
+Result<void> File::WriteAt(uint64_t offset, std::span<const char> from, uint64_t pacedFrom) {
   const int fd = static_cast<int>(handle_.Get());
   if (!writable_) return std::unexpected(OpenedForReading());
   // Looked at just before writing: a table cut short by another program is
@@ -203,7 +203,7 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
     if (put == 0) return std::unexpected(IoError(Doing::Writing, ENOSPC));
     done += put;
   }
-  if (const int error = PaceWriteBack(*env_, handle_.Get(), offset, from.size()); error != 0) {
+  if (const int error = PaceWriteBack(*env_, handle_.Get(), pacedFrom, offset, from.size()); error != 0) {
     // An earlier write that never reached the device: its pages are marked
     // clean all the same, and must not be read back as written.
     DropCachedPages(fd);

@@ -166,7 +166,7 @@ Result<void> File::ReadAt(uint64_t offset, std::span<char> into) const {
   return {};
 }
 
-Result<void> File::WriteAt(uint64_t offset, std::span<const char> from) {
+Result<void> File::WriteAt(uint64_t offset, std::span<const char> from, uint64_t) {
   if (!writable_) return std::unexpected(OpenedForReading());
   // Looked at just before writing: a table cut short by another program is
   // not grown back with our block past its new end.

@@ -364,6 +364,16 @@ Result<ScannedJob> ScanLegacyJob(Env& env, const std::filesystem::path& path, ui
   return job;
 }
 
+Result<std::string_view> ReadChangeBlock(const ScannedJob& job, const BlockAt& block, std::string& bytes) {
+  bytes.assign(static_cast<size_t>(block.length) + journal::kBlockFrame, '\0');
+  auto read = job.reader.ReadAt(block.offset - 5, std::span(bytes.data(), bytes.size()));
+  if (!read) return std::unexpected(read.error());
+  if (*read != bytes.size() || journal::Hash64(block.seed, std::string_view(bytes).substr(0, bytes.size() - 8)) !=
+                                   ReadLittleEndian(bytes, bytes.size() - 8, 8))
+    return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
+  return std::string_view(bytes).substr(5, block.length);
+}
+
 Result<void> ForEachEntry(const ScannedJob& job, size_t part,
                           const std::function<Result<void>(const journal::Entry&)>& each) {
   if (job.legacy) {
@@ -383,15 +393,9 @@ Result<void> ForEachEntry(const ScannedJob& job, size_t part,
   std::string bytes;
   auto walk = [&](const std::vector<BlockAt>& blocks, std::optional<int64_t> below) -> Result<void> {
     for (const BlockAt& block : blocks) {
-      // Read again and checked again: the file is read in blocks, never
-      // held whole.
-      bytes.assign(static_cast<size_t>(block.length) + journal::kBlockFrame, '\0');
-      auto read = job.reader.ReadAt(block.offset - 5, std::span(bytes.data(), bytes.size()));
-      if (!read) return std::unexpected(read.error());
-      if (*read != bytes.size() || journal::Hash64(block.seed, std::string_view(bytes).substr(0, bytes.size() - 8)) !=
-                                       ReadLittleEndian(bytes, bytes.size() - 8, 8))
-        return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
-      journal::EntryReader entries(std::string_view(bytes).substr(5, block.length));
+      auto payload = ReadChangeBlock(job, block, bytes);
+      if (!payload) return std::unexpected(payload.error());
+      journal::EntryReader entries(*payload);
       while (const std::optional<journal::Entry> entry = entries.Next()) {
         if (below && entry->record >= *below) return {};
         if (auto done = each(*entry); !done) return done;

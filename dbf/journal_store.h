@@ -87,6 +87,10 @@ std::optional<journal::JobHead> ReadJobHead(Env& env, const std::filesystem::pat
 Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t most);
 Result<ScannedJob> ScanLegacyJob(Env& env, const std::filesystem::path& path, uint64_t most);
 
+// The payload of the change block `block` of `job`, read into `bytes` and
+// checked again (the file is read in blocks, never held whole).
+Result<std::string_view> ReadChangeBlock(const ScannedJob& job, const BlockAt& block, std::string& bytes);
+
 // Calls `each` with every entry of part `part` of `job`, in record order;
 // stops at the first error it returns.
 Result<void> ForEachEntry(const ScannedJob& job, size_t part,

@@ -7,6 +7,7 @@
 #include "dbf/field_choice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -107,6 +108,35 @@ FlagCheck CheckFlags(const File& file, int64_t first, int64_t end, int64_t perRe
   return found;
 }
 
+// The threads a pass over `bytes` of records shares its work among: one
+// below eight record blocks' worth, then one a usable core, at most eight.
+unsigned PassThreads(uint64_t bytes, size_t blockBytes) {
+  return bytes < kParallelFlagCheckBlocks * blockBytes ? 1 : std::clamp(UsableCores(), 1u, kMostFlagCheckThreads);
+}
+
+// Runs `pass(stretch, from, to)` over the records [first, end) cut into
+// `threads` stretches of whole reads of `perRead` records, one a thread, this
+// one taking the first: what the stretch of the first record in error found.
+template <class Pass>
+FlagCheck InStretches(int64_t first, int64_t end, int64_t perRead, unsigned threads, Pass pass) {
+  if (threads == 1) return pass(size_t{0}, first, end);
+  const int64_t reads = (end - first + perRead - 1) / perRead;
+  const int64_t stretch = (reads + threads - 1) / threads * perRead;
+  std::vector<FlagCheck> results(threads);
+  std::vector<std::thread> others;
+  for (unsigned t = 1; t < threads; ++t) {
+    const int64_t from = std::min(end, first + stretch * t);
+    const int64_t to = std::min(end, from + stretch);
+    others.emplace_back([&, t, from, to] { results[t] = pass(size_t{t}, from, to); });
+  }
+  results[0] = pass(size_t{0}, first, std::min(end, first + stretch));
+  for (std::thread& other : others) other.join();
+  FlagCheck found;
+  for (FlagCheck& result : results)
+    if (result.errorAt < found.errorAt) found = std::move(result);
+  return found;
+}
+
 Error BadFlag(int64_t recordNumber, char flag) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto byte = static_cast<unsigned char>(flag);
@@ -157,6 +187,7 @@ struct Table::State {
   std::array<uint8_t, kDateSize> openedDate{};
   std::optional<std::array<uint8_t, kDateSize>> dateOnClose;
   WriteObserver* observer = nullptr;
+  RecordsWatcher* watcher = nullptr;  // during CheckEveryRecord
 
   uint64_t RecordOffset(int64_t record) const {
     return layout.headerLength + static_cast<uint64_t>(record) * recordLength;
@@ -247,48 +278,88 @@ struct Table::State {
     return {};
   }
 
-  // With an observer that wants the plan, the pass reads every record from
-  // the first, those of the block held included (as the file holds them):
-  // the flags already seen are seen again, at the cost of one block.
+  // With an observer that wants the plan, or a watcher, the pass reads
+  // every record from the first, those of the block held included (as the
+  // file holds them): the flags already seen are seen again, at the cost of
+  // one block.
   FlagCheck CheckFlagsAfterBlock(bool nul) {
     const bool plan = observer != nullptr && observer->WantsPlan();
-    const int64_t first = plan ? 0 : blockFirst + blockCount;
+    const int64_t first = plan || watcher != nullptr ? 0 : blockFirst + blockCount;
     const int64_t end = layout.recordCount;
     const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
-    const uint64_t bytes = static_cast<uint64_t>(end - first) * recordLength;
-    const unsigned threads = bytes < kParallelFlagCheckBlocks * blockBytes
-                                 ? 1
-                                 : std::clamp(UsableCores(), 1u, kMostFlagCheckThreads);
-    FlagCheck found;
+    const unsigned threads = PassThreads(static_cast<uint64_t>(end - first) * recordLength, blockBytes);
     if (plan) observer->PlanStart(threads);
-    auto seenBy = [this, plan](size_t stretch) {
-      return [this, plan, stretch](int64_t at, int64_t count, const char* records) {
-        if (plan) observer->PlanRecords(stretch, at, count, records);
-      };
-    };
-    if (threads == 1) {
-      found = CheckFlags(file, first, end, perRead, recordLength, nul, offsetOf, seenBy(0));
-    } else {
-      // Stretches of whole reads, one a thread, this one taking the first.
-      const int64_t reads = (end - first + perRead - 1) / perRead;
-      const int64_t stretch = (reads + threads - 1) / threads * perRead;
-      std::vector<FlagCheck> results(threads);
-      std::vector<std::thread> others;
-      for (unsigned t = 1; t < threads; ++t) {
-        const int64_t from = std::min(end, first + stretch * t);
-        const int64_t to = std::min(end, from + stretch);
-        others.emplace_back([&, t, from, to] {
-          results[t] = CheckFlags(file, from, to, perRead, recordLength, nul, offsetOf, seenBy(t));
-        });
+    if (watcher != nullptr) watcher->Start(threads);
+    return InStretches(first, end, perRead, threads, [&](size_t stretch, int64_t from, int64_t to) {
+      return CheckFlags(file, from, to, perRead, recordLength, nul, offsetOf,
+                        [this, plan, stretch](int64_t at, int64_t count, const char* records) {
+                          if (plan) observer->PlanRecords(stretch, at, count, records);
+                          if (watcher != nullptr) watcher->Records(stretch, at, count, records);
+                        });
+    });
+  }
+
+  // Every record read again, handed to `rewriter` and its changes written
+  // back, stretch by stretch and read by read as in the pass over the flags;
+  // the changed pages of a read are written as Flush writes a block's. A
+  // stretch that fails stops the others at their next read.
+  Result<void> RewriteEveryRecord(RecordsRewriter& rewriter) {
+    if (readOnly) return Fail(ErrorKind::NoPermission, "La table est ouverte en lecture seule : rien n'y est écrit.");
+    if (!flagsChecked || Dirty() || observer != nullptr)
+      return Fail(ErrorKind::Misuse, "La table ne peut être réécrite qu'après la lecture de tous ses enregistrements.");
+    blockCount = 0;  // what it held is read again
+    const int64_t end = layout.recordCount;
+    const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
+    const unsigned threads = PassThreads(static_cast<uint64_t>(end) * recordLength, blockBytes);
+    rewriter.Start(threads);
+    std::atomic<bool> handed = false, failed = false;
+    FlagCheck found = InStretches(0, end, perRead, threads, [&](size_t stretch, int64_t from, int64_t to) {
+      FlagCheck result;
+      std::vector<char> records(static_cast<size_t>(std::min(perRead, std::max<int64_t>(to - from, 0))) * recordLength);
+      std::vector<ByteSpan> spans;
+      for (int64_t at = from; at < to && !failed; at += perRead) {
+        const int64_t count = std::min(perRead, to - at);
+        const std::span<char> bytes(records.data(), static_cast<size_t>(count) * recordLength);
+        spans.clear();
+        Result<void> done = file.ReadAt(RecordOffset(at), bytes);
+        if (done) done = rewriter.Rewrite(stretch, at, count, bytes.data(), spans);
+        if (done && !spans.empty()) {
+          handed = true;
+          done = WriteSpans(RecordOffset(at), bytes, spans, RecordOffset(from));
+        }
+        if (!done) {
+          failed = true;
+          result.error = done.error();
+          result.errorAt = at;
+        }
       }
-      results[0] = CheckFlags(file, first, std::min(end, first + stretch), perRead, recordLength, nul, offsetOf,
-                              seenBy(0));
-      for (std::thread& other : others) other.join();
-      for (FlagCheck& result : results)
-        if (result.errorAt < found.errorAt) found = std::move(result);
+      return result;
+    });
+    if (handed) written = changed = true;
+    if (found.error) {
+      broken = found.error;
+      return std::unexpected(*found.error);
     }
-    return found;
+    return {};
+  }
+
+  // Writes the bytes of `records`, read at `offset`, that `spans` say were
+  // changed: only the pages that hold a changed byte, each run of such
+  // pages in one write, trimmed to its first and last changed byte. Each
+  // write waits for those before it from `pacedFrom`, its stretch's start.
+  Result<void> WriteSpans(uint64_t offset, std::span<const char> records, std::vector<ByteSpan>& spans,
+                          uint64_t pacedFrom) {
+    // In order already, unless several lists of changes met in one read.
+    if (!std::is_sorted(spans.begin(), spans.end())) std::sort(spans.begin(), spans.end());
+    for (size_t i = 0; i < spans.size();) {
+      const size_t begin = spans[i].begin;
+      size_t end = spans[i].end;
+      while (++i < spans.size() && (offset + spans[i].begin) / kPageBytes <= (offset + end - 1) / kPageBytes + 1)
+        end = std::max(end, spans[i].end);
+      if (auto put = WriteBack(offset + begin, records.subspan(begin, end - begin), pacedFrom); !put) return put;
+    }
+    return {};
   }
 
   // Hands the block's changed pages to the file. On failure the block's
@@ -344,8 +415,8 @@ struct Table::State {
 
   // Writes to the file; a failure that may have left changes in the cache
   // only says so.
-  Result<void> WriteBack(uint64_t offset, std::span<const char> bytes) {
-    auto put = file.WriteAt(offset, bytes);
+  Result<void> WriteBack(uint64_t offset, std::span<const char> bytes, uint64_t pacedFrom = 0) {
+    auto put = file.WriteAt(offset, bytes, pacedFrom);
     if (put) return put;
     Error error = put.error();
     // A table cut short by another program is told as it is: running again
@@ -539,6 +610,26 @@ Result<void> Table::SkipHeld() {
 
 bool Table::Changed() const { return state_->changed; }
 void Table::EveryFlagSeen() { state_->flagsChecked = true; }
+
+Result<void> Table::RewriteEveryRecord(RecordsRewriter& rewriter) {
+  State& s = *state_;
+  if (s.closed) return Fail(ErrorKind::Misuse, "La table est fermée.");
+  if (s.broken) return std::unexpected(*s.broken);
+  cursor_.record = nullptr;
+  cursor_.current = cursor_.count;
+  return s.RewriteEveryRecord(rewriter);
+}
+
+Result<void> Table::CheckEveryRecord(RecordsWatcher& watcher) {
+  State& s = *state_;
+  if (s.closed) return Fail(ErrorKind::Misuse, "La table est fermée.");
+  if (s.broken) return std::unexpected(*s.broken);
+  s.watcher = &watcher;
+  auto checked = s.CheckFlagsAfterBlock();
+  s.watcher = nullptr;
+  if (!checked && checked.error().kind == ErrorKind::Damaged) s.refused = true;
+  return checked;
+}
 std::array<uint8_t, kDateSize> Table::OpenedDate() const { return state_->openedDate; }
 std::array<uint8_t, kDateSize> Table::DateToday() const { return state_->Today(); }
 void Table::SetDateOnClose(const std::array<uint8_t, kDateSize>& date) { state_->dateOnClose = date; }

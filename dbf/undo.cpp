@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <system_error>
 
 #include "dbf/field_choice.h"
@@ -115,12 +116,72 @@ bool SameBytes(const char* at, std::string_view expected) {
   return std::memcmp(at, expected.data(), expected.size()) == 0;
 }
 
-// Reads every entry and checks it against the table: how many records hold
-// their bytes after (to be given back). The table is read block after block
-// from the first to the last on the way, so that its flags are all seen and
-// its first write needs no other pass: the undo reads the table twice, this
-// check and the writes.
-Result<int64_t> CheckEntries(const ScannedJob& job, Table& table, size_t field) {
+Error OutsideTheTable(const ScannedJob& job) { return DamagedJournal(job.path, "entrée hors de la table"); }
+
+Error ContentChanged() {
+  return ChangedSince(
+      "Le contenu de la table n'est plus celui que la dernière transformation a laissé dans les enregistrements "
+      "qu'elle a changés : ce n'est plus le même fichier (copié par-dessus, ou recréé), ou un autre programme "
+      "les a modifiés depuis.");
+}
+
+// Whether `entry` names a record of the table and a span inside the field.
+bool InsideTheTable(const journal::JobHead& head, const journal::Entry& entry) {
+  return entry.record >= 1 && entry.record <= head.recordCount &&
+         entry.offset + entry.before.size() <= head.fieldWidth && entry.before.size() == entry.after.size();
+}
+
+// What the checks of a part's entries found: the entries, those whose
+// record holds its bytes after (to be given back), and the sum of their
+// records' fingerprints.
+struct PartTally {
+  int64_t planned = 0;
+  int64_t pending = 0;
+  uint64_t fingerprints = 0;
+  void Add(const PartTally& other) {
+    planned += other.planned;
+    pending += other.pending;
+    fingerprints += other.fingerprints;
+  }
+};
+
+// Checks `entry` (inside the table) against its record as the table holds
+// it, `record` its whole bytes, and counts it; `fingerprinted`: the part's
+// plan is whole, its records' fingerprints sealed.
+Result<void> CheckEntry(const journal::JobHead& head, const journal::Entry& entry, std::string_view record,
+                        bool fingerprinted, PartTally& tally) {
+  const size_t begin = head.fieldOffset + entry.offset;
+  const char* at = record.data() + begin;
+  if (SameBytes(at, entry.after)) {
+    ++tally.pending;
+  } else if (!SameBytes(at, entry.before)) {
+    const std::string_view now(at, entry.before.size());
+    return std::unexpected(ChangedSince("L'enregistrement n° " + std::to_string(entry.record) +
+                                        " a été modifié depuis la dernière transformation : le champ « " +
+                                        head.fieldName + " » porte " + ByteText(now) + " au lieu de " +
+                                        ByteText(entry.after) + " (ou de " + ByteText(entry.before) + " avant elle)."));
+  }
+  ++tally.planned;
+  if (fingerprinted)
+    tally.fingerprints += journal::RecordFingerprint(entry.record, record, begin, begin + entry.before.size());
+  return {};
+}
+
+// Whether what the checks of part `p` counted is what its seal says, when
+// its plan is whole.
+Result<void> CheckSeal(const ScannedJob& job, size_t p, const PartTally& tally) {
+  const ScannedPart& part = job.parts[p];
+  if (job.legacy || part.voidFrom) return {};
+  if (tally.planned != part.seal.entries || tally.fingerprints != part.seal.fingerprints)
+    return std::unexpected(ContentChanged());
+  return {};
+}
+
+// The check of a journal of earlier versions, entry after entry: how many
+// records hold their bytes after. The table is read block after block from
+// the first to the last on the way, so that its flags are all seen and its
+// first write needs no other pass.
+Result<int64_t> CheckEntriesInOrder(const ScannedJob& job, Table& table) {
   const journal::JobHead& head = job.head;
   int64_t pending = 0;
   int64_t next = 1;  // the first record of the first block not read yet
@@ -131,45 +192,237 @@ Result<int64_t> CheckEntries(const ScannedJob& job, Table& table, size_t field) 
     return {};
   };
   for (size_t p = 0; p < job.parts.size(); ++p) {
-    const ScannedPart& part = job.parts[p];
-    int64_t planned = 0;
-    uint64_t fingerprints = 0;
-    const bool wholePlan = !job.legacy && !part.voidFrom;
+    PartTally tally;
+    const bool fingerprinted = !job.legacy && !job.parts[p].voidFrom;
     auto checked = ForEachEntry(job, p, [&](const journal::Entry& entry) -> Result<void> {
-      if (entry.record < 1 || entry.record > head.recordCount || entry.offset + entry.before.size() > head.fieldWidth ||
-          entry.before.size() != entry.after.size())
-        return std::unexpected(DamagedJournal(job.path, "entrée hors de la table"));
+      if (!InsideTheTable(head, entry)) return std::unexpected(OutsideTheTable(job));
       if (auto read = readUpTo(entry.record); !read) return read;
       if (auto moved = table.Go(entry.record); !moved) return moved;
-      const char* at = table.FieldBytes(field).data() + entry.offset;
-      if (SameBytes(at, entry.after)) {
-        ++pending;
-      } else if (!SameBytes(at, entry.before)) {
-        const std::string_view now(at, entry.before.size());
-        return std::unexpected(ChangedSince("L'enregistrement n° " + std::to_string(entry.record) +
-                                            " a été modifié depuis la dernière transformation : le champ « " +
-                                            head.fieldName + " » porte " + ByteText(now) + " au lieu de " +
-                                            ByteText(entry.after) + " (ou de " + ByteText(entry.before) +
-                                            " avant elle)."));
-      }
-      ++planned;
-      if (wholePlan) {
-        const size_t begin = head.fieldOffset + entry.offset;
-        fingerprints += journal::RecordFingerprint(entry.record, table.RecordBytes(), begin,
-                                                   begin + entry.before.size());
-      }
-      return {};
+      return CheckEntry(head, entry, table.RecordBytes(), fingerprinted, tally);
     });
     if (!checked) return std::unexpected(checked.error());
-    if (wholePlan && (planned != part.seal.entries || fingerprints != part.seal.fingerprints))
-      return std::unexpected(ChangedSince(
-          "Le contenu de la table n'est plus celui que la dernière transformation a laissé dans les enregistrements "
-          "qu'elle a changés : ce n'est plus le même fichier (copié par-dessus, ou recréé), ou un autre programme "
-          "les a modifiés depuis."));
+    if (auto sealed = CheckSeal(job, p, tally); !sealed) return std::unexpected(sealed.error());
+    pending += tally.pending;
   }
   if (auto read = readUpTo(head.recordCount); !read) return std::unexpected(read.error());
   table.EveryFlagSeen();
   return pending;
+}
+
+// One list of a part's change blocks, its entries in record order: the
+// part's plan (below the record from which it was voided, if it was), or
+// the changes its run told one by one after that.
+struct EntryList {
+  size_t part = 0;
+  const std::vector<BlockAt>* blocks = nullptr;
+  bool indexed = false;          // a plan: no entry of a block lies before its `first`
+  std::optional<int64_t> below;  // entries from this record on are not the list's
+  bool fingerprinted = false;
+};
+
+std::vector<EntryList> ListsOf(const ScannedJob& job) {
+  std::vector<EntryList> lists;
+  for (size_t p = 0; p < job.parts.size(); ++p) {
+    const ScannedPart& part = job.parts[p];
+    lists.push_back({p, &part.plan, true, part.voidFrom, !part.voidFrom});
+    if (!part.told.empty()) lists.push_back({p, &part.told, false, std::nullopt, false});
+  }
+  return lists;
+}
+
+// A walk through the entries of one list, a block read and checked at a
+// time.
+class EntryCursor {
+ public:
+  // Where a cursor stands: the block, and the entry's rank in it.
+  using Position = std::pair<size_t, size_t>;
+
+  EntryCursor(const ScannedJob& job, const EntryList& list) : job_(&job), list_(&list) {}
+  // Its entry points into its own bytes: never copied nor moved.
+  EntryCursor(const EntryCursor&) = delete;
+  EntryCursor& operator=(const EntryCursor&) = delete;
+
+  // Stands at the list's first entry of record `record` or later, read from
+  // the block where such an entry may first lie.
+  Result<void> Seek(int64_t record) {
+    block_ = 0;
+    if (list_->indexed) {
+      const std::vector<BlockAt>& blocks = *list_->blocks;
+      const auto after = std::upper_bound(blocks.begin(), blocks.end(), record,
+                                          [](int64_t at, const BlockAt& block) { return at < block.first; });
+      if (after != blocks.begin()) block_ = static_cast<size_t>(after - blocks.begin() - 1);
+    }
+    if (auto loaded = Load(); !loaded) return loaded;
+    while (entry_ && entry_->record < record)
+      if (auto next = Advance(); !next) return next;
+    return {};
+  }
+  // The entry it stands at; none past the list's last one.
+  const journal::Entry* Entry() const {
+    return entry_ && (!list_->below || entry_->record < *list_->below) ? &*entry_ : nullptr;
+  }
+  Result<void> Advance() {
+    entry_ = reader_.Next();
+    ++rank_;
+    if (entry_) return {};
+    if (reader_.Broken()) return std::unexpected(DamagedJournal(job_->path, "entrée illisible"));
+    ++block_;
+    return Load();
+  }
+  Position At() const { return {block_, rank_}; }
+
+ private:
+  // Reads the blocks from block_ on up to the first that holds an entry.
+  Result<void> Load() {
+    entry_.reset();
+    rank_ = 0;
+    for (; block_ < list_->blocks->size(); ++block_) {
+      auto payload = ReadChangeBlock(*job_, (*list_->blocks)[block_], bytes_);
+      if (!payload) return std::unexpected(payload.error());
+      reader_ = journal::EntryReader(*payload);
+      entry_ = reader_.Next();
+      if (entry_) return {};
+      if (reader_.Broken()) return std::unexpected(DamagedJournal(job_->path, "entrée illisible"));
+    }
+    return {};
+  }
+
+  const ScannedJob* job_;
+  const EntryList* list_;
+  size_t block_ = 0;
+  size_t rank_ = 0;
+  std::string bytes_;
+  journal::EntryReader reader_{std::string_view()};
+  std::optional<journal::Entry> entry_;
+};
+
+// The check of every entry, made as the table's pass before the first write
+// reads the records, each thread its stretch of the table: for each list of
+// entries, a stretch walks those of its records, from the block where they
+// may begin. The stretches' walks are then joined: each must begin where
+// the one before it ended, so that every entry was checked once and in
+// record order, as a check entry after entry would.
+class StretchedCheck final : public RecordsWatcher {
+ public:
+  StretchedCheck(const ScannedJob& job, size_t recordLength)
+      : job_(job), lists_(ListsOf(job)), recordLength_(recordLength) {}
+
+  void Start(size_t stretches) override {
+    stretches_.clear();
+    stretches_.resize(stretches);
+    for (std::deque<Walk>& walks : stretches_) {
+      for (const EntryList& list : lists_) walks.emplace_back(job_, list);
+    }
+  }
+
+  void Records(size_t stretch, int64_t first, int64_t count, const char* records) override {
+    for (Walk& walk : stretches_[stretch]) Check(walk, first, count, records);
+  }
+
+  // How many records hold their bytes after, once the pass has read them
+  // all; otherwise the first error in part order, then record order.
+  Result<int64_t> Joined() const {
+    int64_t pending = 0;
+    for (size_t p = 0; p < job_.parts.size(); ++p) {
+      PartTally tally;
+      for (size_t l = 0; l < lists_.size(); ++l)
+        if (lists_[l].part == p)
+          if (auto joined = Join(l, tally); !joined) return std::unexpected(joined.error());
+      if (auto sealed = CheckSeal(job_, p, tally); !sealed) return std::unexpected(sealed.error());
+      pending += tally.pending;
+    }
+    return pending;
+  }
+
+ private:
+  // A stretch's walk through one list.
+  struct Walk {
+    Walk(const ScannedJob& job, const EntryList& of) : list(&of), cursor(job, of) {}
+    const EntryList* list;
+    EntryCursor cursor;
+    bool started = false;  // the stretch's first records were seen
+    bool inList = false;   // and some of its records may have entries of the list
+    EntryCursor::Position begin;
+    int64_t last = -1;  // the record of the last entry checked
+    PartTally tally;
+    std::optional<Error> error;
+    int64_t errorAt = 0;
+  };
+
+  void Stop(Walk& walk, int64_t record, Error error) const {
+    walk.error = std::move(error);
+    walk.errorAt = record;
+  }
+
+  // Checks the list's entries of records [first, first + count) (0-based),
+  // the stretch's next records.
+  void Check(Walk& walk, int64_t first, int64_t count, const char* records) const {
+    if (walk.error) return;
+    if (!walk.started) {
+      walk.started = true;
+      walk.inList = !walk.list->below || first + 1 < *walk.list->below;
+      if (!walk.inList) return;
+      // The first stretch takes every entry from the list's first, so that
+      // one before record 1 is seen.
+      if (auto sought = walk.cursor.Seek(first == 0 ? 0 : first + 1); !sought)
+        return Stop(walk, first + 1, sought.error());
+      walk.begin = walk.cursor.At();
+    }
+    if (!walk.inList) return;
+    for (const journal::Entry* entry = walk.cursor.Entry(); entry != nullptr && entry->record <= first + count;
+         entry = walk.cursor.Entry()) {
+      if (!InsideTheTable(job_.head, *entry)) return Stop(walk, entry->record, OutsideTheTable(job_));
+      if (entry->record <= walk.last)
+        return Stop(walk, entry->record, DamagedJournal(job_.path, "entrées dans le désordre"));
+      const std::string_view record(records + static_cast<size_t>(entry->record - 1 - first) * recordLength_,
+                                    recordLength_);
+      if (auto checked = CheckEntry(job_.head, *entry, record, walk.list->fingerprinted, walk.tally); !checked)
+        return Stop(walk, entry->record, checked.error());
+      walk.last = entry->record;
+      if (auto next = walk.cursor.Advance(); !next) return Stop(walk, walk.last, next.error());
+    }
+  }
+
+  // The walks of list `l` joined, their counts added to `tally`.
+  Result<void> Join(size_t l, PartTally& tally) const {
+    const Walk* error = nullptr;
+    for (const std::deque<Walk>& walks : stretches_)
+      if (walks[l].error && (error == nullptr || walks[l].errorAt < error->errorAt)) error = &walks[l];
+    if (error != nullptr) return std::unexpected(*error->error);
+    const Walk* before = nullptr;
+    for (const std::deque<Walk>& walks : stretches_) {
+      const Walk& walk = walks[l];
+      if (!walk.inList) continue;
+      if (before != nullptr && before->cursor.At() != walk.begin)
+        return std::unexpected(DamagedJournal(job_.path, "entrées dans le désordre"));
+      tally.Add(walk.tally);
+      before = &walk;
+    }
+    // Nothing may be left below the bound: an entry past the last record.
+    if (before != nullptr) {
+      if (before->cursor.Entry() != nullptr) return std::unexpected(OutsideTheTable(job_));
+      return {};
+    }
+    EntryCursor rest(job_, lists_[l]);
+    if (auto sought = rest.Seek(0); !sought) return sought;
+    if (rest.Entry() != nullptr) return std::unexpected(OutsideTheTable(job_));
+    return {};
+  }
+
+  const ScannedJob& job_;
+  const std::vector<EntryList> lists_;
+  const size_t recordLength_;
+  std::vector<std::deque<Walk>> stretches_;  // a walk a list, for each stretch
+};
+
+// Reads every entry and checks it against the table: how many records hold
+// their bytes after (to be given back). Every record is read once on the
+// way, in the table's pass before the first write, which sees its flags.
+Result<int64_t> CheckEntries(const ScannedJob& job, Table& table) {
+  if (job.legacy) return CheckEntriesInOrder(job, table);
+  StretchedCheck check(job, table.RecordLength());
+  if (auto passed = table.CheckEveryRecord(check); !passed) return std::unexpected(passed.error());
+  return check.Joined();
 }
 
 }  // namespace
@@ -241,12 +494,111 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
     return std::nullopt;
   }
   report.field = FieldChoiceText(table.Fields(), *field);
-  auto pending = CheckEntries(*job, table, *field);
+  auto pending = CheckEntries(*job, table);
   if (!pending) {
     report.error = pending.error();
     return std::nullopt;
   }
   return CheckedJob{std::move(*job), *field, *pending};
+}
+
+// Gives back the bytes before of every entry (the check saw that each span
+// lies in the field) as the table's records are read again, each thread its
+// stretch, walking the lists of entries as the check did; a part's entries
+// before those of the part before it, so that a record that two parts
+// planned gets the bytes of the first. `always`: even to a record that
+// holds them already, so that the table is written.
+class StretchedPutBack final : public RecordsRewriter {
+ public:
+  StretchedPutBack(const ScannedJob& job, size_t recordLength, size_t fieldOffset, bool always)
+      : job_(job), lists_(ListsOf(job)), recordLength_(recordLength), fieldOffset_(fieldOffset), always_(always) {}
+
+  void Start(size_t stretches) override {
+    stretches_.clear();
+    stretches_.resize(stretches);
+    for (Stretch& stretch : stretches_)
+      for (auto list = lists_.rbegin(); list != lists_.rend(); ++list) stretch.walks.emplace_back(job_, *list);
+  }
+
+  Result<void> Rewrite(size_t stretch, int64_t first, int64_t count, char* records,
+                       std::vector<ByteSpan>& changed) override {
+    Stretch& mine = stretches_[stretch];
+    for (Walk& walk : mine.walks) {
+      if (!walk.started) {
+        walk.started = true;
+        if (auto sought = walk.cursor.Seek(first == 0 ? 0 : first + 1); !sought) return sought;
+      }
+      for (const journal::Entry* entry = walk.cursor.Entry(); entry != nullptr && entry->record <= first + count;
+           entry = walk.cursor.Entry()) {
+        const size_t begin = static_cast<size_t>(entry->record - 1 - first) * recordLength_ + fieldOffset_ +
+                             entry->offset;
+        const bool back = SameBytes(records + begin, entry->before);
+        if (!back || always_) {
+          std::memcpy(records + begin, entry->before.data(), entry->before.size());
+          changed.push_back({begin, begin + entry->before.size()});
+          if (!back) ++mine.restored;
+        }
+        if (auto next = walk.cursor.Advance(); !next) return next;
+      }
+    }
+    return {};
+  }
+
+  // The records given back other bytes than they held.
+  int64_t Restored() const {
+    int64_t restored = 0;
+    for (const Stretch& stretch : stretches_) restored += stretch.restored;
+    return restored;
+  }
+
+ private:
+  struct Walk {
+    Walk(const ScannedJob& job, const EntryList& list) : cursor(job, list) {}
+    EntryCursor cursor;
+    bool started = false;
+  };
+  struct Stretch {
+    std::deque<Walk> walks;  // the lists' walks, the last part's first
+    int64_t restored = 0;
+  };
+
+  const ScannedJob& job_;
+  const std::vector<EntryList> lists_;
+  const size_t recordLength_;
+  const size_t fieldOffset_;
+  const bool always_;
+  std::deque<Stretch> stretches_;
+};
+
+// Gives back the bytes before of a journal of earlier versions, entry after
+// entry, in place in the block held (the check saw that each span lies in
+// the field): how many records held other bytes. `always`: as
+// StretchedPutBack's, for the first entry.
+Result<int64_t> PutBackInOrder(const ScannedJob& job, Table& table, size_t field, bool always) {
+  int64_t restored = 0;
+  const uint32_t here[] = {0};  // the current record, for Patched
+  const size_t fieldOffset = table.Fields()[field].offset;
+  auto given = ForEachEntry(job, 0, [&](const journal::Entry& entry) -> Result<void> {
+    if (auto moved = table.Go(entry.record); !moved) return moved;
+    char* span = table.Held().bytes + fieldOffset + entry.offset;
+    const bool back = SameBytes(span, entry.before);
+    if (back && !always) return {};
+    always = false;
+    std::memcpy(span, entry.before.data(), entry.before.size());
+    if (!back) ++restored;
+    return table.Patched(field, here);
+  });
+  if (!given) return std::unexpected(given.error());
+  return restored;
+}
+
+// Gives back the bytes before of every entry of `job`: how many records
+// held other bytes.
+Result<int64_t> PutBackEveryEntry(const ScannedJob& job, Table& table, size_t field, bool always) {
+  if (job.legacy) return PutBackInOrder(job, table, field, always);
+  StretchedPutBack putBack(job, table.RecordLength(), table.Fields()[field].offset, always);
+  if (auto rewritten = table.RewriteEveryRecord(putBack); !rewritten) return std::unexpected(rewritten.error());
+  return putBack.Restored();
 }
 
 }  // namespace
@@ -278,26 +630,9 @@ UndoReport UndoLastRun(const std::filesystem::path& path, std::optional<size_t> 
   const journal::DateBytes dateBefore = job.parts.front().start.dateBefore;
   table.SetDateOnClose(dateBefore);
   const bool dateOnly = checked->pending == 0 && table.OpenedDate() != dateBefore;
-  bool dated = false;
-  const uint32_t here[] = {0};  // the current record, for Patched
-  const size_t fieldOffset = table.Fields()[field].offset;
-  for (size_t p = job.parts.size(); p-- > 0;) {
-    auto applied = ForEachEntry(job, p, [&](const journal::Entry& entry) -> Result<void> {
-      if (auto moved = table.Go(entry.record); !moved) return moved;
-      // The bytes before put back in place in the held block (the check saw
-      // that the span lies in the field), and the field marked as assigned.
-      char* span = table.Held().bytes + fieldOffset + entry.offset;
-      const bool back = SameBytes(span, entry.before);
-      if (back && (!dateOnly || dated)) return {};
-      dated = true;
-      std::memcpy(span, entry.before.data(), entry.before.size());
-      if (auto marked = table.Patched(field, here); !marked) return marked;
-      if (!back) ++report.restored;
-      return {};
-    });
-    if (!applied) return fail(applied.error());
-    if (dateOnly) break;
-  }
+  auto restored = PutBackEveryEntry(job, table, field, dateOnly);
+  if (!restored) return fail(restored.error());
+  report.restored = *restored;
   if (auto closed = table.Close(); !closed) return fail(closed.error());
   report.end = UndoEnd::Done;
 

@@ -174,9 +174,9 @@ int TestEnv::StartWriteBack(intptr_t handle, uint64_t offset, size_t length) {
   return system_.StartWriteBack(handle, offset, length);
 }
 
-int TestEnv::WaitWriteBack(intptr_t handle, uint64_t before) {
+int TestEnv::WaitWriteBack(intptr_t handle, uint64_t from, uint64_t before) {
   if (const int error = Take(Op::WriteBack)) return error;
-  return system_.WaitWriteBack(handle, before);
+  return system_.WaitWriteBack(handle, from, before);
 }
 
 int TestEnv::OpenJournal(const std::filesystem::path& path, intptr_t& handle) {

@@ -85,7 +85,7 @@ class TestEnv final : public dbf::Env {
   int StatusOfHandle(intptr_t handle, dbf::FileStatus& status) override;
   int LockFile(intptr_t handle, bool exclusive) override;
   int StartWriteBack(intptr_t handle, uint64_t offset, size_t length) override;
-  int WaitWriteBack(intptr_t handle, uint64_t before) override;
+  int WaitWriteBack(intptr_t handle, uint64_t from, uint64_t before) override;
   int OpenJournal(const std::filesystem::path& path, intptr_t& handle) override;
   int ReadJournalAt(intptr_t handle, uint64_t offset, std::span<char> into, size_t& got) override;
   int MakeFolder(const std::filesystem::path& path) override;

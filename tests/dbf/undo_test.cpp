@@ -59,6 +59,11 @@ std::string Why(const std::optional<dbf::Error>& error) { return error ? error->
                                        << test_support::DescribeDifferences(expected, actual).substr(0, 300);
 }
 
+// Blocks of one record for an undo: its check, made in the table's pass
+// before the first write, is shared among threads beyond eight blocks, each
+// reading its stretch of records, as on a large table.
+const size_t kOneRecordBlocks = dbf_writer::RecordLength(dbf_test::DirectoryDesign());
+
 // People of the directory table: three blocks of records, the last one short;
 // an even count, so that half of them (those of TEL 0...) change.
 constexpr int kPeople = 2 * kBlockRecords + 4;
@@ -338,6 +343,49 @@ TEST_F(UndoTest, ATableChangedSinceTheRunIsNotUndone) {
   }
 }
 
+// A change in the last record the run changed, which the last stretch of a
+// shared check reads, refuses the undo untouched, from a table of one record
+// (one stretch) to tables where some stretches have no record; once given
+// back, the undo goes through.
+TEST_F(UndoTest, TheCheckSharedAmongThreadsFindsAChangeInTheLastStretch) {
+  for (const int count : {1, 9, 200}) {
+    const int64_t last = count % 2 == 0 ? count - 1 : count;  // the last record whose TEL began with 0
+    const struct {
+      const char* name;
+      size_t at;
+      char now;
+      std::string says;
+    } changes[] = {
+        {"its TEL", TelByte(last), '3', "L'enregistrement n° " + std::to_string(last) + " a été modifié"},
+        {"another of its fields", TelByte(last) - 20, 'Z', "Le contenu de la table n'est plus celui"},
+    };
+    for (const auto& change : changes) {
+      SCOPED_TRACE(std::to_string(count) + " records, " + change.name + " changed");
+      const fs::path path = People(dir / "T.DBF", count);
+      const std::string original = ReadBytes(path);
+      ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+      std::string changed = ReadBytes(path);
+      const char was = changed[change.at];
+      changed[change.at] = change.now;
+      WriteBytes(path, changed);
+
+      const auto refused = UndoLastRun(path, kOneRecordBlocks);
+      EXPECT_EQ(refused.end, UndoEnd::Refused);
+      EXPECT_NE(Why(refused.error).find(change.says), std::string::npos) << Why(refused.error);
+      EXPECT_TRUE(SameBytes(changed, ReadBytes(path)));
+
+      changed[change.at] = was;
+      WriteBytes(path, changed);
+      const auto undo = UndoLastRun(path, kOneRecordBlocks);
+      ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+      EXPECT_EQ(undo.restored, (count + 1) / 2);
+      EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+      fs::remove_all(state.Journals());
+      fs::remove(path);
+    }
+  }
+}
+
 // The undo reads every block before its first write: a bad deletion flag,
 // even in a block where nothing is to be given back, refuses it untouched.
 TEST_F(UndoTest, ABadFlagAnywhereRefusesTheUndoUntouched) {
@@ -432,7 +480,7 @@ TEST_F(UndoTest, ARerunThatFinishesAStoppedOrKilledRunIsUndoneWithIt) {
     ASSERT_EQ(rerun.end, WalkEnd::Completed) << Why(rerun.error);
     EXPECT_EQ(rerun.changed, kPeople / 2 - (kStop + 1) / 2);
 
-    const auto undo = UndoLastRun(path);
+    const auto undo = UndoLastRun(path, kOneRecordBlocks);  // each part checked in stretches
     ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
     EXPECT_EQ(undo.parts, 2);
     EXPECT_FALSE(undo.interrupted);
@@ -460,7 +508,7 @@ TEST_F(UndoTest, DigitsChangedDuringTheRunAreUndoneExactly) {
     const auto run = RunPrefixWalk(InSmallBlocks({path, "TEL", false, {}}), hooks);
     ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
     ASSERT_FALSE(SameBytes(original, ReadBytes(path)));
-    const auto undo = UndoLastRun(path);
+    const auto undo = UndoLastRun(path, kOneRecordBlocks);  // the plan and the changes after, in stretches
     ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
     EXPECT_EQ(undo.restored, run.changed);
     EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
@@ -474,15 +522,19 @@ TEST_F(UndoTest, DigitsChangedDuringTheRunAreUndoneExactly) {
 TEST_F(UndoTest, AnUndoStoppedPartWayIsFinishedByUndoingAgain) {
   const fs::path path = People(dir / "T.DBF");
   const std::string original = ReadBytes(path);
-  ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
-  test_env::TestEnv env;
-  env.FailCall(test_env::Op::Write, 2, EIO);
-  const auto failed = UndoLastRun(path, std::nullopt, env);
-  ASSERT_EQ(failed.end, UndoEnd::Failed) << Why(failed.error);
-  ASSERT_FALSE(SameBytes(original, ReadBytes(path)));
-  const auto again = UndoLastRun(path);
-  ASSERT_EQ(again.end, UndoEnd::Done) << Why(again.error);
-  EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+  // In one block, and in stretches written by several threads.
+  for (const std::optional<size_t> blocks : {std::optional<size_t>(), std::optional(kOneRecordBlocks)}) {
+    SCOPED_TRACE(blocks ? "in stretches" : "in one block");
+    ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+    test_env::TestEnv env;
+    env.FailCall(test_env::Op::Write, 2, EIO);
+    const auto failed = UndoLastRun(path, blocks, env);
+    ASSERT_EQ(failed.end, UndoEnd::Failed) << Why(failed.error);
+    ASSERT_FALSE(SameBytes(original, ReadBytes(path)));
+    const auto again = UndoLastRun(path, blocks);
+    ASSERT_EQ(again.end, UndoEnd::Done) << Why(again.error);
+    EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+  }
 
   // Every record back but the header's date: the date alone goes back.
   ASSERT_EQ(Walk(path).end, WalkEnd::Completed);

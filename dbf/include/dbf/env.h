@@ -65,9 +65,9 @@ class Env {
   virtual int LockFile(intptr_t handle, bool exclusive) = 0;
   // Hands the `length` bytes just written at `offset` on to the device (a
   // hint, whose failure the caller ignores); waits for the write-back of the
-  // bytes before `before` and returns its error (Linux; 0 elsewhere).
+  // bytes [from, before) and returns its error (Linux; 0 elsewhere).
   virtual int StartWriteBack(intptr_t handle, uint64_t offset, size_t length) = 0;
-  virtual int WaitWriteBack(intptr_t handle, uint64_t before) = 0;
+  virtual int WaitWriteBack(intptr_t handle, uint64_t from, uint64_t before) = 0;
 
   // Creates (or empties) the journal file at `path`, for writing, the
   // user's own.
@@ -127,7 +127,9 @@ class EnvWrapper : public Env {
   int StartWriteBack(intptr_t handle, uint64_t offset, size_t length) override {
     return target_.StartWriteBack(handle, offset, length);
   }
-  int WaitWriteBack(intptr_t handle, uint64_t before) override { return target_.WaitWriteBack(handle, before); }
+  int WaitWriteBack(intptr_t handle, uint64_t from, uint64_t before) override {
+    return target_.WaitWriteBack(handle, from, before);
+  }
   int CreateJournal(const std::filesystem::path& path, intptr_t& handle) override {
     return target_.CreateJournal(path, handle);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +49,45 @@ class WriteObserver {
   // write succeeded) and its sync (whether the sync succeeded): what the
   // table was handed is on its disk once `synced`.
   virtual void AfterSync(std::optional<std::array<uint8_t, 3>> dateWritten, bool synced) = 0;
+};
+
+// Shown every record of a table, as the file holds it, by the pass over the
+// deletion flags that runs before the first write (Table::CheckEveryRecord),
+// so that a caller reads the table once for its own checks and the flags.
+class RecordsWatcher {
+ public:
+  virtual ~RecordsWatcher() = default;
+  // The pass starts (again) with `stretches` stretches of records, each read
+  // by one thread.
+  virtual void Start(size_t stretches) = 0;
+  // Records [first, first + count) (0-based), laid end to end; called from
+  // the thread of stretch `stretch`, in increasing record order within a
+  // stretch, stretch after stretch in record order, each beginning where the
+  // one before ends (a stretch of no records is never called).
+  virtual void Records(size_t stretch, int64_t first, int64_t count, const char* records) = 0;
+};
+
+// Bytes [begin, end) of records laid end to end.
+struct ByteSpan {
+  size_t begin = 0;
+  size_t end = 0;
+  auto operator<=>(const ByteSpan&) const = default;
+};
+
+// Changes the records of a table in place, in the pass of
+// Table::RewriteEveryRecord.
+class RecordsRewriter {
+ public:
+  virtual ~RecordsRewriter() = default;
+  // The pass starts with `stretches` stretches of records, each read and
+  // written by one thread.
+  virtual void Start(size_t stretches) = 0;
+  // Records [first, first + count) (0-based), laid end to end as the file
+  // holds them, in the order RecordsWatcher::Records says: changes them in
+  // place and adds the bytes it changed to `changed`. An error stops the
+  // stretch, and the pass.
+  virtual Result<void> Rewrite(size_t stretch, int64_t first, int64_t count, char* records,
+                               std::vector<ByteSpan>& changed) = 0;
 };
 
 // Records are read and written in blocks of about this size, whole records
@@ -169,6 +209,19 @@ class Table {
   // them. A caller that says so without having done it voids the promise
   // that a table with a bad flag is never written.
   void EveryFlagSeen();
+  // Runs now the pass over the deletion flags that the first write would
+  // run, over every record from the first, showing each to `watcher`
+  // (threads share the reading on a large table); the first write then
+  // runs no pass of its own. A bad flag is told here and refuses every
+  // write. For a caller that must see every record before it writes.
+  Result<void> CheckEveryRecord(RecordsWatcher& watcher);
+  // Once every flag has been seen (CheckEveryRecord) and before any other
+  // change: every record read again, handed to `rewriter`, and the pages it
+  // changed written back, threads sharing the work on a large table as in
+  // the pass before the first write. Close then writes the date and syncs
+  // as after any write. The walk is at its end afterwards. An error may
+  // come after some of the changes were written.
+  Result<void> RewriteEveryRecord(RecordsRewriter& rewriter);
 
   // The walk a block at a time, for a caller that looks at every record of
   // a block in one loop: the records held in memory from the current one to
