@@ -292,6 +292,39 @@ Result<void> TakeAppended(const JobBlocks& blocks, const std::filesystem::path& 
   return {};
 }
 
+// Whether a whole block, chained to the one before it, ends the file after
+// `from`. A crash cuts short only the last append, so a block at `from` that
+// reads as cut short while a whole block still ends the file was damaged
+// (its length or its bytes changed), not cut: what follows it must not be
+// forgotten. The file is read a window at a time, and a block only where a
+// length says that it ends the file.
+Result<bool> WholeBlockEndsTheFile(const JournalReader& reader, uint64_t from) {
+  constexpr uint64_t kWindow = uint64_t{1} << 20;
+  const uint64_t size = reader.Size();
+  if (size < from + 8 + journal::kBlockFrame) return false;
+  const uint64_t last = size - journal::kBlockFrame;  // the last place a block may begin
+  std::string window;
+  for (uint64_t start = from + 8; start <= last; start += kWindow) {
+    window.resize(static_cast<size_t>(std::min(kWindow, last - start + 1) + 4));
+    auto read = reader.ReadAt(start, std::span(window.data(), window.size()));
+    if (!read) return std::unexpected(read.error());
+    for (size_t i = 0; i + 5 <= *read; ++i) {
+      const uint64_t at = start + i;
+      const uint64_t length = ReadLittleEndian(window, i + 1, 4);
+      if (length > journal::kMaxBlockPayload || at + journal::kBlockFrame + length != size) continue;
+      std::string block(static_cast<size_t>(size - at + 8), '\0');  // with the check before it
+      auto got = reader.ReadAt(at - 8, std::span(block.data(), block.size()));
+      if (!got) return std::unexpected(got.error());
+      if (*got != block.size()) continue;
+      const uint64_t seed = ReadLittleEndian(block, 0, 8);
+      if (journal::Hash64(seed, std::string_view(block).substr(8, block.size() - 16)) ==
+          ReadLittleEndian(block, block.size() - 8, 8))
+        return true;
+    }
+  }
+  return false;
+}
+
 // What the run appended after the part's seal, up to the next part's start
 // (read again as the next part) or, for the last part, the file's end; the
 // last append may have been cut short by a crash.
@@ -301,7 +334,13 @@ Result<void> ReadAppended(JobBlocks& blocks, ScannedJob& job, ScannedPart& part,
     const uint64_t checkBefore = blocks.walk.Check();
     auto step = blocks.Next();
     if (!step) return std::unexpected(step.error());
-    if (last && (*step == BlockWalk::Step::End || *step == BlockWalk::Step::Torn)) return {};
+    if (last && *step == BlockWalk::Step::Torn) {
+      auto damaged = WholeBlockEndsTheFile(job.reader, before);
+      if (!damaged) return std::unexpected(damaged.error());
+      if (*damaged) return std::unexpected(DamagedJournal(job.path, "bloc illisible avant la fin"));
+      return {};
+    }
+    if (last && *step == BlockWalk::Step::End) return {};
     if (*step != BlockWalk::Step::Block) return std::unexpected(DamagedJournal(job.path, "une partie manque"));
     if (blocks.type == journal::kBlockPart && !last) {
       blocks.walk.Start(before, checkBefore);

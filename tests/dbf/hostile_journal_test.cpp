@@ -99,6 +99,43 @@ TEST_F(HostileJournalTest, AnyFlippedByteIsRefusedOrHarmless) {
   EXPECT_LE(undone, 2 * static_cast<int>(dbf::journal::kBlockFrame + 21));
 }
 
+// The same with changes told one by one after the plan: digits that changed
+// during the run, after its first write, void the plan from there, and the
+// changes of the records after follow the plan's seal. A block there whose
+// length is damaged must not pass for a write cut short by a crash, or the
+// changes after it would be forgotten by an undo that says it succeeded.
+TEST_F(HostileJournalTest, AnyFlippedByteOfChangesToldAfterThePlanIsRefusedOrHarmless) {
+  WriteBytes(path, original);
+  fs::remove_all(journal.parent_path());
+  int64_t record = 0;
+  dbf::PrefixWalkHooks hooks;
+  hooks.digits = [&] { return ++record < 8 ? dbf::PrefixDigits{"0", "7"} : dbf::PrefixDigits{"4", "5"}; };
+  dbf::PrefixWalkRequest request{path, "TEL", false, {}};
+  request.blockBytes = 5 * dbf_writer::RecordLength(dbf_test::DirectoryDesign());
+  ASSERT_EQ(dbf::RunPrefixWalk(request, hooks).end, WalkEnd::Completed);
+  const std::string told = ReadBytes(path);
+  auto newest = dbf::NewestJournalPath(path);
+  ASSERT_TRUE(newest && *newest);
+  const std::string toldJournal = ReadBytes(**newest);
+  for (size_t at = 0; at < toldJournal.size(); ++at) {
+    for (const unsigned char flip : {0x01, 0x80}) {
+      SCOPED_TRACE("byte " + std::to_string(at) + " ^ " + std::to_string(flip));
+      std::string bytes = toldJournal;
+      bytes[at] = static_cast<char>(bytes[at] ^ flip);
+      WriteBytes(**newest, bytes);
+      fs::permissions(**newest, fs::perms::owner_read | fs::perms::owner_write);
+      WriteBytes(path, told);
+      const auto undo = UndoLastRun(path);
+      if (undo.end == UndoEnd::Done) {
+        ASSERT_TRUE(ReadBytes(path) == original) << "a success over a table left other than it was";
+      } else {
+        ASSERT_EQ(undo.end, UndoEnd::Refused) << (undo.error ? undo.error->message : "");
+        ASSERT_TRUE(ReadBytes(path) == told) << undo.error->message;
+      }
+    }
+  }
+}
+
 // What the journal's name holds is refused at once when it is not a file the
 // user wrote: the undo neither hangs on a FIFO nor reads a huge file whole.
 TEST_F(HostileJournalTest, WhatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
