@@ -13,6 +13,10 @@
 namespace dbf {
 namespace {
 
+// How many times in a row an interrupted journal read or write is tried
+// again, as for the table's file.
+constexpr int kInterruptedRetries = 64;
+
 std::string Reason(int error) {
   switch (error) {
     case ENOSPC: return "le disque est plein";
@@ -23,9 +27,15 @@ std::string Reason(int error) {
     case EIO: return "erreur d'entrée-sortie sur le support";
     case ENOTDIR: return "un élément du chemin n'est pas un dossier";
     case ELOOP: return "le journal est un lien symbolique";
+    case EINTR: return "le système a interrompu l'opération " + std::to_string(kInterruptedRetries) + " fois de suite";
     default: return "erreur système n° " + std::to_string(error);
   }
 }
+
+// Whether a journal's read or write that the system interrupted is tried
+// again: as for the table's file, not for ever (a file system that answers
+// EINTR every time), nor once the user asked to stop.
+bool RetryInterrupted(const Env& env, int& retries) { return ++retries <= kInterruptedRetries && !env.StopRequested(); }
 
 Error JournalError(const std::string& what, int error) { return Error{ErrorKind::Journal, what + Reason(error) + "."}; }
 
@@ -163,10 +173,11 @@ Result<JournalReader> JournalReader::Open(Env& env, const std::filesystem::path&
 
 Result<size_t> JournalReader::ReadAt(uint64_t offset, std::span<char> bytes) const {
   size_t done = 0;
+  int interrupted = 0;
   while (done < bytes.size()) {
     size_t got = 0;
     if (const int error = env_->ReadJournalAt(handle_.Get(), offset + done, bytes.subspan(done), got)) {
-      if (error == EINTR) continue;
+      if (error == EINTR && RetryInterrupted(*env_, interrupted)) continue;
       return std::unexpected(JournalError("Le journal ne peut pas être lu : ", error));
     }
     if (got == 0) break;
@@ -198,10 +209,11 @@ Result<void> JournalFile::Publish() {
 
 Result<void> JournalFile::WriteAt(uint64_t offset, std::span<const char> bytes) {
   size_t done = 0;
+  int interrupted = 0;
   while (done < bytes.size()) {
     size_t put = 0;
     if (const int error = env_->WriteJournalAt(handle_.Get(), offset + done, bytes.subspan(done), put)) {
-      if (error == EINTR) continue;
+      if (error == EINTR && RetryInterrupted(*env_, interrupted)) continue;
       return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", error));
     }
     if (put == 0) return std::unexpected(JournalError("L'écriture du journal d'annulation a échoué : ", ENOSPC));

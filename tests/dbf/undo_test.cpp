@@ -737,6 +737,24 @@ TEST_F(UndoTest, AJournalThatFailsAnUndoIsSaidAndUndoingAgainFinishes) {
   }
 }
 
+#ifndef _WIN32
+// A journal whose reads the system keeps interrupting (EINTR every time) is
+// given up after as many tries as the table's file gets, and the undo
+// refused with the table untouched, rather than tried for ever.
+TEST_F(UndoTest, AJournalWhoseReadsTheSystemKeepsInterruptingIsGivenUp) {
+  const fs::path path = People(dir / "T.DBF");
+  ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+  const std::string changed = ReadBytes(path);
+  test_env::TestEnv env;
+  env.FailFrom(test_env::Op::JournalRead, 2, EINTR);  // every read after the journal's open
+  const auto undo = UndoLastRun(path, std::nullopt, env);
+  EXPECT_EQ(undo.end, UndoEnd::Refused);
+  EXPECT_EQ(Why(undo.error), "Le journal ne peut pas être lu : le système a interrompu l'opération 64 fois de suite.");
+  EXPECT_EQ(env.Failures(test_env::Op::JournalRead), 65);
+  EXPECT_TRUE(SameBytes(changed, ReadBytes(path)));
+}
+#endif
+
 // The journals of earlier versions (one file per table, its last run) are
 // read and undone as before.
 TEST_F(UndoTest, AnEarlierVersionsJournalIsUndone) {
