@@ -95,7 +95,7 @@ void RunJournal::Prepare(const std::filesystem::path& path, const Table& table, 
   if (firstByte && firstByte->before != firstByte->after && head_.fieldWidth > 0) firstByte_ = firstByte;
 }
 
-void RunJournal::PlanStart(size_t stretches) {
+void RunJournal::Start(size_t stretches) {
   stretches_.clear();
   stretches_.resize(stretches);
   planBlocks_ = 0;
@@ -170,7 +170,7 @@ Result<void> RunJournal::WritePlanBlocks(const std::vector<std::string>& payload
   return file_.WriteAt(at, std::span(blocks.data(), blocks.size()));
 }
 
-void RunJournal::PlanRecords(size_t stretch, int64_t first, int64_t count, const char* records) {
+void RunJournal::Records(size_t stretch, int64_t first, int64_t count, const char* records) {
   if (openError_) return;
   StretchPlan& mine = stretches_[stretch];
   const size_t length = recordLength_;
@@ -210,8 +210,9 @@ void RunJournal::Diverged(int64_t record) {
 }
 
 Result<void> RunJournal::BeforeFirstWrite() {
-  // A table whose walk wrote nothing before its close had no pass.
-  if (!opened_) PlanStart(0);
+  // A table whose walk wrote nothing before its close had no pass: the
+  // journal's file is started here, with a plan of no stretch.
+  if (!opened_) Start(0);
   if (openError_) return std::unexpected(JournalFailure(*openError_));
   // The stretches' last blocks, then the seal.
   journal::PartSeal seal;

@@ -71,7 +71,7 @@ struct FirstBytePlan {
 // A rerun on the same field with the same rule that finds the table's
 // newest job unfinished continues that job (a new part, sealed the same
 // way), so that one undo gives the table back as it was before the first.
-class RunJournal final : public WriteObserver {
+class RunJournal final : public WriteObserver, public RecordsWatcher {
  public:
   // For the run about to change field `field` of `table`, opened from
   // `path`, with the rule that `plan` applies (its texts, to tell a rerun).
@@ -100,9 +100,10 @@ class RunJournal final : public WriteObserver {
     completed_ = completed;
   }
 
-  bool WantsPlan() const override { return prepared_; }
-  void PlanStart(size_t stretches) override;
-  void PlanRecords(size_t stretch, int64_t first, int64_t count, const char* records) override;
+  RecordsWatcher* PlanWatcher() override { return prepared_ ? this : nullptr; }
+  // The plan made from the records the pass shows, a stretch a thread.
+  void Start(size_t stretches) override;
+  void Records(size_t stretch, int64_t first, int64_t count, const char* records) override;
   Result<void> BeforeFirstWrite() override;
   Result<void> BeforeBlockWrite() override;
   Result<void> RecordsWritten(int64_t first, int64_t end, bool failed) override;

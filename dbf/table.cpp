@@ -283,18 +283,18 @@ struct Table::State {
   // file holds them): the flags already seen are seen again, at the cost of
   // one block.
   FlagCheck CheckFlagsAfterBlock(bool nul) {
-    const bool plan = observer != nullptr && observer->WantsPlan();
-    const int64_t first = plan || watcher != nullptr ? 0 : blockFirst + blockCount;
+    RecordsWatcher* const plan = observer != nullptr ? observer->PlanWatcher() : nullptr;
+    const int64_t first = plan != nullptr || watcher != nullptr ? 0 : blockFirst + blockCount;
     const int64_t end = layout.recordCount;
     const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
     const unsigned threads = PassThreads(static_cast<uint64_t>(end - first) * recordLength, blockBytes);
-    if (plan) observer->PlanStart(threads);
+    if (plan != nullptr) plan->Start(threads);
     if (watcher != nullptr) watcher->Start(threads);
     return InStretches(first, end, perRead, threads, [&](size_t stretch, int64_t from, int64_t to) {
       return CheckFlags(file, from, to, perRead, recordLength, nul, offsetOf,
                         [this, plan, stretch](int64_t at, int64_t count, const char* records) {
-                          if (plan) observer->PlanRecords(stretch, at, count, records);
+                          if (plan != nullptr) plan->Records(stretch, at, count, records);
                           if (watcher != nullptr) watcher->Records(stretch, at, count, records);
                         });
     });

@@ -20,21 +20,32 @@ namespace dbf {
 
 class Table;
 
+// Shown every record of a table, as the file holds it, by the pass over the
+// deletion flags that runs before the first write (Table::CheckEveryRecord,
+// or a write observer's plan), so that a caller reads the table once for its
+// own work and the flags.
+class RecordsWatcher {
+ public:
+  virtual ~RecordsWatcher() = default;
+  // The pass starts (again) with `stretches` stretches of records, each read
+  // by one thread.
+  virtual void Start(size_t stretches) = 0;
+  // Records [first, first + count) (0-based), laid end to end; called from
+  // the thread of stretch `stretch`, in increasing record order within a
+  // stretch, stretch after stretch in record order, each beginning where the
+  // one before ends (a stretch of no records is never called).
+  virtual void Records(size_t stretch, int64_t first, int64_t count, const char* records) = 0;
+};
+
 // Told what a table hands to its file, so that a caller can keep a record of
 // what reached it (the undo journal of a run).
 class WriteObserver {
  public:
   virtual ~WriteObserver() = default;
-  // Whether the pass before the first write shows it every record of the
-  // table, from the first, as the file holds them (PlanRecords).
-  virtual bool WantsPlan() const { return false; }
-  // The pass starts (again) with `stretches` stretches of records, each read
-  // by one thread.
-  virtual void PlanStart(size_t) {}
-  // Records [first, first + count) (0-based), laid end to end, as the file
-  // holds them; called from the thread of stretch `stretch`, in increasing
-  // record order within a stretch, stretches in increasing record order.
-  virtual void PlanRecords(size_t, int64_t, int64_t, const char*) {}
+  // The watcher that the pass before the first write shows every record of
+  // the table to, from the first, when the observer makes its plan from them;
+  // none by default.
+  virtual RecordsWatcher* PlanWatcher() { return nullptr; }
   // Before the table's first write, after the pass. An error refuses that
   // write and every later one: the table stays as it was.
   virtual Result<void> BeforeFirstWrite() = 0;
@@ -49,22 +60,6 @@ class WriteObserver {
   // write succeeded) and its sync (whether the sync succeeded): what the
   // table was handed is on its disk once `synced`.
   virtual void AfterSync(std::optional<std::array<uint8_t, 3>> dateWritten, bool synced) = 0;
-};
-
-// Shown every record of a table, as the file holds it, by the pass over the
-// deletion flags that runs before the first write (Table::CheckEveryRecord),
-// so that a caller reads the table once for its own checks and the flags.
-class RecordsWatcher {
- public:
-  virtual ~RecordsWatcher() = default;
-  // The pass starts (again) with `stretches` stretches of records, each read
-  // by one thread.
-  virtual void Start(size_t stretches) = 0;
-  // Records [first, first + count) (0-based), laid end to end; called from
-  // the thread of stretch `stretch`, in increasing record order within a
-  // stretch, stretch after stretch in record order, each beginning where the
-  // one before ends (a stretch of no records is never called).
-  virtual void Records(size_t stretch, int64_t first, int64_t count, const char* records) = 0;
 };
 
 // Bytes [begin, end) of records laid end to end.
