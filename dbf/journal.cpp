@@ -203,6 +203,12 @@ void RunJournal::Records(size_t stretch, int64_t first, int64_t count, const cha
   }
 }
 
+bool RunJournal::PlansNothing() const {
+  if (!opened_ || openError_ || planBlocks_ > 0) return false;
+  return std::all_of(stretches_.begin(), stretches_.end(),
+                     [](const StretchPlan& stretch) { return !stretch.error && stretch.encoder.Count() == 0; });
+}
+
 void RunJournal::Diverged(int64_t record) {
   if (diverged_) return;
   diverged_ = true;
