@@ -159,7 +159,12 @@ class FirstBytePatcher final : public RecordsRewriter {
     for (size_t at = fieldOffset_, end = static_cast<size_t>(count) * recordLength_; at < end; at += recordLength_) {
       if (records[at] != before_) continue;
       records[at] = after_;
-      changed.push_back({at, at + 1});
+      // One span for the changes of a run of pages: as they will be written.
+      if (!changed.empty() && at - changed.back().end < kWrittenPageBytes) {
+        changed.back().end = at + 1;
+      } else {
+        changed.push_back({at, at + 1});
+      }
       ++patched;
     }
     patched_[stretch] += patched;

@@ -39,7 +39,7 @@ constexpr unsigned kMostFlagCheckThreads = 8;
 // first and last assigned byte. A page between two changes is never
 // rewritten, so that a hole in a sparse table stays a hole and a byte that
 // nobody assigned is not put back.
-constexpr uint64_t kPageBytes = 4096;
+constexpr uint64_t kPageBytes = kWrittenPageBytes;
 
 // Said after a failed write or sync, when records may have been changed in
 // the cache only.

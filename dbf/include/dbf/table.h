@@ -70,6 +70,11 @@ struct ByteSpan {
   auto operator<=>(const ByteSpan&) const = default;
 };
 
+// Changes are written back by pages of the file of this size, each run of
+// changed pages in one write: a rewriter may give two changes less than a
+// page apart as one span, which writes no page that holds no change.
+inline constexpr size_t kWrittenPageBytes = 4096;
+
 // Changes the records of a table in place, in the pass of
 // Table::RewriteEveryRecord.
 class RecordsRewriter {
