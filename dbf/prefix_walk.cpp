@@ -229,6 +229,8 @@ std::optional<Error> WalkStretches(Walk& walk, const PrefixDigits& fixed, char b
     return !walk.interrupted;
   };
   auto rewritten = table.RewriteInFileOrder(patcher, handed);
+  // A stop asked once the last read was taken came too late: the run is whole.
+  if (report.visited == count) walk.interrupted = false;
   report.changed = patcher.Patched();
   walk.journal.Changed(report.changed);
   if (!rewritten) return stop(rewritten.error());

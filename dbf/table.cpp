@@ -31,7 +31,7 @@ constexpr size_t kFlagReadsPerBlock = 4;
 // few threads, each reading its own stretch of the file: it is bound by
 // copying from the cache, which one core does at a fraction of what the
 // memory gives.
-constexpr uint64_t kParallelFlagCheckBlocks = 8;
+constexpr uint64_t kParallelFlagCheckBlocks = kSharedPassBlocks;
 constexpr unsigned kMostFlagCheckThreads = 8;
 
 // Changes are written back by pages of the file: only the pages that hold
@@ -412,7 +412,14 @@ struct Table::State {
     auto work = [&](size_t thread) {
       std::vector<char> records(static_cast<size_t>(std::min(perRead, end)) * recordLength);
       std::vector<ByteSpan> spans;
-      uint64_t waitFrom = 0, waitBefore = 0;  // this thread's read before the last
+      // This thread's last write on its way to the device, and its records.
+      uint64_t waitFrom = 0, waitBefore = 0;
+      int64_t onItsWay = 0;
+      auto fail = [&](const Error& error, int64_t at) {
+        shared.failed = true;
+        results[thread].error = error;
+        results[thread].errorAt = at;
+      };
       while (!stop && !shared.failed) {
         const int64_t read = next.fetch_add(1);
         if (read >= reads) break;
@@ -420,22 +427,28 @@ struct Table::State {
         const int64_t count = std::min(perRead, end - at);
         // Each thread runs at most one write ahead of the device, as a walk
         // does: after its write it waits for its own write before, not for
-        // the others' that lie between.
+        // the others' that lie between. Records count as done once their
+        // write has reached the device, so that the progress told is the
+        // disk's and little is left for the sync.
         auto rewritten = RewriteRead(shared, rewriter, thread, at, count, records, spans, RecordOffset(at));
         if (rewritten && !spans.empty()) {
           rewritten = file.WaitWrittenBack(waitFrom, waitBefore);
+          if (rewritten) done.fetch_add(std::exchange(onItsWay, count));
           waitFrom = RecordOffset(at);
           waitBefore = RecordOffset(at + count);
-        }
-        if (!rewritten) {
-          shared.failed = true;
-          results[thread].error = rewritten.error();
-          results[thread].errorAt = at;
-        } else {
+        } else if (rewritten) {
           done.fetch_add(count);
         }
+        if (!rewritten) fail(rewritten.error(), at);
         events.fetch_add(1);
         events.notify_one();
+      }
+      if (onItsWay > 0 && !shared.failed) {
+        if (auto reached = file.WaitWrittenBack(waitFrom, waitBefore); reached) {
+          done.fetch_add(onItsWay);
+        } else {
+          fail(reached.error(), static_cast<int64_t>((waitFrom - layout.headerLength) / recordLength));
+        }
       }
       running.fetch_sub(1);
       events.fetch_add(1);

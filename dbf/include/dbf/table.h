@@ -95,6 +95,9 @@ class RecordsRewriter {
 // only: large enough that the system sees few calls (a block per megabyte),
 // small enough that memory stays flat however large the table.
 inline constexpr size_t kDefaultBlockBytes = size_t{1} << 20;
+// A table of at least this many blocks has its passes over every record
+// shared among threads (Table::SharesPasses).
+inline constexpr uint64_t kSharedPassBlocks = 8;
 
 // Open settings. A context carries them to every table opened through it;
 // contexts are independent of each other.
@@ -237,7 +240,8 @@ class Table {
   // As RewriteEveryRecord, but the reads are taken in file order by
   // whichever thread is free (`stretch`, for the rewriter, is that thread),
   // while the calling thread calls `handed` with the records of the reads
-  // done so far, and a last time once every thread has ended. When `handed`
+  // done so far (a read that wrote, once its write has reached the device
+  // where the system tells), and a last time once every thread has ended. When `handed`
   // says false no read is taken any more and those taken are finished: the
   // records rewritten are then exactly those before a read's end, the count
   // of the last call.
