@@ -231,6 +231,9 @@ TEST_F(ThreadedRunTest, AFaultAfterTheFirstWriteIsUndoneAndOneBeforeItLeavesTheT
 }
 
 TEST_F(ThreadedRunTest, ABadFlagWrittenByAnotherProgramAfterThePassStopsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the run opens the table without sharing its writes: no other program writes it meanwhile";
+#endif
   const fs::path path = People();
   const std::string original = ReadBytes(path);
   // The last record's flag, damaged once the pass has seen it sound.
