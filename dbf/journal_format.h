@@ -186,9 +186,12 @@ inline constexpr char kBlockSeal = 'S';
 inline constexpr char kBlockVoid = 'T';
 inline constexpr char kBlockEnd = 'E';
 inline constexpr size_t kBlockFrame = 1 + 4 + 8;  // type, length, check
-// A change block is cut once it holds this much; no block is larger than
-// kMaxBlockPayload, which a reader refuses past.
-inline constexpr size_t kChangesBlockBytes = 64 << 10;
+// A change block is cut once it holds this much (about as many records,
+// each a byte): small enough that each thread of the undo, which starts its
+// stretch of the records in the middle of a block, reads little of it in
+// vain. No block is larger than kMaxBlockPayload, which a reader refuses
+// past.
+inline constexpr size_t kChangesBlockBytes = 8 << 10;
 inline constexpr size_t kMaxBlockPayload = 4 << 20;
 inline constexpr size_t kMaxRuleText = 255;
 
