@@ -45,6 +45,21 @@ uint64_t LegacyHash(std::string_view bytes) {
   return hash;
 }
 
+// The folder of the jobs of the table of `key`, in the journals' folder
+// `journals`.
+std::filesystem::path TableFolderIn(const std::filesystem::path& journals, const std::filesystem::path& key) {
+  return journals / (ShownName(key) + "-" + journal::Sha256Hex(HashedPath(key), 32));
+}
+
+// Where earlier versions kept that table's journal.
+std::filesystem::path LegacyPathIn(const std::filesystem::path& journals, const std::filesystem::path& key) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hash(16, '0');
+  uint64_t value = LegacyHash(HashedPath(key));
+  for (size_t i = 16; i-- > 0; value >>= 4) hash[i] = kHex[value & 0xF];
+  return journals / (ShownName(key) + "-" + hash + ".journal");
+}
+
 constexpr std::string_view kJobSuffix = ".journal";
 constexpr size_t kJobDigits = 8;
 
@@ -164,27 +179,31 @@ std::filesystem::path JournalKey(const std::filesystem::path& table) {
   return resolved;
 }
 
-Result<std::filesystem::path> TableJournalFolder(Env& env, const std::filesystem::path& table, bool make) {
-  auto folder = JournalFolder(env);
-  if (!folder) return std::unexpected(folder.error());
-  const std::filesystem::path key = JournalKey(table);
-  const std::filesystem::path mine = *folder / (ShownName(key) + "-" + journal::Sha256Hex(HashedPath(key), 32));
+Result<TableJournals> FindTableJournals(Env& env, const std::filesystem::path& table, bool make) {
+  auto journals = JournalFolder(env);
+  if (!journals) return std::unexpected(journals.error());
+  TableJournals found;
+  found.key = JournalKey(table);
+  found.folder = TableFolderIn(*journals, found.key);
+  found.legacy = LegacyPathIn(*journals, found.key);
   std::error_code error;
-  if (make || std::filesystem::exists(std::filesystem::symlink_status(mine, error))) {
-    if (auto made = MakePrivateFolder(env, mine); !made) return std::unexpected(made.error());
+  found.folderExists = make || std::filesystem::exists(std::filesystem::symlink_status(found.folder, error));
+  if (found.folderExists) {
+    if (auto made = MakePrivateFolder(env, found.folder); !made) return std::unexpected(made.error());
   }
-  return mine;
+  return found;
+}
+
+Result<std::filesystem::path> TableJournalFolder(Env& env, const std::filesystem::path& table, bool make) {
+  auto found = FindTableJournals(env, table, make);
+  if (!found) return std::unexpected(found.error());
+  return found->folder;
 }
 
 Result<std::filesystem::path> LegacyJournalPath(Env& env, const std::filesystem::path& table) {
-  auto folder = JournalFolder(env);
-  if (!folder) return std::unexpected(folder.error());
-  const std::filesystem::path key = JournalKey(table);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hash(16, '0');
-  uint64_t value = LegacyHash(HashedPath(key));
-  for (size_t i = 16; i-- > 0; value >>= 4) hash[i] = kHex[value & 0xF];
-  return *folder / (ShownName(key) + "-" + hash + ".journal");
+  auto journals = JournalFolder(env);
+  if (!journals) return std::unexpected(journals.error());
+  return LegacyPathIn(*journals, JournalKey(table));
 }
 
 Result<std::vector<uint64_t>> JobNumbers(Env& env, const std::filesystem::path& folder) {

@@ -30,6 +30,17 @@ std::string PathBytes(const std::filesystem::path& path);
 Result<std::filesystem::path> TableJournalFolder(Env& env, const std::filesystem::path& table, bool make);
 // Where earlier versions kept the journal of a table's last run.
 Result<std::filesystem::path> LegacyJournalPath(Env& env, const std::filesystem::path& table);
+// The three at once, from one look at the journals' folder and one
+// resolution of the table's path (each walks every folder of a path): its
+// key, its jobs' folder as TableJournalFolder gives it, and where earlier
+// versions kept its journal.
+struct TableJournals {
+  std::filesystem::path key;
+  std::filesystem::path folder;
+  bool folderExists = false;  // made, with `make`
+  std::filesystem::path legacy;
+};
+Result<TableJournals> FindTableJournals(Env& env, const std::filesystem::path& table, bool make);
 
 // The numbers of the jobs in `folder`, oldest first; none when it is
 // missing. A folder that cannot be read is an error, never taken for an
