@@ -32,6 +32,7 @@ bool Exists(const std::filesystem::path& path) {
 // The jobs of a table, newest last: its folder's, after the journal that
 // earlier versions kept.
 struct JobList {
+  std::filesystem::path key;  // the table's, as its journals know it
   std::filesystem::path folder;
   std::vector<std::filesystem::path> jobs;
   std::optional<std::filesystem::path> legacy;
@@ -40,20 +41,19 @@ struct JobList {
 
 Result<JobList> ListJobs(Env& env, const std::filesystem::path& table) {
   JobList list;
-  auto folder = TableJournalFolder(env, table, false);
-  if (!folder) return std::unexpected(folder.error());
-  list.folder = *folder;
-  list.folderExists = Exists(*folder);
-  auto legacy = LegacyJournalPath(env, table);
-  if (!legacy) return std::unexpected(legacy.error());
-  if (Exists(*legacy)) {
-    list.legacy = *legacy;
-    list.jobs.push_back(*legacy);
+  auto found = FindTableJournals(env, table, false);
+  if (!found) return std::unexpected(found.error());
+  list.key = found->key;
+  list.folder = found->folder;
+  list.folderExists = found->folderExists;
+  if (Exists(found->legacy)) {
+    list.legacy = found->legacy;
+    list.jobs.push_back(found->legacy);
   }
   if (list.folderExists) {
-    auto numbers = JobNumbers(env, *folder);
+    auto numbers = JobNumbers(env, list.folder);
     if (!numbers) return std::unexpected(numbers.error());
-    for (const uint64_t number : *numbers) list.jobs.push_back(JobPath(*folder, number));
+    for (const uint64_t number : *numbers) list.jobs.push_back(JobPath(list.folder, number));
   }
   return list;
 }
@@ -70,10 +70,11 @@ uint64_t MostFor(const Table& table) {
 }
 
 // Everything about the job's head and the table that must hold before a
-// byte is read for the entries.
-Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& path, const Table& table) {
+// byte is read for the entries; `key` is the table's (JournalKey).
+Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& path, const std::filesystem::path& key,
+                         const Table& table) {
   const journal::JobHead& head = job.head;
-  if (head.tablePath != PathBytes(JournalKey(path)))
+  if (head.tablePath != PathBytes(key))
     return Fail(ErrorKind::Journal, "Le journal « " + PathBytes(job.path.filename()) +
                                         " » décrit une autre table : il n'est pas cru, la table n'est pas touchée.");
   if (job.legacy && !job.parts.front().end)
@@ -488,7 +489,7 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
   }
   report.parts = static_cast<int>(job->parts.size());
   report.interrupted = !(job->parts.back().end && job->parts.back().end->completed);
-  auto field = CheckHead(*job, path, table);
+  auto field = CheckHead(*job, path, list->key, table);
   if (!field) {
     report.error = field.error();
     return std::nullopt;
