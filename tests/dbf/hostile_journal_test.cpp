@@ -158,8 +158,8 @@ TEST_F(HostileJournalTest, AnyFlippedByteOfChangesToldAfterThePlanIsRefusedOrHar
   }
 }
 
-// A journal larger than its scan reads at once (three change blocks, the
-// first across the edge of the first read): a damaged byte anywhere before
+// A journal larger than its scan reads at once (change blocks, one of them
+// across the edge of the first read): a damaged byte anywhere before
 // its end block, in a frame, a payload or a check, and a cut inside its
 // plan are refused with the table untouched, whichever read of the scan
 // meets them; a cut in its end block, all that a crash can cut short after
@@ -180,9 +180,15 @@ TEST_F(HostileJournalTest, AJournalReadInPiecesIsCheckedAcrossThePieces) {
   const std::vector<Block> blocks = BlocksOf(bytes);
   ASSERT_EQ(blocks.back().end, bytes.size());
   ASSERT_EQ(blocks.back().type, dbf::journal::kBlockEnd);
-  ASSERT_EQ(std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.type == 'C'; }), 3);
-  ASSERT_LT(blocks[2].at, dbf::kJournalReadAhead);  // the first change block, across the first read's edge
-  ASSERT_GT(blocks[2].end, dbf::kJournalReadAhead);
+  ASSERT_GE(std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.type == 'C'; }), 3);
+  // The change block across the first read's edge, and the one after it.
+  const auto across = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) {
+    return b.at < dbf::kJournalReadAhead && b.end > dbf::kJournalReadAhead;
+  });
+  ASSERT_TRUE(across != blocks.end() && across + 1 != blocks.end());
+  ASSERT_EQ(across->type, dbf::journal::kBlockChanges);
+  const Block& edgeBlock = *across;
+  const Block& afterEdge = *(across + 1);
 
   enum class Expect { Refused, Undone, Either };
   struct Case {
@@ -205,10 +211,10 @@ TEST_F(HostileJournalTest, AJournalReadInPiecesIsCheckedAcrossThePieces) {
                            std::to_string(at) + " flipped",
                        flipped(at), block.at == blocks.back().at ? Expect::Either : Expect::Refused});
   }
-  for (const size_t edge : {dbf::kJournalReadAhead, blocks[2].end + dbf::kJournalReadAhead})
+  for (const size_t edge : {dbf::kJournalReadAhead, edgeBlock.end + dbf::kJournalReadAhead})
     for (const size_t at : {edge - 1, edge})
       if (at < last.at) cases.push_back({"byte " + std::to_string(at) + " flipped", flipped(at), Expect::Refused});
-  for (const size_t cut : {dbf::kJournalReadAhead, blocks[2].end, blocks[3].end - 1})
+  for (const size_t cut : {dbf::kJournalReadAhead, edgeBlock.end, afterEdge.end - 1})
     cases.push_back({"cut at " + std::to_string(cut), bytes.substr(0, cut), Expect::Refused});
   for (const size_t cut : {last.at, last.at + 1, last.end - 1})
     cases.push_back({"cut in the end block, at " + std::to_string(cut), bytes.substr(0, cut), Expect::Undone});
