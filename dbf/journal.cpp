@@ -36,11 +36,11 @@ Result<uint64_t> CopyParts(const ScannedJob& job, std::string& out, uint64_t che
     check = journal::AppendBlock(out, journal::kBlockPart, journal::EncodePartStart(part.start), check);
     const uint64_t partSeed = check;
     for (const BlockAt& at : part.plan) {
-      payload.resize(at.length);
-      auto read = job.reader.ReadAt(at.offset, std::span(payload.data(), payload.size()));
+      // Checked again as it is copied: a block changed since the scan must
+      // not be chained anew as if it were sound.
+      auto read = ReadChangeBlock(job, at, payload);
       if (!read) return std::unexpected(read.error());
-      if (*read != at.length) return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
-      journal::AppendBlock(out, journal::kBlockChanges, payload, partSeed);
+      journal::AppendBlock(out, journal::kBlockChanges, *read, partSeed);
     }
     check = journal::AppendBlock(out, journal::kBlockSeal, journal::EncodeSeal(part.seal), partSeed);
     if (part.end) check = journal::AppendBlock(out, journal::kBlockEnd, journal::EncodeEnd(*part.end), check);
