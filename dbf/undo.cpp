@@ -503,6 +503,18 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
   return CheckedJob{std::move(*job), *field, *pending};
 }
 
+// Adds the bytes [begin, end) to `changed`, joined to the span before when
+// less than a page lies between them, as they will be written. Entries come
+// in record order within a list; where lists meet, a span may come before
+// the last one, and stays apart.
+void AddSpan(std::vector<ByteSpan>& changed, size_t begin, size_t end) {
+  if (!changed.empty() && begin >= changed.back().end && begin - changed.back().end < kWrittenPageBytes) {
+    changed.back().end = std::max(changed.back().end, end);
+  } else {
+    changed.push_back({begin, end});
+  }
+}
+
 // Gives back the bytes before of every entry (the check saw that each span
 // lies in the field) as the table's records are read again, each thread its
 // stretch, walking the lists of entries as the check did; a part's entries
@@ -536,7 +548,7 @@ class StretchedPutBack final : public RecordsRewriter {
         const bool back = SameBytes(records + begin, entry->before);
         if (!back || always_) {
           std::memcpy(records + begin, entry->before.data(), entry->before.size());
-          changed.push_back({begin, begin + entry->before.size()});
+          AddSpan(changed, begin, begin + entry->before.size());
           if (!back) ++mine.restored;
         }
         if (auto next = walk.cursor.Advance(); !next) return next;
