@@ -196,10 +196,14 @@ void RunJournal::Records(size_t stretch, int64_t first, int64_t count, const cha
       }
       for (size_t k = 0; k < found; ++k) {
         const int64_t i = from + matching[k];
-        const int64_t number = first + i + 1;
-        mine.encoder.AddByte(number, before, after);
-        fingerprints += shape.Fingerprint(number, records + static_cast<size_t>(i) * length);
+        mine.encoder.AddByte(first + i + 1, before, after);
       }
+      auto recordAt = [&](size_t k) { return records + static_cast<size_t>(from + matching[k]) * length; };
+      size_t k = 0;
+      for (; k + 2 <= found; k += 2)
+        fingerprints += shape.TwoFingerprints(first + from + matching[k] + 1, recordAt(k),
+                                              first + from + matching[k + 1] + 1, recordAt(k + 1));
+      if (k < found) fingerprints += shape.Fingerprint(first + from + matching[k] + 1, recordAt(k));
     }
     mine.fingerprints += fingerprints;
   } else {

@@ -68,16 +68,18 @@ struct Lanes {
   // The words of [at, at + size): 16 bytes at a time, then one 8-byte word
   // when there is one. The bytes after them (size % 8) are the tail's.
   void Words(const char* at, size_t size) {
-    for (const char* end = at + (size & ~size_t{15}); at != end; at += 16) {
-      a = (a + Load64(at)) * kStepA;
-      b = (b + Load64(at + 8)) * kStepB;
-      a ^= a >> 31;
-      b ^= b >> 29;
-    }
-    if (size & 8) {
-      a = (a + Load64(at)) * kStepA;
-      a ^= a >> 31;
-    }
+    for (const char* end = at + (size & ~size_t{15}); at != end; at += 16) Block(at);
+    if (size & 8) Word(at);
+  }
+  void Block(const char* at) {
+    a = (a + Load64(at)) * kStepA;
+    b = (b + Load64(at + 8)) * kStepB;
+    a ^= a >> 31;
+    b ^= b >> 29;
+  }
+  void Word(const char* at) {
+    a = (a + Load64(at)) * kStepA;
+    a ^= a >> 31;
   }
   // The end: `tail` is the piece's length in the top byte, rotated one byte
   // left for every byte after the words, with those bytes in the low ones,
@@ -145,6 +147,20 @@ class RecordShape {
     return Mix64(after_.Hash(hash ^ spanTail_, bytes));
   }
 
+  // The sum of the fingerprints of two records, their steps side by side:
+  // each hash waits on its previous step, two of them keep the machine
+  // busy meanwhile.
+  uint64_t TwoFingerprints(int64_t record0, const char* bytes0, int64_t record1, const char* bytes1) const {
+    if (size_ < 8) return Fingerprint(record0, bytes0) + Fingerprint(record1, bytes1);
+    const char* bytes[2] = {bytes0, bytes1};
+    uint64_t hash[2] = {static_cast<uint64_t>(record0), static_cast<uint64_t>(record1)};
+    before_.Hash2(hash, bytes);
+    hash[0] ^= spanTail_;
+    hash[1] ^= spanTail_;
+    after_.Hash2(hash, bytes);
+    return Mix64(hash[0]) + Mix64(hash[1]);
+  }
+
  private:
   // One piece of the record, hashed as WordHash hashes it: its tail read
   // from the record's 8 bytes at `window_`, which hold it, moved down by
@@ -165,6 +181,21 @@ class RecordShape {
       hash_detail::Lanes lanes(hash);
       lanes.Words(record + begin, size);
       return lanes.End(lengthTail ^ ((hash_detail::Big64(record + window) >> shift) & mask));
+    }
+    void Hash2(uint64_t (&hash)[2], const char* const (&record)[2]) const {
+      hash_detail::Lanes lanes0(hash[0]), lanes1(hash[1]);
+      const char* at0 = record[0] + begin;
+      const char* at1 = record[1] + begin;
+      for (size_t left = size >> 4; left > 0; --left, at0 += 16, at1 += 16) {
+        lanes0.Block(at0);
+        lanes1.Block(at1);
+      }
+      if (size & 8) {
+        lanes0.Word(at0);
+        lanes1.Word(at1);
+      }
+      hash[0] = lanes0.End(lengthTail ^ ((hash_detail::Big64(record[0] + window) >> shift) & mask));
+      hash[1] = lanes1.End(lengthTail ^ ((hash_detail::Big64(record[1] + window) >> shift) & mask));
     }
   };
 

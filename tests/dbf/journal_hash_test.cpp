@@ -378,12 +378,14 @@ TEST(JournalHash, RecordFingerprintGivesTheValuesJournalsWereSealedWith) {
 }
 
 // Every span of every record up to 70 bytes, and every piece of a longer
-// one, against the hash as first written.
+// one, against the hash as first written; two records at once (two
+// different ones, so that their steps cannot be swapped unseen) give the
+// sum of their fingerprints.
 TEST(JournalHash, EverySpanOfEveryShortRecordHashesAsTheByteLoopDid) {
   for (size_t size = 0; size <= 70; ++size) {
-    const std::string bytes = Bytes(size, size);
-    const std::vector<char> exact(bytes.begin(), bytes.end());
-    const std::string_view record(exact.data(), exact.size());
+    const std::string bytes = Bytes(size, size), other = Bytes(size, size + 1);
+    const std::vector<char> exact(bytes.begin(), bytes.end()), exactOther(other.begin(), other.end());
+    const std::string_view record(exact.data(), exact.size()), otherRecord(exactOther.data(), exactOther.size());
     for (size_t begin = 0; begin <= size; ++begin) {
       EXPECT_EQ(WordHash(size * 31, record.substr(begin)), PlainWordHash(size * 31, record.substr(begin)));
       for (size_t end = begin; end <= size; ++end) {
@@ -391,8 +393,12 @@ TEST(JournalHash, EverySpanOfEveryShortRecordHashesAsTheByteLoopDid) {
         const uint64_t plain = PlainFingerprint(number, record, begin, end);
         ASSERT_EQ(RecordFingerprint(number, record, begin, end), plain)
             << size << " bytes, span [" << begin << ", " << end << ")";
-        ASSERT_EQ(RecordShape(size, begin, end).Fingerprint(number, exact.data()), plain)
+        const RecordShape shape(size, begin, end);
+        ASSERT_EQ(shape.Fingerprint(number, exact.data()), plain)
             << size << " bytes, span [" << begin << ", " << end << ") by its shape";
+        ASSERT_EQ(shape.TwoFingerprints(number, exact.data(), number + 1, exactOther.data()),
+                  plain + PlainFingerprint(number + 1, otherRecord, begin, end))
+            << size << " bytes, span [" << begin << ", " << end << ") two at once";
       }
     }
   }
