@@ -105,9 +105,8 @@ int Time(const char* path, int rounds) {
     std::vector<double> seconds;
     for (int round = 0; round < rounds; ++round) {
       journal.Start(1);
-      seconds.push_back(blockRound([&](int64_t first, int64_t n, const char* held) {
-        journal.Records(0, first, n, held);
-      }));
+      seconds.push_back(
+          blockRound([&](int64_t first, int64_t n, const char* held) { journal.Records(0, first, n, held); }));
     }
     Print(what, seconds, static_cast<size_t>(count));
   };
@@ -130,9 +129,8 @@ int Time(const char* path, int rounds) {
     sum = 0;
     seconds.push_back(blockRound([&](int64_t first, int64_t, const char* held) {
       for (const int64_t i : matching[static_cast<size_t>(first / block)])
-        sum += dbf::journal::RecordFingerprint(first + i + 1,
-                                               std::string_view(held + static_cast<size_t>(i) * length, length),
-                                               offset, offset + 1);
+        sum += dbf::journal::RecordFingerprint(
+            first + i + 1, std::string_view(held + static_cast<size_t>(i) * length, length), offset, offset + 1);
     }));
   }
   Print("fingerprints of the matching", seconds, static_cast<size_t>(count));

@@ -163,8 +163,8 @@ class RecordShape {
 
  private:
   // One piece of the record, hashed as WordHash hashes it: its tail read
-  // from the record's 8 bytes at `window_`, which hold it, moved down by
-  // `shift_` bits and cut to `mask_`.
+  // from the record's 8 bytes at `window`, which hold it, moved down by
+  // `shift` bits and cut to `mask` (no bits when the piece has no tail).
   struct Piece {
     size_t begin, size, window = 0;
     int shift = 0;

@@ -64,6 +64,7 @@ TEST(JournalHash, WordHashGivesTheValuesJournalsWereSealedWith) {
   };
   // Every length up to 40 (every tail of 0 to 7 bytes, after 0, 1 and 2
   // blocks, with and without a word), then a few longer.
+  // clang-format off
   const Case cases[] = {
       {0, 0x0000000000000001ull, 0xD8F68B684F552554ull},
       {1, 0x9E3779B97F4A7C16ull, 0x48056B886A7A99E9ull},
@@ -114,6 +115,7 @@ TEST(JournalHash, WordHashGivesTheValuesJournalsWereSealedWith) {
       {128, 0x1BBCDCBFA53E0A81ull, 0x5C31BD4A666EB702ull},
       {300, 0x6902A5612B49689Dull, 0x7C096AE8877ECD6Aull},
   };
+  // clang-format on
   for (const Case& c : cases) {
     // In a buffer of its own size, so that a read past the end is the
     // sanitizer's to see.
@@ -131,6 +133,7 @@ TEST(JournalHash, RecordFingerprintGivesTheValuesJournalsWereSealedWith) {
   };
   // Records of every length up to 40 and a few longer, the span at the
   // start, a third of the way, at the end, the whole record, and empty.
+  // clang-format off
   const Case cases[] = {
       {0, 0, 0, 104730, 0xFA96FD2A67F6AF77ull},
       {1, 0, 1, 112649, 0xAB75D54020F3475Aull},
@@ -366,6 +369,7 @@ TEST(JournalHash, RecordFingerprintGivesTheValuesJournalsWereSealedWith) {
       {300, 150, 150, 2899346, 0x76ADDAE2567205EFull},
       {91, 46, 47, 9223372036854775807, 0xC1C7113539A4B778ull},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string bytes = Bytes(c.size, 1);
     const std::vector<char> exact(bytes.begin(), bytes.end());
