@@ -136,8 +136,11 @@ class RecordShape {
   // The fingerprint of record number `record` whose `size` bytes are at
   // `bytes`: its whole bytes but the span, and its number. The fingerprints
   // of a plan are summed, so that the sum does not depend on the order in
-  // which threads found them.
-  uint64_t Fingerprint(int64_t record, const char* bytes) const {
+  // which threads found them. Always inline (GCC's and Clang's word for
+  // it): left to itself the compiler calls it from the rule's plan, whose
+  // span may change from record to record, and that plan measured slower
+  // than with the byte loop inline.
+  [[gnu::always_inline]] uint64_t Fingerprint(int64_t record, const char* bytes) const {
     if (size_ < 8) {
       const std::string_view whole(bytes, size_);
       const uint64_t hash = WordHash(static_cast<uint64_t>(record), whole.substr(0, spanBegin_));
