@@ -194,16 +194,13 @@ void RunJournal::Records(size_t stretch, int64_t first, int64_t count, const cha
         matching[found] = static_cast<uint16_t>(i);
         found += *field == before;
       }
-      for (size_t k = 0; k < found; ++k) {
-        const int64_t i = from + matching[k];
-        mine.encoder.AddByte(first + i + 1, before, after);
-      }
+      auto numberAt = [&](size_t k) { return first + from + matching[k] + 1; };
       auto recordAt = [&](size_t k) { return records + static_cast<size_t>(from + matching[k]) * length; };
+      mine.encoder.AddBytes(found, numberAt, before, after);
       size_t k = 0;
       for (; k + 2 <= found; k += 2)
-        fingerprints += shape.TwoFingerprints(first + from + matching[k] + 1, recordAt(k),
-                                              first + from + matching[k + 1] + 1, recordAt(k + 1));
-      if (k < found) fingerprints += shape.Fingerprint(first + from + matching[k] + 1, recordAt(k));
+        fingerprints += shape.TwoFingerprints(numberAt(k), recordAt(k), numberAt(k + 1), recordAt(k + 1));
+      if (k < found) fingerprints += shape.Fingerprint(numberAt(k), recordAt(k));
     }
     mine.fingerprints += fingerprints;
   } else {
