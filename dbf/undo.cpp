@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <system_error>
 
 #include "dbf/field_choice.h"
@@ -146,11 +147,50 @@ struct PartTally {
   }
 };
 
+// Sums the fingerprints of records read together, two at a time while the
+// span left out stays the same (a run of one rule), its shape worked out
+// once for them. A record's bytes are kept until the next one, or Flush:
+// before the bytes read change.
+class FingerprintSum {
+ public:
+  explicit FingerprintSum(size_t recordLength) : recordLength_(recordLength) {}
+
+  void Add(int64_t record, const char* bytes, size_t spanBegin, size_t spanEnd) {
+    if (!shape_ || spanBegin != spanBegin_ || spanEnd != spanEnd_) {
+      Flush();
+      shape_.emplace(recordLength_, spanBegin, spanEnd);
+      spanBegin_ = spanBegin;
+      spanEnd_ = spanEnd;
+    }
+    if (waiting_ == nullptr) {
+      waiting_ = bytes;
+      waitingRecord_ = record;
+      return;
+    }
+    sum_ += shape_->TwoFingerprints(waitingRecord_, waiting_, record, bytes);
+    waiting_ = nullptr;
+  }
+  // The sum so far, the record kept included.
+  uint64_t Flush() {
+    if (waiting_ != nullptr) sum_ += shape_->Fingerprint(waitingRecord_, waiting_);
+    waiting_ = nullptr;
+    return sum_;
+  }
+
+ private:
+  const size_t recordLength_;
+  std::optional<journal::RecordShape> shape_;
+  size_t spanBegin_ = 0, spanEnd_ = 0;
+  const char* waiting_ = nullptr;
+  int64_t waitingRecord_ = 0;
+  uint64_t sum_ = 0;
+};
+
 // Checks `entry` (inside the table) against its record as the table holds
-// it, `record` its whole bytes, and counts it; `fingerprinted`: the part's
-// plan is whole, its records' fingerprints sealed.
+// it, `record` its whole bytes, and counts it; `fingerprints`: the part's
+// plan is whole, its records' fingerprints sealed and summed there.
 Result<void> CheckEntry(const journal::JobHead& head, const journal::Entry& entry, std::string_view record,
-                        bool fingerprinted, PartTally& tally) {
+                        FingerprintSum* fingerprints, PartTally& tally) {
   const size_t begin = head.fieldOffset + entry.offset;
   const char* at = record.data() + begin;
   if (SameBytes(at, entry.after)) {
@@ -163,8 +203,7 @@ Result<void> CheckEntry(const journal::JobHead& head, const journal::Entry& entr
                                         ByteText(entry.after) + " (ou de " + ByteText(entry.before) + " avant elle)."));
   }
   ++tally.planned;
-  if (fingerprinted)
-    tally.fingerprints += journal::RecordFingerprint(entry.record, record, begin, begin + entry.before.size());
+  if (fingerprints != nullptr) fingerprints->Add(entry.record, record.data(), begin, begin + entry.before.size());
   return {};
 }
 
@@ -195,13 +234,17 @@ Result<int64_t> CheckEntriesInOrder(const ScannedJob& job, Table& table) {
   for (size_t p = 0; p < job.parts.size(); ++p) {
     PartTally tally;
     const bool fingerprinted = !job.legacy && !job.parts[p].voidFrom;
+    FingerprintSum fingerprints(table.RecordLength());
     auto checked = ForEachEntry(job, p, [&](const journal::Entry& entry) -> Result<void> {
       if (!InsideTheTable(head, entry)) return std::unexpected(OutsideTheTable(job));
       if (auto read = readUpTo(entry.record); !read) return read;
       if (auto moved = table.Go(entry.record); !moved) return moved;
-      return CheckEntry(head, entry, table.RecordBytes(), fingerprinted, tally);
+      auto entryChecked = CheckEntry(head, entry, table.RecordBytes(), fingerprinted ? &fingerprints : nullptr, tally);
+      (void)fingerprints.Flush();  // the record's bytes go with the next block read
+      return entryChecked;
     });
     if (!checked) return std::unexpected(checked.error());
+    tally.fingerprints = fingerprints.Flush();
     if (auto sealed = CheckSeal(job, p, tally); !sealed) return std::unexpected(sealed.error());
     pending += tally.pending;
   }
@@ -312,7 +355,7 @@ class StretchedCheck final : public RecordsWatcher {
     stretches_.clear();
     stretches_.resize(stretches);
     for (std::deque<Walk>& walks : stretches_) {
-      for (const EntryList& list : lists_) walks.emplace_back(job_, list);
+      for (const EntryList& list : lists_) walks.emplace_back(job_, list, recordLength_);
     }
   }
 
@@ -338,11 +381,13 @@ class StretchedCheck final : public RecordsWatcher {
  private:
   // A stretch's walk through one list.
   struct Walk {
-    Walk(const ScannedJob& job, const EntryList& of) : list(&of), cursor(job, of) {}
+    Walk(const ScannedJob& job, const EntryList& of, size_t recordLength)
+        : list(&of), cursor(job, of), fingerprints(recordLength) {}
     const EntryList* list;
     EntryCursor cursor;
-    bool started = false;  // the stretch's first records were seen
-    bool inList = false;   // and some of its records may have entries of the list
+    FingerprintSum fingerprints;  // into tally, at the end of each read's records
+    bool started = false;         // the stretch's first records were seen
+    bool inList = false;          // and some of its records may have entries of the list
     EntryCursor::Position begin;
     int64_t last = -1;  // the record of the last entry checked
     PartTally tally;
@@ -377,11 +422,15 @@ class StretchedCheck final : public RecordsWatcher {
         return Stop(walk, entry->record, DamagedJournal(job_.path, "entrées dans le désordre"));
       const std::string_view record(records + static_cast<size_t>(entry->record - 1 - first) * recordLength_,
                                     recordLength_);
-      if (auto checked = CheckEntry(job_.head, *entry, record, walk.list->fingerprinted, walk.tally); !checked)
+      if (auto checked = CheckEntry(job_.head, *entry, record, walk.list->fingerprinted ? &walk.fingerprints : nullptr,
+                                    walk.tally);
+          !checked)
         return Stop(walk, entry->record, checked.error());
       walk.last = entry->record;
       if (auto next = walk.cursor.Advance(); !next) return Stop(walk, walk.last, next.error());
     }
+    // Before the read's bytes go.
+    walk.tally.fingerprints = walk.fingerprints.Flush();
   }
 
   // The walks of list `l` joined, their counts added to `tally`.
