@@ -118,6 +118,15 @@ bool SameBytes(const char* at, std::string_view expected) {
   return std::memcmp(at, expected.data(), expected.size()) == 0;
 }
 
+// Writes `bytes` at `at`: one byte, the common case, without a call.
+void PutBytes(char* at, std::string_view bytes) {
+  if (bytes.size() == 1) {
+    *at = bytes.front();
+  } else {
+    std::memcpy(at, bytes.data(), bytes.size());
+  }
+}
+
 Error OutsideTheTable(const ScannedJob& job) { return DamagedJournal(job.path, "entrée hors de la table"); }
 
 Error ContentChanged() {
@@ -596,7 +605,7 @@ class StretchedPutBack final : public RecordsRewriter {
                              entry->offset;
         const bool back = SameBytes(records + begin, entry->before);
         if (!back || always_) {
-          std::memcpy(records + begin, entry->before.data(), entry->before.size());
+          PutBytes(records + begin, entry->before);
           AddSpan(changed, begin, begin + entry->before.size());
           if (!back) ++mine.restored;
         }
