@@ -23,6 +23,7 @@
 #include "app/undo_messages.h"
 #include "app/table_fields.h"
 #include "dbf/prefix_walk.h"
+#include "dbf/table.h"
 #include "feedback/meter_geometry.h"
 #include "feedback/tneatometer.h"
 #include "platform/reporter.h"
@@ -37,6 +38,15 @@ namespace {
 // The meter counts in 32 bits; a count beyond that shows as full.
 int32_t MeterCount(int64_t count) {
   return static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
+}
+
+// The block of a run: small where the walk goes a block at a time; the
+// engine's own for a table large enough that threads share its records,
+// since each of them waits only for its own writes and the meter is told as
+// each read ends.
+size_t RunBlockBytesFor(uintmax_t tableBytes) {
+  return tableBytes >= dbf::kSharedPassBlocks * dbf::kDefaultBlockBytes ? dbf::kDefaultBlockBytes
+                                                                        : TPrincipal::kWindowBlockBytes;
 }
 
 // The first count after `visited` at which the meter's whole percentage
@@ -121,10 +131,11 @@ void TPrincipal::TransfererClick() {
       request.fieldIndex = FieldPosition(*ListeChamps, ListeChamps->currentIndex());
       // Read once: the lists are frozen, so they serve every record.
       request.digits = {DigitBytes(oldDigitText), DigitBytes(PrefixeApres->currentText())};
-      // Small blocks keep each wait for the disk short: the engine waits for
-      // one block to reach the disk before it hands over the next, and the
-      // window answers only between records.
-      request.blockBytes = FRunBlockBytes.value_or(kWindowBlockBytes);
+      // Small blocks keep each wait for the disk short where the engine
+      // waits for one block to reach the disk before it hands over the next.
+      std::error_code sizeError;
+      const uintmax_t tableBytes = std::filesystem::file_size(table, sizeError);
+      request.blockBytes = FRunBlockBytes.value_or(RunBlockBytesFor(sizeError ? 0 : tableBytes));
       request.env = FRunEnv;
       dbf::PrefixWalkHooks hooks;
       EventSlice slice;

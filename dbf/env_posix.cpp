@@ -101,8 +101,10 @@ class PosixEnv final : public Env {
 
   int WaitWriteBack(intptr_t handle, uint64_t from, uint64_t before) override {
 #if defined(__linux__)
+    // Pages whose write-back the start left for later (a busy device) are
+    // written now too: what this returns on has reached the device.
     return ::sync_file_range(static_cast<int>(handle), static_cast<off_t>(from), static_cast<off_t>(before - from),
-                             SYNC_FILE_RANGE_WAIT_BEFORE) == 0
+                             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0
                ? 0
                : errno;
 #else

@@ -60,6 +60,12 @@ class File {
   // those from this offset on, for writers that share a file among threads,
   // each its own stretch, so that none waits for the others'.
   Result<void> WriteAt(uint64_t offset, std::span<const char> from, uint64_t pacedFrom = 0);
+  // Waits until the writes of the bytes [from, before) have reached the
+  // device (on Linux; elsewhere the sync does it all), for writers whose
+  // writes do not follow each other in the file: each waits for its own
+  // write before the last, not for the others'. A write-back the device
+  // refused fails the call, as it fails WriteAt.
+  Result<void> WaitWrittenBack(uint64_t from, uint64_t before);
 
   // Makes everything written so far durable on the device. When that fails
   // the system may keep pages in its cache that the device never received,

@@ -213,6 +213,18 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from, uint64_t
   return {};
 }
 
+Result<void> File::WaitWrittenBack(uint64_t from, uint64_t before) {
+  if (before <= from) return {};
+  for (int retries = 0;;) {
+    const int error = env_->WaitWriteBack(handle_.Get(), from, before);
+    if (error == 0 || error == ENOSYS || error == EINVAL || error == ESPIPE) return {};
+    if (error == EINTR && RetryInterrupted(*env_, retries)) continue;
+    DropCachedPages(static_cast<int>(handle_.Get()));
+    if (error == EINTR) return std::unexpected(Interrupted(Doing::Writing, env_->StopRequested()));
+    return std::unexpected(IoError(Doing::Writing, error));
+  }
+}
+
 Result<void> File::Sync() {
   const int fd = static_cast<int>(handle_.Get());
   int error = 0;

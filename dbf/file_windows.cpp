@@ -184,6 +184,9 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from, uint64_t
   return {};
 }
 
+// The write-back is not paced here: the sync waits for it all.
+Result<void> File::WaitWrittenBack(uint64_t, uint64_t) { return {}; }
+
 Result<void> File::Sync() {
   if (const int error = env_->Sync(handle_.Get()))
     return std::unexpected(IoError(Doing::Syncing, static_cast<DWORD>(error)));

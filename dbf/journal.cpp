@@ -36,11 +36,11 @@ Result<uint64_t> CopyParts(const ScannedJob& job, std::string& out, uint64_t che
     check = journal::AppendBlock(out, journal::kBlockPart, journal::EncodePartStart(part.start), check);
     const uint64_t partSeed = check;
     for (const BlockAt& at : part.plan) {
-      payload.resize(at.length);
-      auto read = job.reader.ReadAt(at.offset, std::span(payload.data(), payload.size()));
+      // Checked again as it is copied: a block changed since the scan must
+      // not be chained anew as if it were sound.
+      auto read = ReadChangeBlock(job, at, payload);
       if (!read) return std::unexpected(read.error());
-      if (*read != at.length) return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
-      journal::AppendBlock(out, journal::kBlockChanges, payload, partSeed);
+      journal::AppendBlock(out, journal::kBlockChanges, *read, partSeed);
     }
     check = journal::AppendBlock(out, journal::kBlockSeal, journal::EncodeSeal(part.seal), partSeed);
     if (part.end) check = journal::AppendBlock(out, journal::kBlockEnd, journal::EncodeEnd(*part.end), check);
@@ -178,13 +178,31 @@ void RunJournal::Records(size_t stretch, int64_t first, int64_t count, const cha
     const char before = firstByte_->before;
     const char after = firstByte_->after;
     const size_t at = head_.fieldOffset;
-    for (int64_t i = 0; i < count; ++i) {
-      const char* record = records + static_cast<size_t>(i) * length;
-      if (record[at] != before) continue;
-      const int64_t number = first + i + 1;
-      mine.encoder.AddByte(number, before, after);
-      mine.fingerprints += journal::RecordFingerprint(number, std::string_view(record, length), at, at + 1);
+    const journal::RecordShape shape(length, at, at + 1);
+    // A group of records at a time: first which of them match, without a
+    // branch (whether a record matches is as good as random, and a branch
+    // mispredicted half the time costs more than the hash), then the
+    // matching ones, whose hashes overlap since nothing waits on a guess.
+    constexpr int64_t kGroup = 256;
+    uint16_t matching[kGroup];
+    uint64_t fingerprints = 0;
+    for (int64_t from = 0; from < count; from += kGroup) {
+      const int64_t end = std::min(count, from + kGroup);
+      const char* field = records + static_cast<size_t>(from) * length + at;
+      size_t found = 0;
+      for (int64_t i = 0; i < end - from; ++i, field += length) {
+        matching[found] = static_cast<uint16_t>(i);
+        found += *field == before;
+      }
+      auto numberAt = [&](size_t k) { return first + from + matching[k] + 1; };
+      auto recordAt = [&](size_t k) { return records + static_cast<size_t>(from + matching[k]) * length; };
+      mine.encoder.AddBytes(found, numberAt, before, after);
+      size_t k = 0;
+      for (; k + 2 <= found; k += 2)
+        fingerprints += shape.TwoFingerprints(numberAt(k), recordAt(k), numberAt(k + 1), recordAt(k + 1));
+      if (k < found) fingerprints += shape.Fingerprint(numberAt(k), recordAt(k));
     }
+    mine.fingerprints += fingerprints;
   } else {
     for (int64_t i = 0; i < count; ++i) {
       const std::string_view record(records + static_cast<size_t>(i) * length, length);
@@ -201,6 +219,12 @@ void RunJournal::Records(size_t stretch, int64_t first, int64_t count, const cha
   if (mine.encoder.HasFull() && !mine.error) {
     if (auto written = WritePlanBlocks(mine.encoder.TakeFull()); !written) mine.error = written.error();
   }
+}
+
+bool RunJournal::PlansNothing() const {
+  if (!opened_ || openError_ || planBlocks_ > 0) return false;
+  return std::all_of(stretches_.begin(), stretches_.end(),
+                     [](const StretchPlan& stretch) { return !stretch.error && stretch.encoder.Count() == 0; });
 }
 
 void RunJournal::Diverged(int64_t record) {

@@ -100,6 +100,13 @@ class RunJournal final : public WriteObserver, public RecordsWatcher {
     completed_ = completed;
   }
 
+  // After the pass: whether its plan names no record, so that the run has
+  // nothing to write.
+  bool PlansNothing() const;
+  // The journal of a run that wrote nothing to its table goes, unless it was
+  // put in place.
+  void Discard() { file_.Discard(); }
+
   RecordsWatcher* PlanWatcher() override { return prepared_ ? this : nullptr; }
   // The plan made from the records the pass shows, a stretch a thread.
   void Start(size_t stretches) override;

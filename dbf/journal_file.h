@@ -92,6 +92,13 @@ class JournalFile {
   Result<void> Truncate(uint64_t size);
   Result<void> Sync();
   void Close() { handle_.Close(); }
+  // Closes the file and, when it was never put in place, removes it: what a
+  // run leaves when it wrote nothing to its table.
+  void Discard() {
+    handle_.Close();
+    if (!published_ && !staging_.empty()) (void)env_->RemoveFile(staging_);
+    staging_.clear();
+  }
 
  private:
   JournalFile(Env& env, intptr_t handle, std::filesystem::path path, std::filesystem::path staging)
@@ -100,6 +107,7 @@ class JournalFile {
   SystemHandle handle_;
   std::filesystem::path path_;     // where the journal belongs
   std::filesystem::path staging_;  // where it is made
+  bool published_ = false;
 };
 
 }  // namespace dbf

@@ -203,6 +203,7 @@ Result<JournalFile> JournalFile::Create(Env& env, const std::filesystem::path& p
 Result<void> JournalFile::Publish() {
   if (const int error = env_->RenameJournal(staging_, path_))
     return std::unexpected(JournalError("Le journal d'annulation ne peut pas être mis en place : ", error));
+  published_ = true;
   // The journal is not there after a power loss until its folder is synced.
   return SyncFolder(*env_, path_.parent_path());
 }

@@ -88,6 +88,7 @@ Result<void> JournalFile::Publish() {
   if (const int error = env_->RenameJournal(staging_, path_))
     return std::unexpected(
         JournalError("Le journal d'annulation ne peut pas être mis en place : ", static_cast<DWORD>(error)));
+  published_ = true;
   return SyncFolder(*env_, path_.parent_path());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -186,9 +187,12 @@ inline constexpr char kBlockSeal = 'S';
 inline constexpr char kBlockVoid = 'T';
 inline constexpr char kBlockEnd = 'E';
 inline constexpr size_t kBlockFrame = 1 + 4 + 8;  // type, length, check
-// A change block is cut once it holds this much; no block is larger than
-// kMaxBlockPayload, which a reader refuses past.
-inline constexpr size_t kChangesBlockBytes = 64 << 10;
+// A change block is cut once it holds this much (about as many records,
+// each a byte): small enough that each thread of the undo, which starts its
+// stretch of the records in the middle of a block, reads little of it in
+// vain. No block is larger than kMaxBlockPayload, which a reader refuses
+// past.
+inline constexpr size_t kChangesBlockBytes = 8 << 10;
 inline constexpr size_t kMaxBlockPayload = 4 << 20;
 inline constexpr size_t kMaxRuleText = 255;
 
@@ -268,6 +272,42 @@ class EntryEncoder {
       AddPair(0, std::string_view(pair, 1), std::string_view(pair + 1, 1));
     }
     AddRecord(record);
+  }
+  // AddByte for `count` records, `recordAt(0)`, `recordAt(1)`... in
+  // increasing order, with the same bytes as one call each: while the
+  // payload has room, the pair stays and the gaps are short, a byte a
+  // record written straight into the payload.
+  template <typename RecordAt>
+  void AddBytes(size_t count, RecordAt recordAt, char before, char after) {
+    size_t k = 0;
+    while (k < count) {
+      if (current_.size() >= kChangesBlockBytes || current_.empty() || !bytePair_ || before != byteBefore_ ||
+          after != byteAfter_) {
+        AddByte(recordAt(k++), before, after);
+        continue;
+      }
+      // Each of these records finds the payload under its bound, as AddByte
+      // would check before it.
+      const size_t at = current_.size();
+      const size_t room = std::min(count - k, kChangesBlockBytes - at);
+      current_.resize(at + room);
+      char* out = current_.data() + at;
+      int64_t previous = previous_;
+      size_t done = 0;
+      for (; done < room; ++done) {
+        const int64_t record = recordAt(k + done);
+        const auto delta = static_cast<uint64_t>(record - previous);
+        if (delta >= 0x80) break;
+        out[done] = static_cast<char>(delta);
+        previous = record;
+      }
+      current_.resize(at + done);
+      previous_ = previous;
+      count_ += static_cast<int64_t>(done);
+      k += done;
+      // A long gap: its varint, the checks first.
+      if (done < room) AddByte(recordAt(k++), before, after);
+    }
   }
   int64_t Count() const { return count_; }
   // The payloads encoded so far, the one being filled included; the next

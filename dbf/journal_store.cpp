@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "dbf/journal_hash.h"
 #include "dbf/little_endian.h"
@@ -43,41 +45,100 @@ uint64_t LegacyHash(std::string_view bytes) {
   return hash;
 }
 
+// The folder of the jobs of the table of `key`, in the journals' folder
+// `journals`.
+std::filesystem::path TableFolderIn(const std::filesystem::path& journals, const std::filesystem::path& key) {
+  return journals / (ShownName(key) + "-" + journal::Sha256Hex(HashedPath(key), 32));
+}
+
+// Where earlier versions kept that table's journal.
+std::filesystem::path LegacyPathIn(const std::filesystem::path& journals, const std::filesystem::path& key) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hash(16, '0');
+  uint64_t value = LegacyHash(HashedPath(key));
+  for (size_t i = 16; i-- > 0; value >>= 4) hash[i] = kHex[value & 0xF];
+  return journals / (ShownName(key) + "-" + hash + ".journal");
+}
+
 constexpr std::string_view kJobSuffix = ".journal";
 constexpr size_t kJobDigits = 8;
+
+// A journal's bytes read ahead of the scan, kJournalReadAhead at a time (a
+// block larger than that whole), so that the scan's small reads of frames
+// and blocks cost one read of the file a piece, and a small journal is read
+// once, whole.
+class ReadAhead {
+ public:
+  explicit ReadAhead(const JournalReader& reader) : reader_(reader) {}
+  uint64_t Size() const { return reader_.Size(); }
+  // The bytes [offset, offset + length) of the file, fewer where it ends or
+  // where it was cut since it was opened; valid until the next call.
+  Result<std::string_view> Bytes(uint64_t offset, size_t length) {
+    const uint64_t size = reader_.Size();
+    if (offset >= size || length == 0) return std::string_view();
+    length = static_cast<size_t>(std::min<uint64_t>(length, size - offset));
+    if (offset < from_ || offset - from_ + length > held_.size()) {
+      const auto want = static_cast<size_t>(std::min<uint64_t>(std::max(length, kJournalReadAhead), size - offset));
+      held_.resize(want);
+      auto read = reader_.ReadAt(offset, std::span(held_.data(), want));
+      if (!read) {
+        held_.clear();
+        return std::unexpected(read.error());
+      }
+      held_.resize(*read);
+      from_ = offset;
+    }
+    return std::string_view(held_).substr(static_cast<size_t>(offset - from_), length);
+  }
+  // The whole file, when one read holds it; nothing otherwise. What is
+  // held goes with it.
+  std::string TakeWhole() {
+    if (from_ != 0 || held_.size() != reader_.Size()) return {};
+    from_ = 0;
+    return std::exchange(held_, std::string());
+  }
+
+ private:
+  const JournalReader& reader_;
+  std::string held_;
+  uint64_t from_ = 0;  // where held_ lies in the file
+};
 
 // Reads whole blocks of a journal file, checking each.
 class BlockWalk {
  public:
-  explicit BlockWalk(const JournalReader& reader) : reader_(reader) {}
+  explicit BlockWalk(ReadAhead& ahead) : ahead_(ahead) {}
   enum class Step { Block, End, Torn, Bad };
   // The next block; Torn when the file ends within it or its check fails
   // and it reaches the file's end (a write cut short), Bad when a block
-  // that is followed by more bytes does not hold.
+  // that is followed by more bytes does not hold, or when the file no
+  // longer holds the frame its size promised. `payload` points into the
+  // read-ahead, until the next block is read.
   // With `seed`, the block is checked against it rather than the chain,
   // and the chain goes on from where it was.
-  Result<Step> Next(char& type, std::string& payload, BlockAt& at, std::optional<uint64_t> seed = std::nullopt) {
+  Result<Step> Next(char& type, std::string_view& payload, BlockAt& at, std::optional<uint64_t> seed = std::nullopt) {
     const uint64_t from = seed.value_or(check_);
-    const uint64_t size = reader_.Size();
+    const uint64_t size = ahead_.Size();
     if (offset_ == size) return Step::End;
     if (size - offset_ < journal::kBlockFrame) return Step::Torn;
-    char frame[5];
-    auto read = reader_.ReadAt(offset_, std::span(frame, 5));
-    if (!read) return std::unexpected(read.error());
-    const uint64_t length = ReadLittleEndian(frame, 1, 4);
+    auto frame = ahead_.Bytes(offset_, 5);
+    if (!frame) return std::unexpected(frame.error());
+    if (frame->size() < 5) return Step::Bad;
+    const uint64_t length = ReadLittleEndian(*frame, 1, 4);
     if (length > journal::kMaxBlockPayload)
       return size - offset_ <= length + journal::kBlockFrame ? Step::Torn : Step::Bad;
     if (size - offset_ < length + journal::kBlockFrame) return Step::Torn;
-    std::string bytes(static_cast<size_t>(length) + journal::kBlockFrame, '\0');
-    read = reader_.ReadAt(offset_, std::span(bytes.data(), bytes.size()));
-    if (!read) return std::unexpected(read.error());
-    const uint64_t check = journal::Hash64(from, std::string_view(bytes).substr(0, bytes.size() - 8));
-    if (check != ReadLittleEndian(bytes, bytes.size() - 8, 8))
-      return offset_ + bytes.size() == size ? Step::Torn : Step::Bad;
-    type = frame[0];
-    payload.assign(bytes, 5, static_cast<size_t>(length));
+    const size_t whole = static_cast<size_t>(length) + journal::kBlockFrame;
+    auto bytes = ahead_.Bytes(offset_, whole);
+    if (!bytes) return std::unexpected(bytes.error());
+    // Bytes the file no longer holds fail the check, as other bytes would.
+    const uint64_t check = bytes->size() == whole ? journal::Hash64(from, bytes->substr(0, whole - 8)) : 0;
+    if (bytes->size() != whole || check != ReadLittleEndian(*bytes, whole - 8, 8))
+      return offset_ + whole == size ? Step::Torn : Step::Bad;
+    type = (*bytes)[0];
+    payload = bytes->substr(5, static_cast<size_t>(length));
     at = BlockAt{offset_ + 5, static_cast<uint32_t>(length), from, 0};
-    offset_ += bytes.size();
+    offset_ += whole;
     if (!seed) check_ = check;
     lastCheck_ = check;
     return Step::Block;
@@ -93,7 +154,7 @@ class BlockWalk {
   }
 
  private:
-  const JournalReader& reader_;
+  ReadAhead& ahead_;
   uint64_t offset_ = 0;
   uint64_t check_ = 0;
   uint64_t lastCheck_ = 0;
@@ -118,27 +179,31 @@ std::filesystem::path JournalKey(const std::filesystem::path& table) {
   return resolved;
 }
 
-Result<std::filesystem::path> TableJournalFolder(Env& env, const std::filesystem::path& table, bool make) {
-  auto folder = JournalFolder(env);
-  if (!folder) return std::unexpected(folder.error());
-  const std::filesystem::path key = JournalKey(table);
-  const std::filesystem::path mine = *folder / (ShownName(key) + "-" + journal::Sha256Hex(HashedPath(key), 32));
+Result<TableJournals> FindTableJournals(Env& env, const std::filesystem::path& table, bool make) {
+  auto journals = JournalFolder(env);
+  if (!journals) return std::unexpected(journals.error());
+  TableJournals found;
+  found.key = JournalKey(table);
+  found.folder = TableFolderIn(*journals, found.key);
+  found.legacy = LegacyPathIn(*journals, found.key);
   std::error_code error;
-  if (make || std::filesystem::exists(std::filesystem::symlink_status(mine, error))) {
-    if (auto made = MakePrivateFolder(env, mine); !made) return std::unexpected(made.error());
+  found.folderExists = make || std::filesystem::exists(std::filesystem::symlink_status(found.folder, error));
+  if (found.folderExists) {
+    if (auto made = MakePrivateFolder(env, found.folder); !made) return std::unexpected(made.error());
   }
-  return mine;
+  return found;
+}
+
+Result<std::filesystem::path> TableJournalFolder(Env& env, const std::filesystem::path& table, bool make) {
+  auto found = FindTableJournals(env, table, make);
+  if (!found) return std::unexpected(found.error());
+  return found->folder;
 }
 
 Result<std::filesystem::path> LegacyJournalPath(Env& env, const std::filesystem::path& table) {
-  auto folder = JournalFolder(env);
-  if (!folder) return std::unexpected(folder.error());
-  const std::filesystem::path key = JournalKey(table);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hash(16, '0');
-  uint64_t value = LegacyHash(HashedPath(key));
-  for (size_t i = 16; i-- > 0; value >>= 4) hash[i] = kHex[value & 0xF];
-  return *folder / (ShownName(key) + "-" + hash + ".journal");
+  auto journals = JournalFolder(env);
+  if (!journals) return std::unexpected(journals.error());
+  return LegacyPathIn(*journals, JournalKey(table));
 }
 
 Result<std::vector<uint64_t>> JobNumbers(Env& env, const std::filesystem::path& folder) {
@@ -179,13 +244,13 @@ Error DamagedJournal(const std::filesystem::path& path, const std::string& why) 
 std::optional<journal::JobHead> ReadJobHead(Env& env, const std::filesystem::path& path) {
   auto reader = JournalReader::Open(env, path);
   if (!reader) return std::nullopt;
-  char magic[8] = {};
-  auto read = reader->ReadAt(0, std::span(magic, 8));
-  if (!read || *read != 8 || std::string_view(magic, 8) != journal::kMagic2) return std::nullopt;
-  BlockWalk walk(*reader);
+  ReadAhead ahead(*reader);
+  auto magic = ahead.Bytes(0, 8);
+  if (!magic || *magic != journal::kMagic2) return std::nullopt;
+  BlockWalk walk(ahead);
   walk.Start(8);
   char type = 0;
-  std::string payload;
+  std::string_view payload;
   BlockAt at;
   auto step = walk.Next(type, payload, at);
   if (!step || *step != BlockWalk::Step::Block || type != journal::kBlockHead) return std::nullopt;
@@ -207,24 +272,24 @@ Result<JournalReader> OpenWithin(Env& env, const std::filesystem::path& path, ui
   return reader;
 }
 
-// A job's blocks read in order, with the one read last.
+// A job's blocks read in order, with the one read last (its payload valid
+// until the next).
 struct JobBlocks {
-  explicit JobBlocks(const JournalReader& reader) : walk(reader) {}
+  explicit JobBlocks(const JournalReader& reader) : ahead(reader), walk(ahead) {}
   Result<BlockWalk::Step> Next(std::optional<uint64_t> seed = std::nullopt) {
     return walk.Next(type, payload, at, seed);
   }
+  ReadAhead ahead;
   BlockWalk walk;
   char type = 0;
-  std::string payload;
+  std::string_view payload;
   BlockAt at;
 };
 
-Result<void> CheckMagic(const ScannedJob& job) {
-  char magic[8] = {};
-  auto read = job.reader.ReadAt(0, std::span(magic, 8));
-  if (!read) return std::unexpected(read.error());
-  if (*read != 8 || std::string_view(magic, 8) != journal::kMagic2)
-    return std::unexpected(DamagedJournal(job.path, "ce n'est pas un journal de Korvane"));
+Result<void> CheckMagic(JobBlocks& blocks, const std::filesystem::path& path) {
+  auto magic = blocks.ahead.Bytes(0, 8);
+  if (!magic) return std::unexpected(magic.error());
+  if (*magic != journal::kMagic2) return std::unexpected(DamagedJournal(path, "ce n'est pas un journal de Korvane"));
   return {};
 }
 
@@ -362,8 +427,8 @@ Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t
   ScannedJob job;
   job.path = path;
   job.reader = std::move(*reader);
-  if (auto magic = CheckMagic(job); !magic) return std::unexpected(magic.error());
   JobBlocks blocks(job.reader);
+  if (auto magic = CheckMagic(blocks, path); !magic) return std::unexpected(magic.error());
   blocks.walk.Start(8);
   auto head = ReadHead(blocks, path);
   if (!head) return std::unexpected(head.error());
@@ -377,6 +442,7 @@ Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t
       return std::unexpected(appended.error());
     job.parts.push_back(std::move(*part));
   }
+  job.whole = blocks.ahead.TakeWhole();
   return job;
 }
 
@@ -404,13 +470,20 @@ Result<ScannedJob> ScanLegacyJob(Env& env, const std::filesystem::path& path, ui
 }
 
 Result<std::string_view> ReadChangeBlock(const ScannedJob& job, const BlockAt& block, std::string& bytes) {
-  bytes.assign(static_cast<size_t>(block.length) + journal::kBlockFrame, '\0');
-  auto read = job.reader.ReadAt(block.offset - 5, std::span(bytes.data(), bytes.size()));
-  if (!read) return std::unexpected(read.error());
-  if (*read != bytes.size() || journal::Hash64(block.seed, std::string_view(bytes).substr(0, bytes.size() - 8)) !=
-                                   ReadLittleEndian(bytes, bytes.size() - 8, 8))
+  const size_t size = static_cast<size_t>(block.length) + journal::kBlockFrame;
+  std::string_view read;
+  if (!job.whole.empty()) {
+    read = std::string_view(job.whole).substr(std::min<size_t>(block.offset - 5, job.whole.size()), size);
+  } else {
+    bytes.resize(size);
+    auto got = job.reader.ReadAt(block.offset - 5, std::span(bytes.data(), bytes.size()));
+    if (!got) return std::unexpected(got.error());
+    read = std::string_view(bytes).substr(0, *got);
+  }
+  if (read.size() != size ||
+      journal::Hash64(block.seed, read.substr(0, size - 8)) != ReadLittleEndian(read, size - 8, 8))
     return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
-  return std::string_view(bytes).substr(5, block.length);
+  return read.substr(5, block.length);
 }
 
 Result<void> ForEachEntry(const ScannedJob& job, size_t part,

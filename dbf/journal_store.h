@@ -30,6 +30,17 @@ std::string PathBytes(const std::filesystem::path& path);
 Result<std::filesystem::path> TableJournalFolder(Env& env, const std::filesystem::path& table, bool make);
 // Where earlier versions kept the journal of a table's last run.
 Result<std::filesystem::path> LegacyJournalPath(Env& env, const std::filesystem::path& table);
+// The three at once, from one look at the journals' folder and one
+// resolution of the table's path (each walks every folder of a path): its
+// key, its jobs' folder as TableJournalFolder gives it, and where earlier
+// versions kept its journal.
+struct TableJournals {
+  std::filesystem::path key;
+  std::filesystem::path folder;
+  bool folderExists = false;  // made, with `make`
+  std::filesystem::path legacy;
+};
+Result<TableJournals> FindTableJournals(Env& env, const std::filesystem::path& table, bool make);
 
 // The numbers of the jobs in `folder`, oldest first; none when it is
 // missing. A folder that cannot be read is an error, never taken for an
@@ -58,6 +69,11 @@ struct ScannedPart {
   std::optional<journal::PartEnd> end;
 };
 
+// How much of a journal its scan reads at a time. One no larger is read in
+// one piece and kept by the scan, so that the walks of its entries read
+// nothing again: the journal of a small table costs one read.
+inline constexpr size_t kJournalReadAhead = 64 << 10;
+
 // A job's journal read back and checked: its head and parts, the file kept
 // open to walk the entries.
 struct ScannedJob {
@@ -67,6 +83,9 @@ struct ScannedJob {
   uint64_t validBytes = 0;  // the blocks that hold, from the file's start
   uint64_t lastCheck = 0;
   JournalReader reader;
+  // The whole file as the scan read and checked it, when it was no larger
+  // than kJournalReadAhead; empty otherwise.
+  std::string whole;
   // A journal of earlier versions: the run's one part, its whole bytes.
   bool legacy = false;
   std::string legacyBytes;
@@ -87,8 +106,10 @@ std::optional<journal::JobHead> ReadJobHead(Env& env, const std::filesystem::pat
 Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t most);
 Result<ScannedJob> ScanLegacyJob(Env& env, const std::filesystem::path& path, uint64_t most);
 
-// The payload of the change block `block` of `job`, read into `bytes` and
-// checked again (the file is read in blocks, never held whole).
+// The payload of the change block `block` of `job`, checked again: taken
+// from the bytes the scan kept, or read into `bytes` (a journal larger than
+// kJournalReadAhead is read a block at a time, never held whole). Safe to
+// call from several threads, each with its own `bytes`.
 Result<std::string_view> ReadChangeBlock(const ScannedJob& job, const BlockAt& block, std::string& bytes);
 
 // Calls `each` with every entry of part `part` of `job`, in record order;

@@ -133,6 +133,7 @@ struct Walk {
   bool journaled;
   PrefixWalkReport& report;
   bool interrupted = false;
+  bool walked = false;  // every record has been seen, the table's walk no longer needed
 
   // The journal plans the run before the table's first write, and the table
   // tells it of every write up to its close.
@@ -144,9 +145,96 @@ struct Walk {
   }
 };
 
+// The digits' rule over every record of a large table, threads sharing
+// the records: the field's first byte replaced where it is the old digit.
+class FirstBytePatcher final : public RecordsRewriter {
+ public:
+  FirstBytePatcher(size_t recordLength, size_t fieldOffset, char before, char after)
+      : recordLength_(recordLength), fieldOffset_(fieldOffset), before_(before), after_(after) {}
+
+  void Start(size_t stretches) override { patched_.assign(stretches, 0); }
+
+  Result<void> Rewrite(size_t stretch, int64_t, int64_t count, char* records, std::vector<ByteSpan>& changed) override {
+    int64_t patched = 0;
+    for (size_t at = fieldOffset_, end = static_cast<size_t>(count) * recordLength_; at < end; at += recordLength_) {
+      if (records[at] != before_) continue;
+      records[at] = after_;
+      // One span for the changes of a run of pages: as they will be written.
+      if (!changed.empty() && at - changed.back().end < kWrittenPageBytes) {
+        changed.back().end = at + 1;
+      } else {
+        changed.push_back({at, at + 1});
+      }
+      ++patched;
+    }
+    patched_[stretch] += patched;
+    return {};
+  }
+
+  int64_t Patched() const {
+    int64_t patched = 0;
+    for (const int64_t stretch : patched_) patched += stretch;
+    return patched;
+  }
+
+ private:
+  const size_t recordLength_;
+  const size_t fieldOffset_;
+  const char before_;
+  const char after_;
+  std::vector<int64_t> patched_;  // a stretch each, written by its thread only
+};
+
 std::optional<FirstBytePlan> FirstByteOf(const PrefixDigits& digits) {
   if (digits.before.size() != 1 || digits.after.empty()) return std::nullopt;
   return FirstBytePlan{digits.before.front(), digits.after.front()};
+}
+
+// A large table's run of one digit, threads sharing the records once the
+// pass before the first write has checked every flag and made the plan:
+// the caller hears of the walk at the counts it asks for, however the
+// stretches share them. A plan that names no record writes nothing and
+// reads the table no more. The error to stop with, if any.
+std::optional<Error> WalkStretches(Walk& walk, const PrefixDigits& fixed, char before, char after) {
+  Table& table = walk.table;
+  PrefixWalkReport& report = walk.report;
+  const int64_t count = table.RecordCount();
+  auto stop = [&](const Error& error) -> std::optional<Error> {
+    // A stop asked while the system kept interrupting a read or a write:
+    // what was handed to the file stays, as at any record boundary.
+    if (error.kind != ErrorKind::Interrupted) return error;
+    walk.interrupted = true;
+    return std::nullopt;
+  };
+  walk.PrepareJournal(fixed.before, fixed.after, PlanOf(fixed), FirstBytePlan{before, after});
+  if (auto checked = table.CheckBeforeWriting(); !checked) return stop(checked.error());
+  walk.walked = true;
+  if (walk.journal.PlansNothing()) {
+    report.visited = count;
+    if (walk.hooks.reached) (void)walk.hooks.reached(count);
+    return std::nullopt;
+  }
+  FirstBytePatcher patcher(table.RecordLength(), walk.info.offset, before, after);
+  // Each read a stretch ends is a block's end to the caller.
+  int64_t tellAt = 1;
+  int64_t told = 0;
+  auto handed = [&](int64_t visited) {
+    report.visited = visited;
+    if (walk.interrupted) return false;
+    const bool due = tellAt == kEveryBlock || visited >= tellAt || visited == count;
+    if (!walk.hooks.reached || visited == told || !due) return true;
+    told = visited;
+    tellAt = walk.hooks.reached(visited);
+    walk.interrupted = tellAt == kStopWalk && visited < count;
+    return !walk.interrupted;
+  };
+  auto rewritten = table.RewriteInFileOrder(patcher, handed);
+  // A stop asked once the last read was taken came too late: the run is whole.
+  if (report.visited == count) walk.interrupted = false;
+  report.changed = patcher.Patched();
+  walk.journal.Changed(report.changed);
+  if (!rewritten) return stop(rewritten.error());
+  return std::nullopt;
 }
 
 // A block at a time: each held block's matching records are patched in
@@ -163,6 +251,8 @@ std::optional<Error> WalkBlocks(Walk& walk, const PrefixDigits& fixed) {
                         fixed.after.front() != fixed.before.front() && info.width > 0;
   const char before = changing ? fixed.before.front() : '\0';
   const char after = changing ? fixed.after.front() : '\0';
+  if (changing && walk.journaled && !walk.request.simulate && table.SharesPasses())
+    return WalkStretches(walk, fixed, before, after);
   if (walk.journaled && !table.Eof()) walk.PrepareJournal(fixed.before, fixed.after, PlanOf(fixed), FirstByteOf(fixed));
   std::vector<uint32_t> patched;
   patched.reserve(static_cast<size_t>(table.BlockRecords()));
@@ -274,7 +364,7 @@ std::optional<Error> WalkRecords(Walk& walk, const RunRule& rule) {
   // window's lists give others later, it is told before they change a byte.
   PrefixDigits planned;
   journal::Span told;
-  while (!walk.interrupted && !table.Eof()) {
+  while (!walk.interrupted && !walk.walked && !table.Eof()) {
     if (askDigits) {
       asked = hooks.digits();
       if (walk.journaled && report.visited > 0 && !walk.journal.IsDiverged() &&
@@ -368,6 +458,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
     report.end = EndFor(error, table);
     report.error = error;
     (void)table.Close();  // the first error is the one to tell
+    if (walk.journaled && !table.Written()) journal.Discard();
     report.journalError = journal.EndProblem();
     noteIndex();
     return report;
@@ -387,6 +478,7 @@ PrefixWalkReport RunPrefixWalk(const PrefixWalkRequest& request, const PrefixWal
   } else {
     report.end = walk.interrupted ? WalkEnd::Interrupted : WalkEnd::Completed;
   }
+  if (walk.journaled && !table.Written()) journal.Discard();
   report.journalError = journal.EndProblem();
   noteIndex();
   return report;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -30,7 +31,7 @@ constexpr size_t kFlagReadsPerBlock = 4;
 // few threads, each reading its own stretch of the file: it is bound by
 // copying from the cache, which one core does at a fraction of what the
 // memory gives.
-constexpr uint64_t kParallelFlagCheckBlocks = 8;
+constexpr uint64_t kParallelFlagCheckBlocks = kSharedPassBlocks;
 constexpr unsigned kMostFlagCheckThreads = 8;
 
 // Changes are written back by pages of the file: only the pages that hold
@@ -38,7 +39,7 @@ constexpr unsigned kMostFlagCheckThreads = 8;
 // first and last assigned byte. A page between two changes is never
 // rewritten, so that a hole in a sparse table stays a hole and a byte that
 // nobody assigned is not put back.
-constexpr uint64_t kPageBytes = 4096;
+constexpr uint64_t kPageBytes = kWrittenPageBytes;
 
 // Said after a failed write or sync, when records may have been changed in
 // the cache only.
@@ -300,48 +301,211 @@ struct Table::State {
     });
   }
 
-  // Every record read again, handed to `rewriter` and its changes written
-  // back, stretch by stretch and read by read as in the pass over the flags;
-  // the changed pages of a read are written as Flush writes a block's. A
-  // stretch that fails stops the others at their next read.
-  Result<void> RewriteEveryRecord(RecordsRewriter& rewriter) {
+  // The pass before the first write, now, when it has not run.
+  Result<void> CheckBeforeWriting() {
+    if (flagsChecked) return {};
+    auto checked = CheckFlagsAfterBlock();
+    if (!checked && checked.error().kind == ErrorKind::Damaged) refused = true;
+    return checked;
+  }
+
+  // What the threads of a rewrite share: the observer is told by one of
+  // them at a time, and the first write waits for BeforeFirstWrite.
+  struct Rewriting {
+    std::mutex observing;
+    std::optional<Error> refusal;  // BeforeFirstWrite's, told to every thread that would write
+    std::atomic<bool> failed = false;
+  };
+
+  // One read of a rewrite: the records [at, at + count) read again into
+  // `records`, their flags checked again, handed to `rewriter` and its
+  // changes written back, each write waiting for those from `pacedFrom`.
+  Result<void> RewriteRead(Rewriting& shared, RecordsRewriter& rewriter, size_t stretch, int64_t at, int64_t count,
+                           std::vector<char>& records, std::vector<ByteSpan>& spans, uint64_t pacedFrom) {
+    const std::span<char> bytes(records.data(), static_cast<size_t>(count) * recordLength);
+    spans.clear();
+    if (auto read = file.ReadAt(RecordOffset(at), bytes); !read) return read;
+    // Seen sound by the pass; another program may have written since.
+    if (const int64_t bad = FirstBadFlag(bytes.data(), count, recordLength, nulFlagIsLive.value_or(false)); bad < count)
+      return std::unexpected(BadFlag(at + bad + 1, bytes[static_cast<size_t>(bad) * recordLength]));
+    if (auto rewritten = rewriter.Rewrite(stretch, at, count, bytes.data(), spans); !rewritten) return rewritten;
+    if (spans.empty()) return {};
+    return HandBack(shared, at, count, bytes, spans, pacedFrom);
+  }
+
+  // The reads of every record, in pieces of a quarter block, and the
+  // threads that share them: as in the pass over the flags.
+  int64_t PerRead() const {
+    return std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
+  }
+  unsigned RewriteThreads() const {
+    return PassThreads(static_cast<uint64_t>(layout.recordCount) * recordLength, blockBytes);
+  }
+
+  // Before a rewrite: nothing pending, every flag checked.
+  Result<void> ReadyToRewrite() {
     if (readOnly) return Fail(ErrorKind::NoPermission, "La table est ouverte en lecture seule : rien n'y est écrit.");
-    if (!flagsChecked || Dirty() || observer != nullptr)
-      return Fail(ErrorKind::Misuse, "La table ne peut être réécrite qu'après la lecture de tous ses enregistrements.");
+    if (Dirty())
+      return Fail(ErrorKind::Misuse,
+                  "La table ne peut être réécrite qu'avant toute autre modification de ses enregistrements.");
+    if (auto checked = CheckBeforeWriting(); !checked) {
+      broken = checked.error();
+      return checked;
+    }
     blockCount = 0;  // what it held is read again
-    const int64_t end = layout.recordCount;
-    const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
-    const unsigned threads = PassThreads(static_cast<uint64_t>(end) * recordLength, blockBytes);
+    return {};
+  }
+
+  // Every record rewritten, stretch by stretch, each thread its own, read
+  // by read in each. A stretch that fails stops the others at their next
+  // read.
+  Result<void> RewriteEveryRecord(RecordsRewriter& rewriter) {
+    if (auto ready = ReadyToRewrite(); !ready) return ready;
+    const int64_t perRead = PerRead();
+    const unsigned threads = RewriteThreads();
     rewriter.Start(threads);
-    std::atomic<bool> handed = false, failed = false;
-    FlagCheck found = InStretches(0, end, perRead, threads, [&](size_t stretch, int64_t from, int64_t to) {
-      FlagCheck result;
-      std::vector<char> records(static_cast<size_t>(std::min(perRead, std::max<int64_t>(to - from, 0))) * recordLength);
-      std::vector<ByteSpan> spans;
-      for (int64_t at = from; at < to && !failed; at += perRead) {
-        const int64_t count = std::min(perRead, to - at);
-        const std::span<char> bytes(records.data(), static_cast<size_t>(count) * recordLength);
-        spans.clear();
-        Result<void> done = file.ReadAt(RecordOffset(at), bytes);
-        if (done) done = rewriter.Rewrite(stretch, at, count, bytes.data(), spans);
-        if (done && !spans.empty()) {
-          handed = true;
-          done = WriteSpans(RecordOffset(at), bytes, spans, RecordOffset(from));
-        }
-        if (!done) {
-          failed = true;
-          result.error = done.error();
-          result.errorAt = at;
-        }
-      }
-      return result;
-    });
-    if (handed) written = changed = true;
+    Rewriting shared;
+    FlagCheck found = InStretches(
+        0, layout.recordCount, perRead, threads, [&](size_t stretch, int64_t from, int64_t to) {
+          FlagCheck result;
+          std::vector<char> records(static_cast<size_t>(std::min(perRead, std::max<int64_t>(to - from, 0))) *
+                                    recordLength);
+          std::vector<ByteSpan> spans;
+          for (int64_t at = from; at < to && !shared.failed; at += perRead) {
+            const int64_t count = std::min(perRead, to - at);
+            if (auto done = RewriteRead(shared, rewriter, stretch, at, count, records, spans, RecordOffset(from));
+                !done) {
+              shared.failed = true;
+              result.error = done.error();
+              result.errorAt = at;
+            }
+          }
+          return result;
+        });
     if (found.error) {
       broken = found.error;
       return std::unexpected(*found.error);
     }
     return {};
+  }
+
+  // Every record rewritten read after read in file order, each read taken
+  // by whichever thread is free, while this thread tells `handed` of the
+  // records of the reads done so far and, a last time, of those of the
+  // reads done in all. Once `handed` says stop or a read fails, no read is
+  // taken any more and those taken are finished: after a stop the records
+  // done are exactly those before a read's end.
+  Result<void> RewriteInFileOrder(RecordsRewriter& rewriter, const std::function<bool(int64_t)>& handed) {
+    if (auto ready = ReadyToRewrite(); !ready) return ready;
+    const int64_t end = layout.recordCount;
+    const int64_t perRead = PerRead();
+    const int64_t reads = (end + perRead - 1) / perRead;
+    const unsigned threads = RewriteThreads();
+    rewriter.Start(threads);
+    Rewriting shared;
+    std::atomic<int64_t> next = 0;     // the next read to take
+    std::atomic<int64_t> done = 0;     // records of the reads done
+    std::atomic<uint64_t> events = 0;  // moves after each read and at each thread's end
+    std::atomic<unsigned> running = threads;
+    std::atomic<bool> stop = false;
+    std::vector<FlagCheck> results(threads);
+    auto work = [&](size_t thread) {
+      std::vector<char> records(static_cast<size_t>(std::min(perRead, end)) * recordLength);
+      std::vector<ByteSpan> spans;
+      // This thread's last write on its way to the device, and its records.
+      uint64_t waitFrom = 0, waitBefore = 0;
+      int64_t onItsWay = 0;
+      auto fail = [&](const Error& error, int64_t at) {
+        shared.failed = true;
+        results[thread].error = error;
+        results[thread].errorAt = at;
+      };
+      while (!stop && !shared.failed) {
+        const int64_t read = next.fetch_add(1);
+        if (read >= reads) break;
+        const int64_t at = read * perRead;
+        const int64_t count = std::min(perRead, end - at);
+        // Each thread runs at most one write ahead of the device, as a walk
+        // does: after its write it waits for its own write before, not for
+        // the others' that lie between. Records count as done once their
+        // write has reached the device, so that the progress told is the
+        // disk's and little is left for the sync.
+        auto rewritten = RewriteRead(shared, rewriter, thread, at, count, records, spans, RecordOffset(at));
+        if (rewritten && !spans.empty()) {
+          rewritten = file.WaitWrittenBack(waitFrom, waitBefore);
+          if (rewritten) done.fetch_add(std::exchange(onItsWay, count));
+          waitFrom = RecordOffset(at);
+          waitBefore = RecordOffset(at + count);
+        } else if (rewritten) {
+          done.fetch_add(count);
+        }
+        if (!rewritten) fail(rewritten.error(), at);
+        events.fetch_add(1);
+        events.notify_one();
+      }
+      if (onItsWay > 0 && !shared.failed) {
+        if (auto reached = file.WaitWrittenBack(waitFrom, waitBefore); reached) {
+          done.fetch_add(onItsWay);
+        } else {
+          fail(reached.error(), static_cast<int64_t>((waitFrom - layout.headerLength) / recordLength));
+        }
+      }
+      running.fetch_sub(1);
+      events.fetch_add(1);
+      events.notify_one();
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work, size_t{t});
+    for (uint64_t seen = 0;;) {
+      events.wait(seen);
+      seen = events.load();
+      const bool ended = running.load() == 0;
+      if (!handed(done.load()) && !ended) stop = true;
+      if (ended) break;
+    }
+    for (std::thread& worker : workers) worker.join();
+    FlagCheck found;
+    for (FlagCheck& result : results)
+      if (result.errorAt < found.errorAt) found = std::move(result);
+    if (found.error) {
+      broken = found.error;
+      return std::unexpected(*found.error);
+    }
+    return {};
+  }
+
+  // Writes the changes `spans` of the records [at, at + count), read into
+  // `records`, telling the observer as Flush does, one stretch at a time.
+  Result<void> HandBack(Rewriting& shared, int64_t at, int64_t count, std::span<const char> records,
+                        std::vector<ByteSpan>& spans, uint64_t pacedFrom) {
+    {
+      const std::lock_guard lock(shared.observing);
+      if (shared.refusal) return std::unexpected(*shared.refusal);
+      if (!written && observer != nullptr) {
+        if (auto ready = observer->BeforeFirstWrite(); !ready) {
+          refused = true;
+          shared.refusal = ready.error();
+          return ready;
+        }
+      }
+      if (observer != nullptr) {
+        if (auto ready = observer->BeforeBlockWrite(); !ready) {
+          if (!written) {
+            refused = true;
+            shared.refusal = ready.error();
+          }
+          return ready;
+        }
+      }
+      written = changed = true;
+    }
+    auto put = WriteSpans(RecordOffset(at), records, spans, pacedFrom);
+    if (observer != nullptr) {
+      const std::lock_guard lock(shared.observing);
+      auto told = observer->RecordsWritten(at, at + count, !put);
+      if (put && !told) put = told;
+    }
+    return put;
   }
 
   // Writes the bytes of `records`, read at `offset`, that `spans` say were
@@ -618,6 +782,27 @@ Result<void> Table::RewriteEveryRecord(RecordsRewriter& rewriter) {
   cursor_.record = nullptr;
   cursor_.current = cursor_.count;
   return s.RewriteEveryRecord(rewriter);
+}
+
+Result<void> Table::RewriteInFileOrder(RecordsRewriter& rewriter, const std::function<bool(int64_t)>& handed) {
+  State& s = *state_;
+  if (s.closed) return Fail(ErrorKind::Misuse, "La table est fermée.");
+  if (s.broken) return std::unexpected(*s.broken);
+  cursor_.record = nullptr;
+  cursor_.current = cursor_.count;
+  return s.RewriteInFileOrder(rewriter, handed);
+}
+
+Result<void> Table::CheckBeforeWriting() {
+  State& s = *state_;
+  if (s.closed) return Fail(ErrorKind::Misuse, "La table est fermée.");
+  if (s.broken) return std::unexpected(*s.broken);
+  return s.CheckBeforeWriting();
+}
+
+bool Table::SharesPasses() const {
+  const State& s = *state_;
+  return static_cast<uint64_t>(s.layout.recordCount) * s.recordLength >= kParallelFlagCheckBlocks * s.blockBytes;
 }
 
 Result<void> Table::CheckEveryRecord(RecordsWatcher& watcher) {

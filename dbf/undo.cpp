@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <system_error>
 
 #include "dbf/field_choice.h"
@@ -32,6 +33,7 @@ bool Exists(const std::filesystem::path& path) {
 // The jobs of a table, newest last: its folder's, after the journal that
 // earlier versions kept.
 struct JobList {
+  std::filesystem::path key;  // the table's, as its journals know it
   std::filesystem::path folder;
   std::vector<std::filesystem::path> jobs;
   std::optional<std::filesystem::path> legacy;
@@ -40,20 +42,19 @@ struct JobList {
 
 Result<JobList> ListJobs(Env& env, const std::filesystem::path& table) {
   JobList list;
-  auto folder = TableJournalFolder(env, table, false);
-  if (!folder) return std::unexpected(folder.error());
-  list.folder = *folder;
-  list.folderExists = Exists(*folder);
-  auto legacy = LegacyJournalPath(env, table);
-  if (!legacy) return std::unexpected(legacy.error());
-  if (Exists(*legacy)) {
-    list.legacy = *legacy;
-    list.jobs.push_back(*legacy);
+  auto found = FindTableJournals(env, table, false);
+  if (!found) return std::unexpected(found.error());
+  list.key = found->key;
+  list.folder = found->folder;
+  list.folderExists = found->folderExists;
+  if (Exists(found->legacy)) {
+    list.legacy = found->legacy;
+    list.jobs.push_back(found->legacy);
   }
   if (list.folderExists) {
-    auto numbers = JobNumbers(env, *folder);
+    auto numbers = JobNumbers(env, list.folder);
     if (!numbers) return std::unexpected(numbers.error());
-    for (const uint64_t number : *numbers) list.jobs.push_back(JobPath(*folder, number));
+    for (const uint64_t number : *numbers) list.jobs.push_back(JobPath(list.folder, number));
   }
   return list;
 }
@@ -70,10 +71,11 @@ uint64_t MostFor(const Table& table) {
 }
 
 // Everything about the job's head and the table that must hold before a
-// byte is read for the entries.
-Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& path, const Table& table) {
+// byte is read for the entries; `key` is the table's (JournalKey).
+Result<size_t> CheckHead(const ScannedJob& job, const std::filesystem::path& path, const std::filesystem::path& key,
+                         const Table& table) {
   const journal::JobHead& head = job.head;
-  if (head.tablePath != PathBytes(JournalKey(path)))
+  if (head.tablePath != PathBytes(key))
     return Fail(ErrorKind::Journal, "Le journal « " + PathBytes(job.path.filename()) +
                                         " » décrit une autre table : il n'est pas cru, la table n'est pas touchée.");
   if (job.legacy && !job.parts.front().end)
@@ -116,6 +118,15 @@ bool SameBytes(const char* at, std::string_view expected) {
   return std::memcmp(at, expected.data(), expected.size()) == 0;
 }
 
+// Writes `bytes` at `at`: one byte, the common case, without a call.
+void PutBytes(char* at, std::string_view bytes) {
+  if (bytes.size() == 1) {
+    *at = bytes.front();
+  } else {
+    std::memcpy(at, bytes.data(), bytes.size());
+  }
+}
+
 Error OutsideTheTable(const ScannedJob& job) { return DamagedJournal(job.path, "entrée hors de la table"); }
 
 Error ContentChanged() {
@@ -145,11 +156,50 @@ struct PartTally {
   }
 };
 
+// Sums the fingerprints of records read together, two at a time while the
+// span left out stays the same (a run of one rule), its shape worked out
+// once for them. A record's bytes are kept until the next one, or Flush:
+// before the bytes read change.
+class FingerprintSum {
+ public:
+  explicit FingerprintSum(size_t recordLength) : recordLength_(recordLength) {}
+
+  void Add(int64_t record, const char* bytes, size_t spanBegin, size_t spanEnd) {
+    if (!shape_ || spanBegin != spanBegin_ || spanEnd != spanEnd_) {
+      Flush();
+      shape_.emplace(recordLength_, spanBegin, spanEnd);
+      spanBegin_ = spanBegin;
+      spanEnd_ = spanEnd;
+    }
+    if (waiting_ == nullptr) {
+      waiting_ = bytes;
+      waitingRecord_ = record;
+      return;
+    }
+    sum_ += shape_->TwoFingerprints(waitingRecord_, waiting_, record, bytes);
+    waiting_ = nullptr;
+  }
+  // The sum so far, the record kept included.
+  uint64_t Flush() {
+    if (waiting_ != nullptr) sum_ += shape_->Fingerprint(waitingRecord_, waiting_);
+    waiting_ = nullptr;
+    return sum_;
+  }
+
+ private:
+  const size_t recordLength_;
+  std::optional<journal::RecordShape> shape_;
+  size_t spanBegin_ = 0, spanEnd_ = 0;
+  const char* waiting_ = nullptr;
+  int64_t waitingRecord_ = 0;
+  uint64_t sum_ = 0;
+};
+
 // Checks `entry` (inside the table) against its record as the table holds
-// it, `record` its whole bytes, and counts it; `fingerprinted`: the part's
-// plan is whole, its records' fingerprints sealed.
+// it, `record` its whole bytes, and counts it; `fingerprints`: the part's
+// plan is whole, its records' fingerprints sealed and summed there.
 Result<void> CheckEntry(const journal::JobHead& head, const journal::Entry& entry, std::string_view record,
-                        bool fingerprinted, PartTally& tally) {
+                        FingerprintSum* fingerprints, PartTally& tally) {
   const size_t begin = head.fieldOffset + entry.offset;
   const char* at = record.data() + begin;
   if (SameBytes(at, entry.after)) {
@@ -162,8 +212,7 @@ Result<void> CheckEntry(const journal::JobHead& head, const journal::Entry& entr
                                         ByteText(entry.after) + " (ou de " + ByteText(entry.before) + " avant elle)."));
   }
   ++tally.planned;
-  if (fingerprinted)
-    tally.fingerprints += journal::RecordFingerprint(entry.record, record, begin, begin + entry.before.size());
+  if (fingerprints != nullptr) fingerprints->Add(entry.record, record.data(), begin, begin + entry.before.size());
   return {};
 }
 
@@ -194,13 +243,17 @@ Result<int64_t> CheckEntriesInOrder(const ScannedJob& job, Table& table) {
   for (size_t p = 0; p < job.parts.size(); ++p) {
     PartTally tally;
     const bool fingerprinted = !job.legacy && !job.parts[p].voidFrom;
+    FingerprintSum fingerprints(table.RecordLength());
     auto checked = ForEachEntry(job, p, [&](const journal::Entry& entry) -> Result<void> {
       if (!InsideTheTable(head, entry)) return std::unexpected(OutsideTheTable(job));
       if (auto read = readUpTo(entry.record); !read) return read;
       if (auto moved = table.Go(entry.record); !moved) return moved;
-      return CheckEntry(head, entry, table.RecordBytes(), fingerprinted, tally);
+      auto entryChecked = CheckEntry(head, entry, table.RecordBytes(), fingerprinted ? &fingerprints : nullptr, tally);
+      (void)fingerprints.Flush();  // the record's bytes go with the next block read
+      return entryChecked;
     });
     if (!checked) return std::unexpected(checked.error());
+    tally.fingerprints = fingerprints.Flush();
     if (auto sealed = CheckSeal(job, p, tally); !sealed) return std::unexpected(sealed.error());
     pending += tally.pending;
   }
@@ -311,7 +364,7 @@ class StretchedCheck final : public RecordsWatcher {
     stretches_.clear();
     stretches_.resize(stretches);
     for (std::deque<Walk>& walks : stretches_) {
-      for (const EntryList& list : lists_) walks.emplace_back(job_, list);
+      for (const EntryList& list : lists_) walks.emplace_back(job_, list, recordLength_);
     }
   }
 
@@ -337,11 +390,13 @@ class StretchedCheck final : public RecordsWatcher {
  private:
   // A stretch's walk through one list.
   struct Walk {
-    Walk(const ScannedJob& job, const EntryList& of) : list(&of), cursor(job, of) {}
+    Walk(const ScannedJob& job, const EntryList& of, size_t recordLength)
+        : list(&of), cursor(job, of), fingerprints(recordLength) {}
     const EntryList* list;
     EntryCursor cursor;
-    bool started = false;  // the stretch's first records were seen
-    bool inList = false;   // and some of its records may have entries of the list
+    FingerprintSum fingerprints;  // into tally, at the end of each read's records
+    bool started = false;         // the stretch's first records were seen
+    bool inList = false;          // and some of its records may have entries of the list
     EntryCursor::Position begin;
     int64_t last = -1;  // the record of the last entry checked
     PartTally tally;
@@ -376,11 +431,15 @@ class StretchedCheck final : public RecordsWatcher {
         return Stop(walk, entry->record, DamagedJournal(job_.path, "entrées dans le désordre"));
       const std::string_view record(records + static_cast<size_t>(entry->record - 1 - first) * recordLength_,
                                     recordLength_);
-      if (auto checked = CheckEntry(job_.head, *entry, record, walk.list->fingerprinted, walk.tally); !checked)
+      if (auto checked = CheckEntry(job_.head, *entry, record, walk.list->fingerprinted ? &walk.fingerprints : nullptr,
+                                    walk.tally);
+          !checked)
         return Stop(walk, entry->record, checked.error());
       walk.last = entry->record;
       if (auto next = walk.cursor.Advance(); !next) return Stop(walk, walk.last, next.error());
     }
+    // Before the read's bytes go.
+    walk.tally.fingerprints = walk.fingerprints.Flush();
   }
 
   // The walks of list `l` joined, their counts added to `tally`.
@@ -488,7 +547,7 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
   }
   report.parts = static_cast<int>(job->parts.size());
   report.interrupted = !(job->parts.back().end && job->parts.back().end->completed);
-  auto field = CheckHead(*job, path, table);
+  auto field = CheckHead(*job, path, list->key, table);
   if (!field) {
     report.error = field.error();
     return std::nullopt;
@@ -500,6 +559,18 @@ std::optional<CheckedJob> CheckNewestJob(const std::filesystem::path& path, Tabl
     return std::nullopt;
   }
   return CheckedJob{std::move(*job), *field, *pending};
+}
+
+// Adds the bytes [begin, end) to `changed`, joined to the span before when
+// less than a page lies between them, as they will be written. Entries come
+// in record order within a list; where lists meet, a span may come before
+// the last one, and stays apart.
+void AddSpan(std::vector<ByteSpan>& changed, size_t begin, size_t end) {
+  if (!changed.empty() && begin >= changed.back().end && begin - changed.back().end < kWrittenPageBytes) {
+    changed.back().end = std::max(changed.back().end, end);
+  } else {
+    changed.push_back({begin, end});
+  }
 }
 
 // Gives back the bytes before of every entry (the check saw that each span
@@ -534,8 +605,8 @@ class StretchedPutBack final : public RecordsRewriter {
                              entry->offset;
         const bool back = SameBytes(records + begin, entry->before);
         if (!back || always_) {
-          std::memcpy(records + begin, entry->before.data(), entry->before.size());
-          changed.push_back({begin, begin + entry->before.size()});
+          PutBytes(records + begin, entry->before);
+          AddSpan(changed, begin, begin + entry->before.size());
           if (!back) ++mine.restored;
         }
         if (auto next = walk.cursor.Advance(); !next) return next;

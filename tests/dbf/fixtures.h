@@ -35,4 +35,22 @@ inline std::vector<dbf_writer::Record> ManyPeople(int count) {
   return records;
 }
 
+// A table whose TEL numbers all differ and leave room after them (NOM C12,
+// TEL C16), every third beginning with 4, the others with 0: a run that
+// lengthens their prefix ("0" -> "33") journals each record's own bytes,
+// some twenty-five bytes an entry, so that a few thousand records give a
+// journal larger than its scan reads at once, of several change blocks.
+inline dbf_writer::TableDesign DistinctNumbersDesign() {
+  dbf_writer::TableDesign design;
+  design.fields = {{"NOM", 'C', 12}, {"TEL", 'C', 16}};
+  return design;
+}
+
+inline std::vector<dbf_writer::Record> DistinctNumbers(int count) {
+  std::vector<dbf_writer::Record> records;
+  for (int i = 0; i < count; ++i)
+    records.push_back({{"N" + std::to_string(i), (i % 3 == 2 ? "4" : "0") + std::to_string(100000000 + i * 7919)}});
+  return records;
+}
+
 }  // namespace dbf_test

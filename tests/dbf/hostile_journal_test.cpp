@@ -9,9 +9,12 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "dbf/journal.h"
 #include "dbf/journal_store.h"
@@ -21,6 +24,7 @@
 #include "tests/dbf/sparse_file.h"
 #include "tests/dbf/state_folder.h"
 #include "tests/support/scratch_dir.h"
+#include "tools/test_env.h"
 
 namespace {
 
@@ -33,6 +37,24 @@ using test_support::ScratchDir;
 using test_support::WriteBytes;
 
 constexpr int kPeople = 14;
+
+// A block of a journal's bytes: where it begins and ends, and its type.
+struct Block {
+  size_t at, end;
+  char type;
+};
+
+// The blocks of `bytes`, a journal, from its magic on, as their frames say.
+std::vector<Block> BlocksOf(const std::string& bytes) {
+  std::vector<Block> blocks;
+  for (size_t at = dbf::journal::kMagic2.size(); at + dbf::journal::kBlockFrame <= bytes.size();) {
+    size_t length = 0;
+    for (size_t i = 0; i < 4; ++i) length |= size_t{static_cast<unsigned char>(bytes[at + 1 + i])} << (8 * i);
+    blocks.push_back({at, at + length + dbf::journal::kBlockFrame, bytes[at]});
+    at = blocks.back().end;
+  }
+  return blocks;
+}
 
 class HostileJournalTest : public ::testing::Test {
  protected:
@@ -135,6 +157,147 @@ TEST_F(HostileJournalTest, AnyFlippedByteOfChangesToldAfterThePlanIsRefusedOrHar
     }
   }
 }
+
+// A journal larger than its scan reads at once (change blocks, one of them
+// across the edge of the first read): a damaged byte anywhere before
+// its end block, in a frame, a payload or a check, and a cut inside its
+// plan are refused with the table untouched, whichever read of the scan
+// meets them; a cut in its end block, all that a crash can cut short after
+// the plan's seal, leaves it undone exactly.
+TEST_F(HostileJournalTest, AJournalReadInPiecesIsCheckedAcrossThePieces) {
+  const fs::path large = dbf_test::WriteTable(dir / "L.DBF", dbf_test::DistinctNumbersDesign(),
+                                              dbf_test::DistinctNumbers(9000));
+  const std::string before = ReadBytes(large);
+  dbf::PrefixWalkRequest request{large, "TEL"};
+  request.prefixes = dbf::PrefixChange{"0", "33"};
+  ASSERT_EQ(dbf::RunPrefixWalk(request, {}).end, WalkEnd::Completed);
+  const std::string after = ReadBytes(large);
+  auto newest = dbf::NewestJournalPath(large);
+  ASSERT_TRUE(newest && *newest);
+  const fs::path largeJournal = **newest;
+  const std::string bytes = ReadBytes(largeJournal);
+  ASSERT_GT(bytes.size(), 2 * dbf::kJournalReadAhead);
+  const std::vector<Block> blocks = BlocksOf(bytes);
+  ASSERT_EQ(blocks.back().end, bytes.size());
+  ASSERT_EQ(blocks.back().type, dbf::journal::kBlockEnd);
+  ASSERT_GE(std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.type == 'C'; }), 3);
+  // The change block across the first read's edge, and the one after it.
+  const auto across = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) {
+    return b.at < dbf::kJournalReadAhead && b.end > dbf::kJournalReadAhead;
+  });
+  ASSERT_TRUE(across != blocks.end() && across + 1 != blocks.end());
+  ASSERT_EQ(across->type, dbf::journal::kBlockChanges);
+  const Block& edgeBlock = *across;
+  const Block& afterEdge = *(across + 1);
+
+  enum class Expect { Refused, Undone, Either };
+  struct Case {
+    std::string name;
+    std::string journal;
+    Expect expect;
+  };
+  std::vector<Case> cases;
+  auto flipped = [&](size_t at) {
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    return damaged;
+  };
+  const Block& last = blocks.back();
+  // A flip in the end block may be harmless: the undo does not rest on it.
+  for (const Block& block : blocks) {
+    const size_t payload = block.at + 5, check = block.end - 8;
+    for (const size_t at : {block.at, block.at + 1, block.at + 4, payload, (payload + check) / 2, check, block.end - 1})
+      cases.push_back({std::string(1, block.type) + " block at " + std::to_string(block.at) + ", byte " +
+                           std::to_string(at) + " flipped",
+                       flipped(at), block.at == blocks.back().at ? Expect::Either : Expect::Refused});
+  }
+  for (const size_t edge : {dbf::kJournalReadAhead, edgeBlock.end + dbf::kJournalReadAhead})
+    for (const size_t at : {edge - 1, edge})
+      if (at < last.at) cases.push_back({"byte " + std::to_string(at) + " flipped", flipped(at), Expect::Refused});
+  for (const size_t cut : {dbf::kJournalReadAhead, edgeBlock.end, afterEdge.end - 1})
+    cases.push_back({"cut at " + std::to_string(cut), bytes.substr(0, cut), Expect::Refused});
+  for (const size_t cut : {last.at, last.at + 1, last.end - 1})
+    cases.push_back({"cut in the end block, at " + std::to_string(cut), bytes.substr(0, cut), Expect::Undone});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(largeJournal, c.journal);
+    fs::permissions(largeJournal, fs::perms::owner_read | fs::perms::owner_write);
+    WriteBytes(large, after);
+    const auto undo = UndoLastRun(large);
+    if (c.expect == Expect::Undone) {
+      ASSERT_EQ(undo.end, UndoEnd::Done) << (undo.error ? undo.error->message : "");
+    }
+    if (undo.end == UndoEnd::Done) {
+      EXPECT_NE(c.expect, Expect::Refused);
+      EXPECT_TRUE(ReadBytes(large) == before) << "a success over a table left other than it was";
+    } else {
+      ASSERT_EQ(undo.end, UndoEnd::Refused);
+      ASSERT_TRUE(undo.error && !undo.error->message.empty());
+      EXPECT_TRUE(ReadBytes(large) == after) << undo.error->message;
+    }
+  }
+}
+
+#ifndef _WIN32
+// A journal written by another program while the undo reads it (on Windows,
+// nobody may write a journal open for reading): the undo gives back only
+// bytes it checked. A small journal's scan kept them, and the undo is done;
+// a larger one's blocks are read again, and checked again, by the check
+// before the first write: refused, the table untouched.
+TEST_F(HostileJournalTest, AJournalChangedWhileTheUndoReadsItIsNeverBelievedUnchecked) {
+  const fs::path large = dbf_test::WriteTable(dir / "L.DBF", dbf_test::DistinctNumbersDesign(),
+                                              dbf_test::DistinctNumbers(9000));
+  dbf::PrefixWalkRequest request{large, "TEL"};
+  request.prefixes = dbf::PrefixChange{"0", "33"};
+  const std::string largeBefore = ReadBytes(large);
+  ASSERT_EQ(dbf::RunPrefixWalk(request, {}).end, WalkEnd::Completed);
+  struct Case {
+    const char* name;
+    fs::path table;
+    std::string before;
+    size_t recordsBytes;  // under a block: the pass before the first write reads them at once
+    bool undone;
+  } cases[] = {
+      {"a small journal", path, original, kPeople * dbf_writer::RecordLength(dbf_test::DirectoryDesign()), true},
+      {"a large journal", large, largeBefore, 9000 * dbf_writer::RecordLength(dbf_test::DistinctNumbersDesign()),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto newest = dbf::NewestJournalPath(c.table);
+    ASSERT_TRUE(newest && *newest);
+    const fs::path journalPath = **newest;
+    const std::string journalBefore = ReadBytes(journalPath);
+    // A byte of the first change block's payload, flipped in place once the
+    // table's records are read: after the scan, before the check.
+    const std::vector<Block> blocks = BlocksOf(journalBefore);
+    const auto first = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.type == 'C'; });
+    ASSERT_NE(first, blocks.end());
+    const size_t changes = first->at;
+    bool written = false;
+    test_env::TestEnv env;
+    env.AfterBlockRead(c.recordsBytes, 1, [&] {
+      std::fstream file(journalPath, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(static_cast<std::streamoff>(changes + 7));
+      file.put(static_cast<char>(journalBefore[changes + 7] ^ 0x01));
+      written = file.good();
+    });
+    const std::string changed = ReadBytes(c.table);
+    const auto undo = UndoLastRun(c.table, std::nullopt, env);
+    ASSERT_TRUE(written) << "the journal was not changed during the undo";
+    if (c.undone) {
+      ASSERT_EQ(undo.end, UndoEnd::Done) << (undo.error ? undo.error->message : "");
+      EXPECT_TRUE(ReadBytes(c.table) == c.before);
+    } else {
+      ASSERT_EQ(undo.end, UndoEnd::Refused);
+      ASSERT_TRUE(undo.error);
+      EXPECT_NE(undo.error->message.find("il a changé pendant sa lecture"), std::string::npos) << undo.error->message;
+      EXPECT_TRUE(ReadBytes(c.table) == changed);
+    }
+  }
+}
+#endif
 
 // What the journal's name holds is refused at once when it is not a file the
 // user wrote: the undo neither hangs on a FIFO nor reads a huge file whole.

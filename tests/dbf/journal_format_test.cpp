@@ -2,7 +2,10 @@
 // journal is refused with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbf/journal_format.h"
@@ -108,6 +111,55 @@ TEST(JournalFormat, DamageIsRefusedWithItsReason) {
     EXPECT_EQ(journal.error().message,
               std::string("Le journal de la dernière transformation est abîmé (") + c.reason + ").");
   }
+}
+
+// A plan's records handed over in groups (AddBytes) are encoded byte for
+// byte as one at a time (AddByte): across the payloads' bound, around gaps
+// of one varint byte and more, and when the pair changes between groups.
+TEST(JournalFormat, RecordsAddedInGroupsEncodeAsOneAtATime) {
+  struct Planned {
+    int64_t record;
+    char before;
+  };
+  std::vector<Planned> planned;
+  const int64_t gaps[] = {1, 1, 2, 1, 127, 1, 128, 3, 1, 129, 300, 1, 70'000, 1, 1, 5};
+  int64_t record = 0;
+  for (size_t i = 0; i < 200'000; ++i) {
+    record += gaps[(i * 7 + i / 13) % std::size(gaps)];
+    // Another pair for a stretch in the middle.
+    planned.push_back({record, i >= 90'000 && i < 90'500 ? '1' : '0'});
+  }
+
+  EntryEncoder one, grouped;
+  for (const Planned& p : planned) one.AddByte(p.record, p.before, '9');
+  size_t at = 0;
+  for (size_t group = 0; at < planned.size(); ++group) {
+    // Groups of 1 to 300 records, each of one pair.
+    size_t size = std::min<size_t>(1 + (group * 37) % 300, planned.size() - at);
+    size_t same = 1;
+    while (same < size && planned[at + same].before == planned[at].before) ++same;
+    size = same;
+    grouped.AddBytes(
+        size, [&](size_t k) { return planned[at + k].record; }, planned[at].before, '9');
+    at += size;
+  }
+  EXPECT_EQ(grouped.Count(), one.Count());
+  const std::vector<std::string> payloads = grouped.Take();
+  ASSERT_EQ(payloads, one.Take());
+  ASSERT_GT(payloads.size(), 2u);
+
+  size_t next = 0;
+  for (const std::string& payload : payloads) {
+    EntryReader reader(payload);
+    while (auto entry = reader.Next()) {
+      ASSERT_LT(next, planned.size());
+      EXPECT_EQ(entry->record, planned[next].record);
+      EXPECT_EQ(entry->before, std::string_view(&planned[next].before, 1));
+      ++next;
+    }
+    EXPECT_FALSE(reader.Broken());
+  }
+  EXPECT_EQ(next, planned.size());
 }
 
 }  // namespace

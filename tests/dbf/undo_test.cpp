@@ -686,14 +686,33 @@ TEST_F(UndoTest, AJournalsFolderThatFailsARunLosesNothing) {
   }
 }
 
-// An undo whose journal cannot be read is refused with nothing written, and
-// undoing again finishes it; one whose journal cannot be removed is done and
-// says the journal is left.
-TEST_F(UndoTest, AJournalThatFailsAnUndoIsSaidAndUndoingAgainFinishes) {
+// The journal of a small table is read once, by its scan: the check and
+// the put-back take its entries from the bytes the scan checked.
+TEST_F(UndoTest, TheJournalOfASmallTableIsReadOnce) {
   const fs::path path = People(dir / "T.DBF");
   const std::string original = ReadBytes(path);
   ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+  test_env::TestEnv env;
+  const auto undo = UndoLastRun(path, std::nullopt, env);
+  ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+  EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+  EXPECT_EQ(env.Calls(test_env::Op::JournalRead), 2) << "its open and one read";
+}
+
+// An undo whose journal cannot be read is refused with nothing written, and
+// undoing again finishes it; one whose journal cannot be removed is done and
+// says the journal is left. The journal is larger than its scan reads at
+// once, so that the check and the put-back read it again.
+TEST_F(UndoTest, AJournalThatFailsAnUndoIsSaidAndUndoingAgainFinishes) {
+  const fs::path path = dbf_test::WriteTable(dir / "T.DBF", dbf_test::DistinctNumbersDesign(),
+                                             dbf_test::DistinctNumbers(6000));
+  const std::string original = ReadBytes(path);
+  dbf::PrefixWalkRequest request{path, "TEL"};
+  request.prefixes = dbf::PrefixChange{"0", "33"};
+  const auto run = [&] { return RunPrefixWalk(request, {}); };
+  ASSERT_EQ(run().end, WalkEnd::Completed);
   const std::string changed = ReadBytes(path);
+  ASSERT_GT(fs::file_size(Newest(path)), dbf::kJournalReadAhead);
   // The journal's reads of the checks alone: the put-back reads after them.
   test_env::TestEnv checks;
   ASSERT_EQ(dbf::CheckLastRun(path, checks).end, UndoEnd::Done);
@@ -733,7 +752,7 @@ TEST_F(UndoTest, AJournalThatFailsAnUndoIsSaidAndUndoingAgainFinishes) {
       EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
     }
     // The table back to the run's end for the next case.
-    ASSERT_EQ(Walk(path).end, WalkEnd::Completed);
+    ASSERT_EQ(run().end, WalkEnd::Completed);
   }
 }
 

@@ -16,14 +16,14 @@ bool WithRunCaughtPartWay(const DamagedCase& table, const std::filesystem::path&
     ++firstMatch;
   }
   const size_t watched = table.headerLength + firstMatch * table.recordLength + *table.telOffset;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
     WriteBytes(path, table.bytes);
     Child child({run, {}, {}});
     const bool seen = WaitForByte(path.string(), watched, kNewDigit, child, std::chrono::seconds(30));
-    child.Signal(SIGSTOP);
+    const bool stopped = child.Stop();
     // A run may write its last block and let go of the table before the
     // stop lands: caught too late, it holds nothing.
-    if (!seen || child.Ended() || LockIsFree(path)) {
+    if (!seen || !stopped || child.Ended() || LockIsFree(path)) {
       child.Signal(SIGCONT);
       child.Finish();
       continue;
@@ -40,7 +40,7 @@ bool WithRunCaughtPartWay(const DamagedCase& table, const std::filesystem::path&
 }
 
 bool WithCliRunCaughtPartWay(const std::filesystem::path& path, const std::function<void()>& whileHeld) {
-  constexpr int64_t kRecords = 100000;
+  constexpr int64_t kRecords = 300000;
   static const DamagedCase table = HandledCase("directory", DirectoryTable(kRecords), kDirectoryTelField, kRecords);
   return WithRunCaughtPartWay(table, path, CliRunCommand(path), whileHeld);
 }

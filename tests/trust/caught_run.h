@@ -17,8 +17,8 @@ namespace trust {
 bool WithRunCaughtPartWay(const DamagedCase& table, const std::filesystem::path& path,
                           const std::vector<std::string>& run, const std::function<void()>& whileHeld);
 
-// The same for CliRunCommand(path) on a directory table of 100,000 records,
-// long enough to be caught between its blocks.
+// The same for CliRunCommand(path) on a directory table of 300,000 records,
+// long enough to be caught between its writes, which threads share.
 bool WithCliRunCaughtPartWay(const std::filesystem::path& path, const std::function<void()>& whileHeld);
 
 }  // namespace trust

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <thread>
 
 extern char** environ;
 
@@ -141,6 +143,31 @@ bool WaitForByte(const std::string& path, uint64_t offset, char value, const Chi
 
 void Child::Signal(int signal) {
   if (!status_ && pid_ > 0) kill(pid_, signal);
+}
+
+bool Child::Stop() {
+  Signal(SIGSTOP);
+  // kill() returns before the threads on other cores have taken the signal;
+  // a thread in a system call takes it only once the call returns.
+  const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline && !Ended()) {
+    bool allStopped = true;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      std::ifstream stat(task.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      // The state follows the command's closing parenthesis.
+      const size_t close = line.rfind(')');
+      if (close == std::string::npos || close + 2 >= line.size()) continue;
+      const char state = line[close + 2];
+      if (state != 'T' && state != 't') allStopped = false;
+    }
+    if (allStopped && !error) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
 }
 
 void Child::CloseInput() {

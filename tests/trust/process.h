@@ -48,6 +48,10 @@ class Child {
   // child ended or the timeout passed first.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
   void Signal(int signal);
+  // Stops the child (SIGSTOP) and returns once every one of its threads is
+  // stopped, so that none is still in the middle of a write; false when the
+  // child ended first.
+  bool Stop();
   void CloseInput();
   // Waits for the end (killing it after the timeout) and gives its result.
   ProcessResult Finish(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));

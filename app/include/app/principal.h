@@ -79,10 +79,11 @@ class TPrincipal : public QWidget {
 
   // The size of the block of records a run holds in memory
   // (dbf::Context::SetBlockBytes). Unset, as the program leaves it,
-  // kWindowBlockBytes; tests set a small one so that a table of a few
-  // records crosses block edges.
+  // kWindowBlockBytes, or the engine's own for a table large enough that
+  // threads share its records (principal_run.cpp); tests set a small one
+  // so that a table of a few records crosses block edges.
   // 32 KiB: a block reaches even a slow disk (1.5 MB/s, a network share)
-  // in about 20 ms, the longest the window waits for it between records.
+  // in about 20 ms, the longest the walk waits for it between records.
   static constexpr size_t kWindowBlockBytes = size_t{32} << 10;
   std::optional<size_t> RunBlockBytes() const { return FRunBlockBytes; }
   void SetRunBlockBytes(std::optional<size_t> blockBytes) { FRunBlockBytes = blockBytes; }

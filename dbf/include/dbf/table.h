@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -69,6 +70,11 @@ struct ByteSpan {
   auto operator<=>(const ByteSpan&) const = default;
 };
 
+// Changes are written back by pages of the file of this size, each run of
+// changed pages in one write: a rewriter may give two changes less than a
+// page apart as one span, which writes no page that holds no change.
+inline constexpr size_t kWrittenPageBytes = 4096;
+
 // Changes the records of a table in place, in the pass of
 // Table::RewriteEveryRecord.
 class RecordsRewriter {
@@ -89,6 +95,9 @@ class RecordsRewriter {
 // only: large enough that the system sees few calls (a block per megabyte),
 // small enough that memory stays flat however large the table.
 inline constexpr size_t kDefaultBlockBytes = size_t{1} << 20;
+// A table of at least this many blocks has its passes over every record
+// shared among threads (Table::SharesPasses).
+inline constexpr uint64_t kSharedPassBlocks = 8;
 
 // Open settings. A context carries them to every table opened through it;
 // contexts are independent of each other.
@@ -210,13 +219,33 @@ class Table {
   // runs no pass of its own. A bad flag is told here and refuses every
   // write. For a caller that must see every record before it writes.
   Result<void> CheckEveryRecord(RecordsWatcher& watcher);
-  // Once every flag has been seen (CheckEveryRecord) and before any other
-  // change: every record read again, handed to `rewriter`, and the pages it
-  // changed written back, threads sharing the work on a large table as in
-  // the pass before the first write. Close then writes the date and syncs
-  // as after any write. The walk is at its end afterwards. An error may
-  // come after some of the changes were written.
+  // Runs now the pass that the first write would run (the write observer's
+  // plan made on the way), when it has not run yet; the first write then
+  // runs none. A bad flag is told here and refuses every write.
+  Result<void> CheckBeforeWriting();
+  // Whether the pass over every record shares its reading among threads:
+  // a table of eight blocks or more. RewriteEveryRecord then shares its
+  // work the same way.
+  bool SharesPasses() const;
+  // Before any other change: every record read again, its deletion flag
+  // checked again, handed to `rewriter`, and the pages it changed written
+  // back, threads sharing the work on a large table as in the pass before
+  // the first write (which runs first when it has not, as
+  // CheckBeforeWriting), each thread its stretch of the records. The write
+  // observer is told of the writes as of a walk's, by one thread at a time:
+  // BeforeFirstWrite once, before any write. Close then writes the date and
+  // syncs as after any write. The walk is at its end afterwards. An error
+  // may come after some of the changes were written.
   Result<void> RewriteEveryRecord(RecordsRewriter& rewriter);
+  // As RewriteEveryRecord, but the reads are taken in file order by
+  // whichever thread is free (`stretch`, for the rewriter, is that thread),
+  // while the calling thread calls `handed` with the records of the reads
+  // done so far (a read that wrote, once its write has reached the device
+  // where the system tells), and a last time once every thread has ended. When `handed`
+  // says false no read is taken any more and those taken are finished: the
+  // records rewritten are then exactly those before a read's end, the count
+  // of the last call.
+  Result<void> RewriteInFileOrder(RecordsRewriter& rewriter, const std::function<bool(int64_t handed)>& handed);
 
   // The walk a block at a time, for a caller that looks at every record of
   // a block in one loop: the records held in memory from the current one to
