@@ -109,10 +109,14 @@ FlagCheck CheckFlags(const File& file, int64_t first, int64_t end, int64_t perRe
   return found;
 }
 
+// Whether a pass over `bytes` of records shares its work among threads:
+// from eight record blocks' worth on.
+bool SharedAmongThreads(uint64_t bytes, size_t blockBytes) { return bytes >= kParallelFlagCheckBlocks * blockBytes; }
+
 // The threads a pass over `bytes` of records shares its work among: one
 // below eight record blocks' worth, then one a usable core, at most eight.
 unsigned PassThreads(uint64_t bytes, size_t blockBytes) {
-  return bytes < kParallelFlagCheckBlocks * blockBytes ? 1 : std::clamp(UsableCores(), 1u, kMostFlagCheckThreads);
+  return SharedAmongThreads(bytes, blockBytes) ? std::clamp(UsableCores(), 1u, kMostFlagCheckThreads) : 1;
 }
 
 // Runs `pass(stretch, from, to)` over the records [first, end) cut into
@@ -287,7 +291,7 @@ struct Table::State {
     RecordsWatcher* const plan = observer != nullptr ? observer->PlanWatcher() : nullptr;
     const int64_t first = plan != nullptr || watcher != nullptr ? 0 : blockFirst + blockCount;
     const int64_t end = layout.recordCount;
-    const int64_t perRead = std::max<int64_t>(1, static_cast<int64_t>(blockBytes / kFlagReadsPerBlock / recordLength));
+    const int64_t perRead = PerRead();
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
     const unsigned threads = PassThreads(static_cast<uint64_t>(end - first) * recordLength, blockBytes);
     if (plan != nullptr) plan->Start(threads);
@@ -481,30 +485,14 @@ struct Table::State {
     {
       const std::lock_guard lock(shared.observing);
       if (shared.refusal) return std::unexpected(*shared.refusal);
-      if (!written && observer != nullptr) {
-        if (auto ready = observer->BeforeFirstWrite(); !ready) {
-          refused = true;
-          shared.refusal = ready.error();
-          return ready;
-        }
+      if (auto ready = BeforeWrite(); !ready) {
+        if (refused) shared.refusal = ready.error();
+        return ready;
       }
-      if (observer != nullptr) {
-        if (auto ready = observer->BeforeBlockWrite(); !ready) {
-          if (!written) {
-            refused = true;
-            shared.refusal = ready.error();
-          }
-          return ready;
-        }
-      }
-      written = changed = true;
     }
     auto put = WriteSpans(RecordOffset(at), records, spans, pacedFrom);
-    if (observer != nullptr) {
-      const std::lock_guard lock(shared.observing);
-      auto told = observer->RecordsWritten(at, at + count, !put);
-      if (put && !told) put = told;
-    }
+    const std::lock_guard lock(shared.observing);
+    AfterWrite(at, at + count, put);
     return put;
   }
 
@@ -530,28 +518,12 @@ struct Table::State {
   // changes are dropped: the caller reports the error and stops.
   Result<void> Flush() {
     if (!Dirty()) return {};
-    if (!flagsChecked) {
-      if (auto checked = CheckFlagsAfterBlock(); !checked) {
-        if (checked.error().kind == ErrorKind::Damaged) refused = true;
-        ForgetDirty();
-        return checked;
-      }
+    auto ready = CheckBeforeWriting();
+    if (ready) ready = BeforeWrite();
+    if (!ready) {
+      ForgetDirty();
+      return ready;
     }
-    if (!written && observer != nullptr) {
-      if (auto ready = observer->BeforeFirstWrite(); !ready) {
-        refused = true;
-        ForgetDirty();
-        return ready;
-      }
-    }
-    if (observer != nullptr) {
-      if (auto ready = observer->BeforeBlockWrite(); !ready) {
-        if (!written) refused = true;
-        ForgetDirty();
-        return ready;
-      }
-    }
-    written = true;
     Result<void> put;
     const size_t last = PageOf(dirtyEnd - 1);
     for (size_t page = PageOf(dirtyBegin); page <= last && put;) {
@@ -564,17 +536,37 @@ struct Table::State {
       while (++page <= last && pageDirty[page].begin < pageDirty[page].end) end = std::max(end, pageDirty[page].end);
       put = WriteBack(RecordOffset(blockFirst) + begin, std::span<const char>(block.data() + begin, end - begin));
     }
-    if (observer != nullptr) {
-      // A failed write may have reached the file in part, page by page: its
-      // records are told as written or not.
-      const auto length = static_cast<size_t>(recordLength);
-      const int64_t first = blockFirst + static_cast<int64_t>(dirtyBegin / length);
-      const int64_t end = blockFirst + static_cast<int64_t>((dirtyEnd + length - 1) / length);
-      auto told = observer->RecordsWritten(first, end, !put);
-      if (put && !told) put = told;
-    }
+    // A failed write may have reached the file in part, page by page: its
+    // records are told as written or not.
+    const auto length = static_cast<size_t>(recordLength);
+    AfterWrite(blockFirst + static_cast<int64_t>(dirtyBegin / length),
+               blockFirst + static_cast<int64_t>((dirtyEnd + length - 1) / length), put);
     ForgetDirty();
     return put;
+  }
+
+  // Tells the observer of the table's next write, the first one after the
+  // pass included. An error refuses the write, and every later one when
+  // nothing was written yet.
+  Result<void> BeforeWrite() {
+    if (observer != nullptr) {
+      auto ready = written ? Result<void>() : observer->BeforeFirstWrite();
+      if (ready) ready = observer->BeforeBlockWrite();
+      if (!ready) {
+        if (!written) refused = true;
+        return ready;
+      }
+    }
+    written = changed = true;
+    return {};
+  }
+
+  // Tells the observer that the records [first, end) were handed to the
+  // file, or that their write `put` failed; its error fails the write.
+  void AfterWrite(int64_t first, int64_t end, Result<void>& put) {
+    if (observer == nullptr) return;
+    auto told = observer->RecordsWritten(first, end, !put);
+    if (put && !told) put = told;
   }
 
   // Writes to the file; a failure that may have left changes in the cache
@@ -802,7 +794,7 @@ Result<void> Table::CheckBeforeWriting() {
 
 bool Table::SharesPasses() const {
   const State& s = *state_;
-  return static_cast<uint64_t>(s.layout.recordCount) * s.recordLength >= kParallelFlagCheckBlocks * s.blockBytes;
+  return SharedAmongThreads(static_cast<uint64_t>(s.layout.recordCount) * s.recordLength, s.blockBytes);
 }
 
 Result<void> Table::CheckEveryRecord(RecordsWatcher& watcher) {
