@@ -363,6 +363,19 @@ class EntryReader {
   // The next entry; nothing at the end of the payload or when it does not
   // hold together (then Broken()).
   std::optional<Entry> Next();
+  // The next entry's record, when that entry has the span and the bytes of
+  // the one before it and its record number follows in one byte: the
+  // common case, read here without building an entry. False otherwise,
+  // with nothing read: Next() reads what follows.
+  bool NextRecordOfSameSpan(int64_t& record) {
+    if (rest_.empty() || !pairKnown_ || !started_) return false;
+    const auto delta = static_cast<uint8_t>(rest_.front());
+    if (delta == 0 || delta > 0x7F || previous_ > INT64_MAX - 0x7F) return false;
+    rest_.remove_prefix(1);
+    previous_ += delta;
+    record = previous_;
+    return true;
+  }
   bool Broken() const { return broken_; }
 
  private:

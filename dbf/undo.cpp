@@ -315,8 +315,9 @@ class EntryCursor {
     return entry_ && (!list_->below || entry_->record < *list_->below) ? &*entry_ : nullptr;
   }
   Result<void> Advance() {
-    entry_ = reader_.Next();
     ++rank_;
+    if (entry_ && reader_.NextRecordOfSameSpan(entry_->record)) return {};
+    entry_ = reader_.Next();
     if (entry_) return {};
     if (reader_.Broken()) return std::unexpected(DamagedJournal(job_->path, "entrée illisible"));
     ++block_;
