@@ -83,12 +83,14 @@ struct FlagCheck {
 };
 
 // Reads records [first, end) in pieces of `perRead` records, each piece at
-// `offsetOf(record)`, and stops at the first bad flag or failed read.
+// `offsetOf(record)` into `scratch`, and stops at the first bad flag or
+// failed read.
 template <class OffsetOf, class Seen>
 FlagCheck CheckFlags(const File& file, int64_t first, int64_t end, int64_t perRead, size_t recordLength, bool nulIsLive,
-                     OffsetOf offsetOf, Seen seen) {
+                     std::vector<char>& scratch, OffsetOf offsetOf, Seen seen) {
   FlagCheck found;
-  std::vector<char> scratch(static_cast<size_t>(std::min(perRead, std::max<int64_t>(end - first, 0))) * recordLength);
+  scratch.resize(std::max(scratch.size(),
+                          static_cast<size_t>(std::min(perRead, std::max<int64_t>(end - first, 0))) * recordLength));
   for (int64_t at = first; at < end; at += perRead) {
     const int64_t count = std::min(perRead, end - at);
     const size_t bytes = static_cast<size_t>(count) * recordLength;
@@ -119,22 +121,42 @@ unsigned PassThreads(uint64_t bytes, size_t blockBytes) {
   return SharedAmongThreads(bytes, blockBytes) ? std::clamp(UsableCores(), 1u, kMostFlagCheckThreads) : 1;
 }
 
-// Runs `pass(stretch, from, to)` over the records [first, end) cut into
-// `threads` stretches of whole reads of `perRead` records, one a thread, this
-// one taking the first: what the stretch of the first record in error found.
+// A pass shared among threads cuts the records into this many stretches a
+// thread, taken in turn by whichever thread is free: cores that run at
+// different speeds (another program's load, a virtual machine's host) then
+// end together, where one stretch a thread waits for the slowest.
+constexpr unsigned kStretchesPerThread = 4;
+
+// The stretches of a pass among `threads` threads.
+size_t StretchesFor(unsigned threads) { return threads == 1 ? 1 : size_t{threads} * kStretchesPerThread; }
+
+// Runs `pass(stretch, from, to, scratch)` over the records [first, end) cut
+// into StretchesFor(threads) stretches of whole reads of `perRead` records,
+// shared among `threads` threads, this one among them, each with a scratch
+// buffer of its own for all its stretches: what the stretch of the first
+// record in error found.
 template <class Pass>
 FlagCheck InStretches(int64_t first, int64_t end, int64_t perRead, unsigned threads, Pass pass) {
-  if (threads == 1) return pass(size_t{0}, first, end);
+  std::vector<char> scratch;
+  if (threads == 1) return pass(size_t{0}, first, end, scratch);
+  const size_t stretches = StretchesFor(threads);
   const int64_t reads = (end - first + perRead - 1) / perRead;
-  const int64_t stretch = (reads + threads - 1) / threads * perRead;
-  std::vector<FlagCheck> results(threads);
+  const int64_t stretch = (reads + static_cast<int64_t>(stretches) - 1) / static_cast<int64_t>(stretches) * perRead;
+  std::vector<FlagCheck> results(stretches);
+  std::atomic<size_t> next = 0;
+  auto work = [&](std::vector<char>& mine) {
+    for (size_t s = next++; s < stretches; s = next++) {
+      const int64_t from = std::min(end, first + stretch * static_cast<int64_t>(s));
+      results[s] = pass(s, from, std::min(end, from + stretch), mine);
+    }
+  };
   std::vector<std::thread> others;
-  for (unsigned t = 1; t < threads; ++t) {
-    const int64_t from = std::min(end, first + stretch * t);
-    const int64_t to = std::min(end, from + stretch);
-    others.emplace_back([&, t, from, to] { results[t] = pass(size_t{t}, from, to); });
-  }
-  results[0] = pass(size_t{0}, first, std::min(end, first + stretch));
+  for (unsigned t = 1; t < threads; ++t)
+    others.emplace_back([&] {
+      std::vector<char> own;
+      work(own);
+    });
+  work(scratch);
   for (std::thread& other : others) other.join();
   FlagCheck found;
   for (FlagCheck& result : results)
@@ -294,15 +316,16 @@ struct Table::State {
     const int64_t perRead = PerRead();
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
     const unsigned threads = PassThreads(static_cast<uint64_t>(end - first) * recordLength, blockBytes);
-    if (plan != nullptr) plan->Start(threads);
-    if (watcher != nullptr) watcher->Start(threads);
-    return InStretches(first, end, perRead, threads, [&](size_t stretch, int64_t from, int64_t to) {
-      return CheckFlags(file, from, to, perRead, recordLength, nul, offsetOf,
-                        [this, plan, stretch](int64_t at, int64_t count, const char* records) {
-                          if (plan != nullptr) plan->Records(stretch, at, count, records);
-                          if (watcher != nullptr) watcher->Records(stretch, at, count, records);
-                        });
-    });
+    if (plan != nullptr) plan->Start(StretchesFor(threads));
+    if (watcher != nullptr) watcher->Start(StretchesFor(threads));
+    return InStretches(first, end, perRead, threads,
+                       [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& scratch) {
+                         return CheckFlags(file, from, to, perRead, recordLength, nul, scratch, offsetOf,
+                                           [this, plan, stretch](int64_t at, int64_t count, const char* records) {
+                                             if (plan != nullptr) plan->Records(stretch, at, count, records);
+                                             if (watcher != nullptr) watcher->Records(stretch, at, count, records);
+                                           });
+                       });
   }
 
   // The pass before the first write, now, when it has not run.
@@ -367,13 +390,14 @@ struct Table::State {
     if (auto ready = ReadyToRewrite(); !ready) return ready;
     const int64_t perRead = PerRead();
     const unsigned threads = RewriteThreads();
-    rewriter.Start(threads);
+    rewriter.Start(StretchesFor(threads));
     Rewriting shared;
     FlagCheck found = InStretches(
-        0, layout.recordCount, perRead, threads, [&](size_t stretch, int64_t from, int64_t to) {
+        0, layout.recordCount, perRead, threads,
+        [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& records) {
           FlagCheck result;
-          std::vector<char> records(static_cast<size_t>(std::min(perRead, std::max<int64_t>(to - from, 0))) *
-                                    recordLength);
+          records.resize(std::max(
+              records.size(), static_cast<size_t>(std::min(perRead, std::max<int64_t>(to - from, 0))) * recordLength));
           std::vector<ByteSpan> spans;
           for (int64_t at = from; at < to && !shared.failed; at += perRead) {
             const int64_t count = std::min(perRead, to - at);

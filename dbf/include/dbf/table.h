@@ -29,7 +29,7 @@ class RecordsWatcher {
  public:
   virtual ~RecordsWatcher() = default;
   // The pass starts (again) with `stretches` stretches of records, each read
-  // by one thread.
+  // by one thread (a thread may read several, one after another).
   virtual void Start(size_t stretches) = 0;
   // Records [first, first + count) (0-based), laid end to end; called from
   // the thread of stretch `stretch`, in increasing record order within a
@@ -81,7 +81,7 @@ class RecordsRewriter {
  public:
   virtual ~RecordsRewriter() = default;
   // The pass starts with `stretches` stretches of records, each read and
-  // written by one thread.
+  // written by one thread (a thread may take several, one after another).
   virtual void Start(size_t stretches) = 0;
   // Records [first, first + count) (0-based), laid end to end as the file
   // holds them, in the order RecordsWatcher::Records says: changes them in
