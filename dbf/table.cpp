@@ -134,9 +134,10 @@ size_t StretchesFor(unsigned threads) { return threads == 1 ? 1 : size_t{threads
 // into StretchesFor(threads) stretches of whole reads of `perRead` records,
 // shared among `threads` threads, this one among them, each with a scratch
 // buffer of its own for all its stretches: what the stretch of the first
-// record in error found.
+// record in error found. Threads that the system does not start leave
+// their share to those it did, this one at least.
 template <class Pass>
-FlagCheck InStretches(int64_t first, int64_t end, int64_t perRead, unsigned threads, Pass pass) {
+FlagCheck InStretches(Env& env, int64_t first, int64_t end, int64_t perRead, unsigned threads, Pass pass) {
   std::vector<char> scratch;
   if (threads == 1) return pass(size_t{0}, first, end, scratch);
   const size_t stretches = StretchesFor(threads);
@@ -150,14 +151,18 @@ FlagCheck InStretches(int64_t first, int64_t end, int64_t perRead, unsigned thre
       results[s] = pass(s, from, std::min(end, from + stretch), mine);
     }
   };
-  std::vector<std::thread> others;
-  for (unsigned t = 1; t < threads; ++t)
-    others.emplace_back([&] {
-      std::vector<char> own;
-      work(own);
-    });
+  std::vector<std::thread> others(threads - 1);
+  for (std::thread& other : others)
+    if (env.StartThread(
+            [&] {
+              std::vector<char> own;
+              work(own);
+            },
+            other) != 0)
+      break;
   work(scratch);
-  for (std::thread& other : others) other.join();
+  for (std::thread& other : others)
+    if (other.joinable()) other.join();
   FlagCheck found;
   for (FlagCheck& result : results)
     if (result.errorAt < found.errorAt) found = std::move(result);
@@ -318,7 +323,7 @@ struct Table::State {
     const unsigned threads = PassThreads(static_cast<uint64_t>(end - first) * recordLength, blockBytes);
     if (plan != nullptr) plan->Start(StretchesFor(threads));
     if (watcher != nullptr) watcher->Start(StretchesFor(threads));
-    return InStretches(first, end, perRead, threads,
+    return InStretches(*env, first, end, perRead, threads,
                        [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& scratch) {
                          return CheckFlags(file, from, to, perRead, recordLength, nul, scratch, offsetOf,
                                            [this, plan, stretch](int64_t at, int64_t count, const char* records) {
@@ -393,7 +398,7 @@ struct Table::State {
     rewriter.Start(StretchesFor(threads));
     Rewriting shared;
     FlagCheck found = InStretches(
-        0, layout.recordCount, perRead, threads,
+        *env, 0, layout.recordCount, perRead, threads,
         [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& records) {
           FlagCheck result;
           records.resize(std::max(
@@ -437,7 +442,9 @@ struct Table::State {
     std::atomic<unsigned> running = threads;
     std::atomic<bool> stop = false;
     std::vector<FlagCheck> results(threads);
-    auto work = [&](size_t thread) {
+    // `alone`: no other thread shares the reads, and this one tells
+    // `handed` after each.
+    auto work = [&](size_t thread, bool alone) {
       std::vector<char> records(static_cast<size_t>(std::min(perRead, end)) * recordLength);
       std::vector<ByteSpan> spans;
       // This thread's last write on its way to the device, and its records.
@@ -470,6 +477,7 @@ struct Table::State {
         if (!rewritten) fail(rewritten.error(), at);
         events.fetch_add(1);
         events.notify_one();
+        if (alone && !handed(done.load())) stop = true;
       }
       if (onItsWay > 0 && !shared.failed) {
         if (auto reached = file.WaitWrittenBack(waitFrom, waitBefore); reached) {
@@ -482,16 +490,27 @@ struct Table::State {
       events.fetch_add(1);
       events.notify_one();
     };
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work, size_t{t});
-    for (uint64_t seen = 0;;) {
+    // The threads the system starts share the reads; when it starts none,
+    // this one takes them all.
+    std::vector<std::thread> workers(threads);
+    unsigned started = 0;
+    while (started < threads && env->StartThread([&work, started] { work(started, false); }, workers[started]) == 0)
+      ++started;
+    running.fetch_sub(threads - started);
+    if (started == 0) {
+      running = 1;
+      work(0, true);
+      handed(done.load());
+    }
+    for (uint64_t seen = 0; started > 0;) {
       events.wait(seen);
       seen = events.load();
       const bool ended = running.load() == 0;
       if (!handed(done.load()) && !ended) stop = true;
       if (ended) break;
     }
-    for (std::thread& worker : workers) worker.join();
+    for (std::thread& worker : workers)
+      if (worker.joinable()) worker.join();
     FlagCheck found;
     for (FlagCheck& result : results)
       if (result.errorAt < found.errorAt) found = std::move(result);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <functional>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbf/journal.h"
@@ -55,6 +57,23 @@ class WhenJournalPlaced final : public dbf::EnvWrapper {
 
  private:
   std::function<void()> action_;
+};
+
+// A system that starts no more than `most` threads, and refuses the others
+// as one out of threads does.
+class FewThreads final : public dbf::EnvWrapper {
+ public:
+  FewThreads(dbf::Env& target, int most) : dbf::EnvWrapper(target), left_(most) {}
+  int StartThread(std::function<void()> body, std::thread& thread) override {
+    asked_ = true;
+    if (left_.fetch_sub(1) <= 0) return EAGAIN;
+    return Target().StartThread(std::move(body), thread);
+  }
+  bool Asked() const { return asked_; }
+
+ private:
+  std::atomic<int> left_;
+  std::atomic<bool> asked_ = false;
 };
 
 class ThreadedRunTest : public ::testing::Test {
@@ -167,6 +186,53 @@ TEST_F(ThreadedRunTest, AStopLandsAtARecordBoundaryAndTheRerunFinishesTheJob) {
     std::string undone = ReadBytes(path);
     undone.replace(1, 3, original.substr(1, 3));
     EXPECT_EQ(undone, original);
+    fs::remove(path);
+  }
+}
+
+TEST_F(ThreadedRunTest, ASystemThatStartsFewOrNoThreadsGivesTheSameRunStopAndUndo) {
+  const fs::path reference = People("REFERENCE.DBF");
+  ASSERT_EQ(RunPrefixWalk(Run(reference), {}).end, WalkEnd::Completed);
+  std::string wanted = ReadBytes(reference);
+  for (const int most : {0, 1}) {
+    SCOPED_TRACE(std::to_string(most) + " thread(s) started");
+    const fs::path path = People();
+    const std::string original = ReadBytes(path);
+    FewThreads env(dbf::SystemEnv(), most);
+    std::vector<int64_t> told;
+    PrefixWalkHooks hooks;
+    hooks.reached = [&](int64_t visited) {
+      told.push_back(visited);
+      return dbf::kEveryBlock;
+    };
+    const auto report = RunPrefixWalk(Run(path, "0", "7", &env), hooks);
+    ASSERT_EQ(report.end, WalkEnd::Completed) << (report.error ? report.error->message : "");
+    // The run's threads were asked of the system, and refused.
+    if (most == 0) {
+      EXPECT_TRUE(env.Asked());
+    }
+    EXPECT_EQ(report.visited, kRecords);
+    std::string after = ReadBytes(path);
+    after.replace(1, 3, wanted.substr(1, 3));
+    EXPECT_EQ(after, wanted);
+    // Told as reads end, not only at the end.
+    EXPECT_GT(told.size(), 2U);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), kRecords);
+
+    const auto undo = dbf::UndoLastRun(path, std::nullopt, env);
+    ASSERT_EQ(undo.end, dbf::UndoEnd::Done) << (undo.error ? undo.error->message : "");
+    std::string undone = ReadBytes(path);
+    undone.replace(1, 3, original.substr(1, 3));
+    EXPECT_EQ(undone, original);
+
+    // A stop still lands at a read's end when this thread reads alone.
+    PrefixWalkHooks stopping;
+    stopping.reached = [](int64_t visited) { return visited >= kRecords / 2 ? dbf::kStopWalk : kRecords / 2; };
+    const auto stopped = RunPrefixWalk(Run(path, "0", "7", &env), stopping);
+    ASSERT_EQ(stopped.end, WalkEnd::Interrupted);
+    EXPECT_EQ(stopped.visited % kReadRecords, 0) << "not at a read's end";
+    EXPECT_LT(stopped.visited, kRecords);
     fs::remove(path);
   }
 }

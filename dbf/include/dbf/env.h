@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace dbf {
@@ -29,6 +34,9 @@ struct FileStatus {
 // the journals of a run or an undo on that table; SystemEnv() is the one the
 // program uses. A test passes one of its own that fails a call, counts the
 // calls or acts as another program would between two of them.
+//
+// The threads that share a large table's passes are started through it too
+// (StartThread), so that a test meets a system that starts no more.
 //
 // The Env also carries the caller's stop request (StopRequested), asked
 // where the engine would otherwise keep going without reaching a record
@@ -97,6 +105,16 @@ class Env {
   // when it is missing).
   virtual int ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) = 0;
 
+  // Starts `body` on a thread of its own, put in `thread`; the system's
+  // error code when it starts none (too many threads, too little memory).
+  virtual int StartThread(std::function<void()> body, std::thread& thread) {
+    try {
+      thread = std::thread(std::move(body));
+      return 0;
+    } catch (const std::system_error& error) {
+      return error.code().value() != 0 ? error.code().value() : EAGAIN;
+    }
+  }
   // Whether the user asked to stop. Safe to call from any thread.
   virtual bool StopRequested() const { return false; }
 };
@@ -152,6 +170,9 @@ class EnvWrapper : public Env {
   int RemoveFile(const std::filesystem::path& path) override { return target_.RemoveFile(path); }
   int ListFolder(const std::filesystem::path& path, std::vector<std::filesystem::path>& names) override {
     return target_.ListFolder(path, names);
+  }
+  int StartThread(std::function<void()> body, std::thread& thread) override {
+    return target_.StartThread(std::move(body), thread);
   }
   bool StopRequested() const override { return target_.StopRequested(); }
 
