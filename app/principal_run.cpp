@@ -86,20 +86,34 @@ void TPrincipal::GiveWindowBack(const std::vector<QWidget*>& frozen) {
   FRunning = false;
 }
 
-void TPrincipal::WhileAnswering(const std::function<void()>& work) {
+bool TPrincipal::OffTheWindow(const std::function<void()>& work) {
+  QEventLoop loop;
+  std::unique_ptr<QThread> worker(QThread::create(work));
+  connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  if (FStartThread) {
+    FStartThread(*worker);
+  } else {
+    worker->start();
+  }
+  // A thread the system did not start is neither running nor finished, and
+  // never says it finished: waiting for it would hang the window.
+  if (!worker->isRunning() && !worker->isFinished()) return false;
+  loop.exec();
+  worker->wait();
+  return true;
+}
+
+bool TPrincipal::WhileAnswering(const std::function<void()>& work) {
   std::vector<QWidget*> frozen;
   FreezeWindow(frozen);
+  bool ran = false;
   {
     const WaitCursor wait;
-    QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create(work));
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
+    ran = OffTheWindow(work);
   }
   GiveWindowBack(frozen);
   HonourCloseAsked();
+  return ran;
 }
 
 void TPrincipal::HonourCloseAsked() {
@@ -117,6 +131,7 @@ void TPrincipal::TransfererClick() {
   const QString oldDigitText = PrefixeAvant->currentText();
   std::optional<dbf::PrefixWalkReport> report;
   bool started = false;
+  bool threadStarted = true;
   // A field listed as not text is refused by the list itself.
   if (FileExists(table) && !FieldListedAsNotText(*ListeChamps, ListeChamps->currentIndex())) {
     // The line of an earlier run or undo no longer tells what the table holds.
@@ -177,14 +192,7 @@ void TPrincipal::TransfererClick() {
         }
         return NextPercentCount(visited, percent, meterTotal);  // never a stop
       };
-      {
-        QEventLoop loop;
-        std::unique_ptr<QThread> walker(QThread::create([&] { report = dbf::RunPrefixWalk(request, hooks); }));
-        connect(walker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-        walker->start();
-        loop.exec();
-        walker->wait();
-      }
+      threadStarted = OffTheWindow([&] { report = dbf::RunPrefixWalk(request, hooks); });
       Progression->setVisible(false);
     }
     GiveWindowBack(frozen);
@@ -197,6 +205,7 @@ void TPrincipal::TransfererClick() {
     }
   }
 
+  if (!threadStarted) CurrentReporter().ShowError(ThreadNotStartedMessage(table));
   if (report) {
     const bool undoable = RunIsUndoable(table, *report);
     FLastRunTable = table;

@@ -7,6 +7,7 @@
 #include <QShortcut>
 
 #include "app/principal.h"
+#include "app/run_messages.h"
 #include "app/undo_messages.h"
 #include "dbf/undo.h"
 #include "platform/reporter.h"
@@ -45,13 +46,14 @@ void TPrincipal::AnnulerClick() {
   // changed since, which every check before the question finds.
   dbf::UndoReport report;
   bool refused = false;
+  auto notStarted = [&] { CurrentReporter().ShowError(ThreadNotStartedMessage(table)); };
   if (last && *last) {
-    WhileAnswering([&] { report = dbf::CheckLastRun(table); });
+    if (!WhileAnswering([&] { report = dbf::CheckLastRun(table); })) return notStarted();
     refused = report.error.has_value();
     if (!refused && !Confirmed(this, UndoQuestion(table, **last, report))) return;
   }
   // The window answers while the table is written back, on a slow disk too.
-  if (!refused) WhileAnswering([&] { report = dbf::UndoLastRun(table); });
+  if (!refused && !WhileAnswering([&] { report = dbf::UndoLastRun(table); })) return notStarted();
   ShowRunResult(UndoResultLine(table, report));
   if (const std::optional<QString> failure = UndoFailureMessage(table, report)) {
     if (report.end == dbf::UndoEnd::NothingToUndo) {

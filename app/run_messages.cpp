@@ -71,6 +71,13 @@ std::optional<QString> RunFailureMessage(const std::filesystem::path& table, con
       .trimmed();
 }
 
+QString ThreadNotStartedMessage(const std::filesystem::path& table) {
+  return QStringLiteral(
+             "Le système n'a pas pu démarrer le travail sur l'annuaire « %1 » (trop de programmes ouverts ou "
+             "pas assez de mémoire) : la table n'a pas été touchée. Fermez d'autres programmes, puis réessayez.")
+      .arg(TableName(table));
+}
+
 QString IndexOutOfDateMessage(const std::filesystem::path& table) {
   return QStringLiteral(
              "Des enregistrements de l'annuaire « %1 » ont été modifiés : son index ne correspond plus "

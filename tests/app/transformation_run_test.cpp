@@ -302,6 +302,34 @@ TEST_F(RunTest, ATableGoneSinceItWasListedChangesNothingAndSaysNothing) {
   EXPECT_TRUE(reporter.messages.isEmpty());
 }
 
+TEST_F(RunTest, ARunOrAnUndoForWhichNoThreadStartsSaysSoAndLeavesTableAndWindowAsTheyWere) {
+  const fs::path table = WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"014"}, {"025"}}));
+  Choose("annuaire.dbf", "TEL");
+  const FileSnapshot before = Snapshot(table);
+  auto startsNone = [](QThread&) {};
+  auto saidNotStarted = [&](int count) {
+    ASSERT_EQ(reporter.messages.size(), count);
+    EXPECT_TRUE(reporter.messages.back().contains(QStringLiteral("n'a pas pu démarrer")));
+    EXPECT_TRUE(reporter.messages.back().contains(QStringLiteral("annuaire.dbf")));
+  };
+  window.SetThreadStarter(startsNone);
+  EXPECT_TRUE(Run().empty()) << "the meter never moved";
+  EXPECT_EQ(Snapshot(table), before);
+  saidNotStarted(1);
+  ExpectWindowGivenBack();
+
+  // The run made once threads start; its undo meets none.
+  window.SetThreadStarter({});
+  Run();
+  const FileSnapshot run = Snapshot(table);
+  ASSERT_NE(run, before);
+  window.SetThreadStarter(startsNone);
+  window.AnnulerClick();
+  EXPECT_EQ(Snapshot(table), run);
+  saidNotStarted(2);
+  ExpectWindowGivenBack();
+}
+
 TEST_F(RunTest, AFieldWiderThan65KeepsItsTail) {
   const dbf_writer::TableDesign design = DirectoryDesign(100);
   std::string wide;

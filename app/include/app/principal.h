@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QRect>
+#include <QThread>
 #include <QWidget>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/scaling.h"
@@ -90,6 +92,10 @@ class TPrincipal : public QWidget {
   // The system calls of the runs (dbf::Context::SetEnvironment): unset, as
   // the program leaves it, the system itself; tests pass one that fails.
   void SetRunEnvironment(dbf::Env* env) { FRunEnv = env; }
+  // How the thread of a run or an undo is started: unset, as the program
+  // leaves it, QThread::start; tests pass one that starts nothing, as a
+  // system out of threads does.
+  void SetThreadStarter(std::function<void(QThread&)> starter) { FStartThread = std::move(starter); }
 
   // The resolution the layout was scaled to.
   int PixelsPerInch() const { return FPixelsPerInch; }
@@ -139,11 +145,14 @@ class TPrincipal : public QWidget {
   // meet them disabled, then enables them again.
   void FreezeWindow(std::vector<QWidget*>& frozen);
   void GiveWindowBack(const std::vector<QWidget*>& frozen);
-  // Runs `work` on a thread of its own while the window, frozen, goes on
+  // Runs `work` on a thread of its own while the window's events run, until
+  // it ends: false, with nothing run, when no thread could be started.
+  bool OffTheWindow(const std::function<void()>& work);
+  // Runs `work` off the window while the window, frozen, goes on
   // answering: it repaints, and input meets disabled controls. For work
   // that touches no control (an undo); a close asked meanwhile is honoured
-  // once it is done.
-  void WhileAnswering(const std::function<void()>& work);
+  // once it is done. False when no thread could be started.
+  bool WhileAnswering(const std::function<void()>& work);
   void HonourCloseAsked();
   // Enabled when a listed table is selected and its chosen field is text; left
   // alone during a run, which gives the button back itself.
@@ -162,6 +171,7 @@ class TPrincipal : public QWidget {
   bool FListAfterRun = false;  // a listing was refused during the run
   std::optional<size_t> FRunBlockBytes;
   dbf::Env* FRunEnv = nullptr;
+  std::function<void(QThread&)> FStartThread;
   std::filesystem::path FLastRunTable;  // the table of the last run, for Ctrl+Z
   QString FRunResult;
 };

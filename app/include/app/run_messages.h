@@ -24,5 +24,9 @@ QString IndexOutOfDateMessage(const std::filesystem::path& table);
 QString RunResultLine(const std::filesystem::path& table, const QString& field, const QString& oldDigit,
                       const dbf::PrefixWalkReport& report, bool started);
 
+// When the system started no thread for the work of a run or an undo (too
+// many programs, too little memory): nothing was read or written.
+QString ThreadNotStartedMessage(const std::filesystem::path& table);
+
 // "1 enregistrement", "2 enregistrements", "1 000 000 enregistrements".
 QString RecordCountText(int64_t count);
