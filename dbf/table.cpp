@@ -28,7 +28,7 @@ namespace {
 // a quarter of the record block's size: it only looks at one byte a record.
 constexpr size_t kFlagReadsPerBlock = 4;
 // Above this many record blocks' worth of bytes the pass is shared among a
-// few threads, each reading its own stretch of the file: it is bound by
+// few threads, each reading stretches of the file in turn: it is bound by
 // copying from the cache, which one core does at a fraction of what the
 // memory gives.
 constexpr uint64_t kParallelFlagCheckBlocks = kSharedPassBlocks;
@@ -388,9 +388,9 @@ struct Table::State {
     return {};
   }
 
-  // Every record rewritten, stretch by stretch, each thread its own, read
-  // by read in each. A stretch that fails stops the others at their next
-  // read.
+  // Every record rewritten, stretch by stretch, each taken by whichever
+  // thread is free, read by read in each. A stretch that fails stops the
+  // others at their next read.
   Result<void> RewriteEveryRecord(RecordsRewriter& rewriter) {
     if (auto ready = ReadyToRewrite(); !ready) return ready;
     const int64_t perRead = PerRead();

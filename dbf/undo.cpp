@@ -351,7 +351,7 @@ class EntryCursor {
 };
 
 // The check of every entry, made as the table's pass before the first write
-// reads the records, each thread its stretch of the table: for each list of
+// reads the records, stretch after stretch of the table: for each list of
 // entries, a stretch walks those of its records, from the block where they
 // may begin. The stretches' walks are then joined: each must begin where
 // the one before it ended, so that every entry was checked once and in
@@ -575,7 +575,7 @@ void AddSpan(std::vector<ByteSpan>& changed, size_t begin, size_t end) {
 }
 
 // Gives back the bytes before of every entry (the check saw that each span
-// lies in the field) as the table's records are read again, each thread its
+// lies in the field) as the table's records are read again, stretch after
 // stretch, walking the lists of entries as the check did; a part's entries
 // before those of the part before it, so that a record that two parts
 // planned gets the bytes of the first. `always`: even to a record that

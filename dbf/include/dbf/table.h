@@ -231,7 +231,7 @@ class Table {
   // checked again, handed to `rewriter`, and the pages it changed written
   // back, threads sharing the work on a large table as in the pass before
   // the first write (which runs first when it has not, as
-  // CheckBeforeWriting), each thread its stretch of the records. The write
+  // CheckBeforeWriting), stretch after stretch of the records. The write
   // observer is told of the writes as of a walk's, by one thread at a time:
   // BeforeFirstWrite once, before any write. Close then writes the date and
   // syncs as after any write. The walk is at its end afterwards. An error
