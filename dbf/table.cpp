@@ -132,10 +132,16 @@ size_t StretchesFor(unsigned threads) { return threads == 1 ? 1 : size_t{threads
 
 // Runs `pass(stretch, from, to, scratch)` over the records [first, end) cut
 // into StretchesFor(threads) stretches of whole reads of `perRead` records,
-// shared among `threads` threads, this one among them, each with a scratch
-// buffer of its own for all its stretches: what the stretch of the first
-// record in error found. Threads that the system does not start leave
-// their share to those it did, this one at least.
+// shared among `threads` threads started for it, each with a scratch buffer
+// of its own for all its stretches: what the stretch of the first record in
+// error found. Threads that the system does not start leave their share to
+// those it did; when it starts none, this thread takes every stretch.
+//
+// This thread waits rather than works beside them: a new thread often
+// starts on the core of the one that started it, and while both keep
+// working the system can leave them sharing that core for tens of
+// milliseconds (measured on two cores: a pass that ran at one core's
+// speed).
 template <class Pass>
 FlagCheck InStretches(Env& env, int64_t first, int64_t end, int64_t perRead, unsigned threads, Pass pass) {
   std::vector<char> scratch;
@@ -151,18 +157,18 @@ FlagCheck InStretches(Env& env, int64_t first, int64_t end, int64_t perRead, uns
       results[s] = pass(s, from, std::min(end, from + stretch), mine);
     }
   };
-  std::vector<std::thread> others(threads - 1);
-  for (std::thread& other : others)
-    if (env.StartThread(
-            [&] {
-              std::vector<char> own;
-              work(own);
-            },
-            other) != 0)
-      break;
-  work(scratch);
-  for (std::thread& other : others)
-    if (other.joinable()) other.join();
+  std::vector<std::thread> workers(threads);
+  unsigned started = 0;
+  while (started < threads && env.StartThread(
+                                  [&] {
+                                    std::vector<char> own;
+                                    work(own);
+                                  },
+                                  workers[started]) == 0)
+    ++started;
+  if (started == 0) work(scratch);
+  for (std::thread& worker : workers)
+    if (worker.joinable()) worker.join();
   FlagCheck found;
   for (FlagCheck& result : results)
     if (result.errorAt < found.errorAt) found = std::move(result);
