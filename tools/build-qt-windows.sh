@@ -29,6 +29,14 @@ stamp="$prefix/korvane-qt.stamp"
 # Direct2D stays: Qt Gui builds the DirectWrite font database only with it.
 # The offscreen platform needs FreeType. The +dfsg sources lack the wintab
 # headers, hence no tablet events.
+# Of Qt Widgets, what the window shows (labels, buttons, combo boxes, a list,
+# message boxes, tooltips, shortcuts) and what the windowsvista style's code
+# names without asking (spin boxes, text edits, input dialogs, tab widgets,
+# table and tree views, the main window's tool bars): the other widgets,
+# dialogs and features are left out, and so is what only they use in Qt Core
+# and Qt Gui (proxy models, time zones, the MIME database, processes, PDF,
+# the rich text writers, undo stacks...). Each of these lines was tried by a
+# build and by the Windows tests under wine.
 configure_options=(
   -xplatform win32-g++ -qt-host-path /usr
   -static -static-runtime -release -opensource -confirm-license
@@ -38,10 +46,37 @@ configure_options=(
   -no-feature-network -no-feature-sql -no-feature-printsupport
   -no-feature-concurrent -no-feature-xml -no-feature-vulkan
   -no-feature-direct2d1_1 -no-feature-tabletevent
+  -no-feature-style-fusion -no-feature-style-stylesheet
+  -no-feature-treewidget -no-feature-tablewidget -no-feature-columnview
+  -no-feature-datawidgetmapper -no-feature-completer -no-feature-fscompleter
+  -no-feature-commandlinkbutton -no-feature-datetimeedit -no-feature-calendarwidget
+  -no-feature-textbrowser -no-feature-syntaxhighlighter -no-feature-keysequenceedit
+  -no-feature-splashscreen -no-feature-splitter -no-feature-lcdnumber -no-feature-dial
+  -no-feature-fontcombobox -no-feature-toolbox -no-feature-mdiarea -no-feature-statusbar
+  -no-feature-progressbar -no-feature-sizegrip -no-feature-scroller -no-feature-undoview
+  -no-feature-graphicsview -no-feature-graphicseffect
+  -no-feature-colordialog -no-feature-filedialog -no-feature-fontdialog
+  -no-feature-progressdialog -no-feature-errormessage -no-feature-wizard
+  -no-feature-filesystemmodel -no-feature-systemtrayicon -no-feature-whatsthis
+  -no-feature-sessionmanager -no-feature-undocommand -no-feature-undostack
+  -no-feature-undogroup -no-feature-pdf -no-feature-picture -no-feature-movie
+  -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+  -no-feature-gif -no-feature-imageformat_ppm -no-feature-imageformat_xbm
+  -no-feature-identityproxymodel -no-feature-sortfilterproxymodel
+  -no-feature-transposeproxymodel -no-feature-concatenatetablesproxymodel
+  -no-feature-stringlistmodel -no-feature-mimetype -no-feature-xmlstream
+  -no-feature-process -no-feature-sharedmemory -no-feature-systemsemaphore
+  -no-feature-filesystemwatcher -no-feature-timezone -no-feature-datetimeparser
+  -no-feature-jalalicalendar -no-feature-islamiccivilcalendar -no-feature-hijricalendar
+  -no-feature-sha3-fast
 )
-# The stamp names the version and the recipe: the configure line and the
-# toolchain, nothing else of this script.
-recipe=$( { printf '%s\n' "${configure_options[@]}"; cat "$toolchain_source"; } | sha256sum | cut -c1-16)
+# HarfBuzz compiled as one file, as its own amalgamation is meant to be: each
+# of its 54 sources includes the same large headers, which one file parses
+# once (a quarter of the time). Added to the sources' CMakeLists.txt.
+harfbuzz_unity='set_target_properties(BundledHarfbuzz PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)'
+# The stamp names the version and the recipe: the configure line, the line
+# added to the sources and the toolchain, nothing else of this script.
+recipe=$( { printf '%s\n' "${configure_options[@]}" "$harfbuzz_unity"; cat "$toolchain_source"; } | sha256sum | cut -c1-16)
 wanted="qtbase $base_version recipe $recipe"
 # Caches stamped when the whole script was hashed, each with the recipe it
 # was built by (the same configure line and toolchain as that recipe).
@@ -102,6 +137,7 @@ time {
     dpkg-source --no-check -x ./qt6-base_*.dsc
   } >&2
   base_src=$(ls -d "$work"/src/qt6-base-*/)
+  echo "$harfbuzz_unity" >> "$base_src/src/3rdparty/harfbuzz-ng/CMakeLists.txt"
 
   mkdir -p "$work/build-base"
   cd "$work/build-base"

@@ -33,7 +33,9 @@ if [ ! -f "$build/compile_commands.json" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 fi
 # The sources once each, as the build compiles them (korvane_version.h and
-# the other generated headers come from the configure step).
+# the other generated headers come from the configure step), the largest
+# first: the longest analyses start at once, and the short ones fill in
+# beside them instead of one long one ending alone on a core.
 mapfile -t sources < <(/usr/bin/python3 - "$build/compile_commands.json" "$root" <<'PY'
 import json, os, sys
 root = os.path.realpath(sys.argv[2])
@@ -41,9 +43,10 @@ seen = set()
 for entry in json.load(open(sys.argv[1])):
     path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
     relative = os.path.relpath(path, root)
-    if relative.split(os.sep)[0] in ("dbf", "cli", "tools", "fuzz") and path not in seen:
+    if relative.split(os.sep)[0] in ("dbf", "cli", "tools", "fuzz"):
         seen.add(path)
-        print(path)
+for path in sorted(seen, key=lambda p: (-os.path.getsize(p), p)):
+    print(path)
 PY
 )
 # clang's own count of the system headers' warnings, on stderr, is left out.
