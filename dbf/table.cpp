@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -442,9 +443,22 @@ struct Table::State {
     const unsigned threads = RewriteThreads();
     rewriter.Start(threads);
     Rewriting shared;
-    std::atomic<int64_t> next = 0;     // the next read to take
-    std::atomic<int64_t> done = 0;     // records of the reads done
-    std::atomic<uint64_t> events = 0;  // moves after each read and at each thread's end
+    std::atomic<int64_t> next = 0;  // the next read to take
+    std::atomic<int64_t> done = 0;  // records of the reads done
+    // Moves after each read and at each thread's end, under `told`. A mutex
+    // and a condition rather than an atomic wait: the atomic wait of the
+    // Windows build's library has lost a wake-up and left the run waiting
+    // for ever under wine.
+    uint64_t events = 0;
+    std::mutex told;
+    std::condition_variable moved;
+    auto tell = [&] {
+      {
+        const std::lock_guard<std::mutex> lock(told);
+        ++events;
+      }
+      moved.notify_one();
+    };
     std::atomic<unsigned> running = threads;
     std::atomic<bool> stop = false;
     std::vector<FlagCheck> results(threads);
@@ -481,8 +495,7 @@ struct Table::State {
           done.fetch_add(count);
         }
         if (!rewritten) fail(rewritten.error(), at);
-        events.fetch_add(1);
-        events.notify_one();
+        tell();
         if (alone && !handed(done.load())) stop = true;
       }
       if (onItsWay > 0 && !shared.failed) {
@@ -493,8 +506,7 @@ struct Table::State {
         }
       }
       running.fetch_sub(1);
-      events.fetch_add(1);
-      events.notify_one();
+      tell();
     };
     // The threads the system starts share the reads; when it starts none,
     // this one takes them all.
@@ -509,8 +521,11 @@ struct Table::State {
       handed(done.load());
     }
     for (uint64_t seen = 0; started > 0;) {
-      events.wait(seen);
-      seen = events.load();
+      {
+        std::unique_lock<std::mutex> lock(told);
+        moved.wait(lock, [&] { return events != seen; });
+        seen = events;
+      }
       const bool ended = running.load() == 0;
       if (!handed(done.load()) && !ended) stop = true;
       if (ended) break;
