@@ -221,6 +221,14 @@ void RunJournal::Records(size_t stretch, int64_t first, int64_t count, const cha
   }
 }
 
+void RunJournal::Finished(size_t stretch) {
+  // The stretch's last block goes to the file now rather than with the seal:
+  // a stretch keeps no block once it ends.
+  StretchPlan& mine = stretches_[stretch];
+  if (openError_ || mine.error) return;
+  if (auto written = WritePlanBlocks(mine.encoder.Take()); !written) mine.error = written.error();
+}
+
 bool RunJournal::PlansNothing() const {
   if (!opened_ || openError_ || planBlocks_ > 0) return false;
   return std::all_of(stretches_.begin(), stretches_.end(),

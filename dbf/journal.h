@@ -111,6 +111,7 @@ class RunJournal final : public WriteObserver, public RecordsWatcher {
   // The plan made from the records the pass shows, a stretch a thread.
   void Start(size_t stretches) override;
   void Records(size_t stretch, int64_t first, int64_t count, const char* records) override;
+  void Finished(size_t stretch) override;
   Result<void> BeforeFirstWrite() override;
   Result<void> BeforeBlockWrite() override;
   Result<void> RecordsWritten(int64_t first, int64_t end, bool failed) override;

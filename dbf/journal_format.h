@@ -376,6 +376,26 @@ class EntryReader {
     record = previous_;
     return true;
   }
+  // As NextRecordOfSameSpan, for as many entries as follow that way, while
+  // their records do not pass `last`: their records into `records`, at most
+  // `most` of them; how many were read.
+  size_t NextRecordsOfSameSpan(int64_t last, int64_t* records, size_t most) {
+    if (!pairKnown_ || !started_) return 0;
+    size_t taken = 0;
+    size_t at = 0;
+    int64_t record = previous_;
+    const size_t size = rest_.size();
+    while (taken < most && at < size) {
+      const auto delta = static_cast<uint8_t>(rest_[at]);
+      if (delta == 0 || delta > 0x7F || record > last - delta) break;
+      record += delta;
+      records[taken++] = record;
+      ++at;
+    }
+    rest_.remove_prefix(at);
+    previous_ = record;
+    return taken;
+  }
   bool Broken() const { return broken_; }
 
  private:

@@ -125,8 +125,11 @@ unsigned PassThreads(uint64_t bytes, size_t blockBytes) {
 // A pass shared among threads cuts the records into this many stretches a
 // thread, taken in turn by whichever thread is free: cores that run at
 // different speeds (another program's load, a virtual machine's host) then
-// end together, where one stretch a thread waits for the slowest.
-constexpr unsigned kStretchesPerThread = 4;
+// end together, where one stretch a thread waits for the slowest, and the
+// last stretch taken is short enough (a sixteenth of a thread's share) that
+// the others do not wait long for it. What a stretch keeps goes when it
+// ends (Finished), so that memory does not grow with their number.
+constexpr unsigned kStretchesPerThread = 16;
 
 // The stretches of a pass among `threads` threads.
 size_t StretchesFor(unsigned threads) { return threads == 1 ? 1 : size_t{threads} * kStretchesPerThread; }
@@ -330,14 +333,19 @@ struct Table::State {
     const unsigned threads = PassThreads(static_cast<uint64_t>(end - first) * recordLength, blockBytes);
     if (plan != nullptr) plan->Start(StretchesFor(threads));
     if (watcher != nullptr) watcher->Start(StretchesFor(threads));
-    return InStretches(*env, first, end, perRead, threads,
-                       [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& scratch) {
-                         return CheckFlags(file, from, to, perRead, recordLength, nul, scratch, offsetOf,
-                                           [this, plan, stretch](int64_t at, int64_t count, const char* records) {
-                                             if (plan != nullptr) plan->Records(stretch, at, count, records);
-                                             if (watcher != nullptr) watcher->Records(stretch, at, count, records);
-                                           });
-                       });
+    return InStretches(
+        *env, first, end, perRead, threads, [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& scratch) {
+          FlagCheck found = CheckFlags(file, from, to, perRead, recordLength, nul, scratch, offsetOf,
+                                       [this, plan, stretch](int64_t at, int64_t count, const char* records) {
+                                         if (plan != nullptr) plan->Records(stretch, at, count, records);
+                                         if (watcher != nullptr) watcher->Records(stretch, at, count, records);
+                                       });
+          if (!found.error) {
+            if (plan != nullptr) plan->Finished(stretch);
+            if (watcher != nullptr) watcher->Finished(stretch);
+          }
+          return found;
+        });
   }
 
   // The pass before the first write, now, when it has not run.
@@ -420,6 +428,7 @@ struct Table::State {
               result.errorAt = at;
             }
           }
+          if (!result.error && !shared.failed) rewriter.Finished(stretch);
           return result;
         });
     if (found.error) {

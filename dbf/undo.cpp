@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -323,7 +324,28 @@ class EntryCursor {
     ++block_;
     return Load();
   }
+  // Reads, at most `most` of them into `records`, the records of the
+  // entries after the one it stands at that keep its span and bytes, follow
+  // it in one byte each and lie up to record `last` and within the list:
+  // how many; it then stands at the last of them. The common case, a run of
+  // one rule, read in batches straight from the block.
+  size_t TakeSameSpan(int64_t last, int64_t* records, size_t most) {
+    if (!entry_) return 0;
+    if (list_->below) last = std::min(last, *list_->below - 1);
+    const size_t taken = reader_.NextRecordsOfSameSpan(last, records, most);
+    if (taken > 0) {
+      entry_->record = records[taken - 1];
+      rank_ += taken;
+    }
+    return taken;
+  }
   Position At() const { return {block_, rank_}; }
+  // Lets go of the block it holds; At() still says where it stood.
+  void Release() {
+    entry_.reset();
+    reader_ = journal::EntryReader(std::string_view());
+    bytes_ = std::string();
+  }
 
  private:
   // Reads the blocks from block_ on up to the first that holds an entry.
@@ -373,6 +395,15 @@ class StretchedCheck final : public RecordsWatcher {
     for (Walk& walk : stretches_[stretch]) Check(walk, first, count, records);
   }
 
+  // What the join needs of the stretch's walks is kept, their blocks go.
+  void Finished(size_t stretch) override {
+    for (Walk& walk : stretches_[stretch]) {
+      walk.entryLeft = walk.cursor.Entry() != nullptr;
+      walk.ended = true;
+      walk.cursor.Release();
+    }
+  }
+
   // How many records hold their bytes after, once the pass has read them
   // all; otherwise the first error in part order, then record order.
   Result<int64_t> Joined() const {
@@ -399,7 +430,9 @@ class StretchedCheck final : public RecordsWatcher {
     bool started = false;         // the stretch's first records were seen
     bool inList = false;          // and some of its records may have entries of the list
     EntryCursor::Position begin;
-    int64_t last = -1;  // the record of the last entry checked
+    int64_t last = -1;       // the record of the last entry checked
+    bool ended = false;      // Finished: the cursor holds no block any more
+    bool entryLeft = false;  // and then stood at an entry of the list
     PartTally tally;
     std::optional<Error> error;
     int64_t errorAt = 0;
@@ -437,10 +470,46 @@ class StretchedCheck final : public RecordsWatcher {
           !checked)
         return Stop(walk, entry->record, checked.error());
       walk.last = entry->record;
+      if (entry->before.size() == 1 && !CheckSameSpan(walk, *entry, first + count, first, records)) return;
       if (auto next = walk.cursor.Advance(); !next) return Stop(walk, walk.last, next.error());
     }
     // Before the read's bytes go.
     walk.tally.fingerprints = walk.fingerprints.Flush();
+  }
+
+  // Checks as CheckEntry, in batches, the entries after `entry` (just
+  // checked, its span one byte) that share its span and lie up to record
+  // `last`, among the read's records from index `first` on. False when one
+  // fails, the walk then stopped.
+  bool CheckSameSpan(Walk& walk, const journal::Entry& entry, int64_t last, int64_t first, const char* records) const {
+    const journal::Entry rule = entry;  // the cursor moves the one it holds
+    const size_t begin = job_.head.fieldOffset + rule.offset;
+    const char before = rule.before.front();
+    const char after = rule.after.front();
+    FingerprintSum* fingerprints = walk.list->fingerprinted ? &walk.fingerprints : nullptr;
+    int64_t numbers[256];
+    while (const size_t taken = walk.cursor.TakeSameSpan(last, numbers, std::size(numbers))) {
+      int64_t pending = 0;
+      for (size_t k = 0; k < taken; ++k) {
+        const char* record = records + static_cast<size_t>(numbers[k] - 1 - first) * recordLength_;
+        const char now = record[begin];
+        const bool isAfter = now == after;
+        pending += isAfter;
+        if (!isAfter && now != before) [[unlikely]] {
+          journal::Entry failed = rule;
+          failed.record = numbers[k];
+          PartTally ignored;
+          auto checked = CheckEntry(job_.head, failed, std::string_view(record, recordLength_), nullptr, ignored);
+          Stop(walk, failed.record, checked.error());
+          return false;
+        }
+        if (fingerprints != nullptr) fingerprints->Add(numbers[k], record, begin, begin + 1);
+      }
+      walk.tally.pending += pending;
+      walk.tally.planned += static_cast<int64_t>(taken);
+      walk.last = numbers[taken - 1];
+    }
+    return true;
   }
 
   // The walks of list `l` joined, their counts added to `tally`.
@@ -460,7 +529,8 @@ class StretchedCheck final : public RecordsWatcher {
     }
     // Nothing may be left below the bound: an entry past the last record.
     if (before != nullptr) {
-      if (before->cursor.Entry() != nullptr) return std::unexpected(OutsideTheTable(job_));
+      const bool entryLeft = before->ended ? before->entryLeft : before->cursor.Entry() != nullptr;
+      if (entryLeft) return std::unexpected(OutsideTheTable(job_));
       return {};
     }
     EntryCursor rest(job_, lists_[l]);
@@ -610,11 +680,15 @@ class StretchedPutBack final : public RecordsRewriter {
           AddSpan(changed, begin, begin + entry->before.size());
           if (!back) ++mine.restored;
         }
+        if (entry->before.size() == 1) PutBackSameSpan(walk, *entry, first + count, first, records, changed, mine);
         if (auto next = walk.cursor.Advance(); !next) return next;
       }
     }
     return {};
   }
+
+  // The stretch's walks and their blocks go; its count stays.
+  void Finished(size_t stretch) override { stretches_[stretch].walks.clear(); }
 
   // The records given back other bytes than they held.
   int64_t Restored() const {
@@ -633,6 +707,27 @@ class StretchedPutBack final : public RecordsRewriter {
     std::deque<Walk> walks;  // the lists' walks, the last part's first
     int64_t restored = 0;
   };
+
+  // Gives back, in batches, the bytes of the entries after `entry` (just
+  // given back, its span one byte) that share its span and lie up to record
+  // `last`, among the read's records from index `first` on.
+  void PutBackSameSpan(Walk& walk, const journal::Entry& entry, int64_t last, int64_t first, char* records,
+                       std::vector<ByteSpan>& changed, Stretch& mine) const {
+    const size_t at = fieldOffset_ + entry.offset;
+    const char before = entry.before.front();
+    int64_t numbers[256];
+    while (const size_t taken = walk.cursor.TakeSameSpan(last, numbers, std::size(numbers))) {
+      for (size_t k = 0; k < taken; ++k) {
+        const size_t begin = static_cast<size_t>(numbers[k] - 1 - first) * recordLength_ + at;
+        const bool back = records[begin] == before;
+        if (!back || always_) {
+          records[begin] = before;
+          AddSpan(changed, begin, begin + 1);
+          mine.restored += !back;
+        }
+      }
+    }
+  }
 
   const ScannedJob& job_;
   const std::vector<EntryList> lists_;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,68 @@ TEST_F(HostileJournalTest, AJournalReadInPiecesIsCheckedAcrossThePieces) {
 }
 
 #ifndef _WIN32
+// A journal whose every check holds but that names a record the table does
+// not have, in the changes told after the plan (which no seal counts): the
+// undo reads the table's records and no further, and must still see that
+// entry, whether the table is checked in one stretch or in several.
+TEST_F(HostileJournalTest, AChangeToldForARecordPastTheTablesEndIsRefused) {
+  WriteBytes(path, original);
+  fs::remove_all(journal.parent_path());
+  int64_t record = 0;
+  dbf::PrefixWalkHooks hooks;
+  hooks.digits = [&] { return ++record < 8 ? dbf::PrefixDigits{"0", "7"} : dbf::PrefixDigits{"4", "5"}; };
+  dbf::PrefixWalkRequest request{path, "TEL", false, {}};
+  request.blockBytes = 5 * dbf_writer::RecordLength(dbf_test::DirectoryDesign());
+  ASSERT_EQ(dbf::RunPrefixWalk(request, hooks).end, WalkEnd::Completed);
+  const std::string told = ReadBytes(path);
+  auto newest = dbf::NewestJournalPath(path);
+  ASSERT_TRUE(newest && *newest);
+  const std::string bytes = ReadBytes(**newest);
+
+  // The blocks after the seal made again, the first change told with one
+  // more entry after its last, each chained to the one before as written.
+  const std::vector<Block> blocks = BlocksOf(bytes);
+  const auto seal = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.type == 'S'; });
+  ASSERT_NE(seal, blocks.end());
+  std::string forged = bytes.substr(0, seal->end);
+  uint64_t check = 0;
+  for (size_t i = 0; i < 8; ++i) check |= uint64_t{static_cast<unsigned char>(bytes[seal->end - 8 + i])} << (8 * i);
+  bool added = false;
+  for (auto block = seal + 1; block != blocks.end(); ++block) {
+    std::string payload = bytes.substr(block->at + 5, block->end - block->at - dbf::journal::kBlockFrame);
+    if (block->type == 'C' && !added) {
+      dbf::journal::EntryEncoder encoder;
+      dbf::journal::EntryReader entries(payload);
+      std::optional<dbf::journal::Entry> last;
+      while (auto entry = entries.Next()) {
+        encoder.Add(entry->record, entry->offset, entry->before, entry->after);
+        last = entry;
+      }
+      ASSERT_TRUE(last);
+      encoder.Add(kPeople + 3, last->offset, last->before, last->after);
+      const std::vector<std::string> payloads = encoder.Take();
+      ASSERT_EQ(payloads.size(), 1u);
+      payload = payloads.front();
+      added = true;
+    }
+    check = dbf::journal::AppendBlock(forged, block->type, payload, check);
+  }
+  ASSERT_TRUE(added) << "the run told no change after its plan";
+
+  const size_t oneRecord = dbf_writer::RecordLength(dbf_test::DirectoryDesign());  // a table of many blocks
+  for (const std::optional<size_t> blockBytes : {std::optional<size_t>(), std::optional(oneRecord)}) {
+    SCOPED_TRACE(blockBytes ? "in stretches" : "in one stretch");
+    WriteBytes(**newest, forged);
+    fs::permissions(**newest, fs::perms::owner_read | fs::perms::owner_write);
+    WriteBytes(path, told);
+    const auto undo = UndoLastRun(path, blockBytes);
+    EXPECT_EQ(undo.end, UndoEnd::Refused);
+    const std::string message = undo.error ? undo.error->message : "";
+    EXPECT_NE(message.find("entrée hors de la table"), std::string::npos) << message;
+    EXPECT_TRUE(ReadBytes(path) == told) << "the table was written";
+  }
+}
+
 // A journal written by another program while the undo reads it (on Windows,
 // nobody may write a journal open for reading): the undo gives back only
 // bytes it checked. A small journal's scan kept them, and the undo is done;

@@ -496,24 +496,32 @@ TEST_F(UndoTest, ARerunThatFinishesAStoppedOrKilledRunIsUndoneWithIt) {
 
 // The window reads its digit lists for every record: a run whose digits
 // change part-way (before its first write, or after) is journaled change by
-// change from there, and undone exactly.
+// change from there, and undone exactly. When only the new digit changes,
+// the records the plan named from there on hold neither of its digits: the
+// plan no longer speaks for them, however its entries are read (one record
+// a read, in stretches, or many records a read).
 TEST_F(UndoTest, DigitsChangedDuringTheRunAreUndoneExactly) {
-  for (const int64_t switchAt : {int64_t{3}, int64_t{2 * kBlockRecords + 2}}) {
-    SCOPED_TRACE("digits changed at record " + std::to_string(switchAt));
-    const fs::path path = People(dir / "T.DBF");
-    const std::string original = ReadBytes(path);
-    int64_t record = 0;
-    dbf::PrefixWalkHooks hooks;
-    hooks.digits = [&] { return ++record < switchAt ? dbf::PrefixDigits{"0", "7"} : dbf::PrefixDigits{"4", "5"}; };
-    const auto run = RunPrefixWalk(InSmallBlocks({path, "TEL", false, {}}), hooks);
-    ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
-    ASSERT_FALSE(SameBytes(original, ReadBytes(path)));
-    const auto undo = UndoLastRun(path, kOneRecordBlocks);  // the plan and the changes after, in stretches
-    ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
-    EXPECT_EQ(undo.restored, run.changed);
-    EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
-    fs::remove_all(state.Journals());
-    fs::remove(path);
+  for (const dbf::PrefixDigits& then : {dbf::PrefixDigits{"4", "5"}, dbf::PrefixDigits{"0", "5"}}) {
+    for (const int64_t switchAt : {int64_t{3}, int64_t{2 * kBlockRecords + 2}}) {
+      for (const std::optional<size_t> blocks : {std::optional(kOneRecordBlocks), std::optional<size_t>()}) {
+        SCOPED_TRACE("digits changed to " + then.before + then.after + " at record " + std::to_string(switchAt) +
+                     (blocks ? ", one record a read" : ", whole blocks"));
+        const fs::path path = People(dir / "T.DBF");
+        const std::string original = ReadBytes(path);
+        int64_t record = 0;
+        dbf::PrefixWalkHooks hooks;
+        hooks.digits = [&] { return ++record < switchAt ? dbf::PrefixDigits{"0", "7"} : then; };
+        const auto run = RunPrefixWalk(InSmallBlocks({path, "TEL", false, {}}), hooks);
+        ASSERT_EQ(run.end, WalkEnd::Completed) << Why(run.error);
+        ASSERT_FALSE(SameBytes(original, ReadBytes(path)));
+        const auto undo = UndoLastRun(path, blocks);
+        ASSERT_EQ(undo.end, UndoEnd::Done) << Why(undo.error);
+        EXPECT_EQ(undo.restored, run.changed);
+        EXPECT_TRUE(SameBytes(original, ReadBytes(path)));
+        fs::remove_all(state.Journals());
+        fs::remove(path);
+      }
+    }
   }
 }
 

@@ -36,6 +36,11 @@ class RecordsWatcher {
   // stretch, stretch after stretch in record order, each beginning where the
   // one before ends (a stretch of no records is never called).
   virtual void Records(size_t stretch, int64_t first, int64_t count, const char* records) = 0;
+  // Stretch `stretch` has shown its last records (a stretch of none
+  // included), from its thread, and the pass found nothing wrong in them:
+  // what the watcher keeps for that stretch alone while it reads may go, so
+  // that memory does not grow with the number of stretches.
+  virtual void Finished(size_t /*stretch*/) {}
 };
 
 // Told what a table hands to its file, so that a caller can keep a record of
@@ -89,6 +94,8 @@ class RecordsRewriter {
   // stretch, and the pass.
   virtual Result<void> Rewrite(size_t stretch, int64_t first, int64_t count, char* records,
                                std::vector<ByteSpan>& changed) = 0;
+  // As RecordsWatcher::Finished, once the stretch's records are all written.
+  virtual void Finished(size_t /*stretch*/) {}
 };
 
 // Records are read and written in blocks of about this size, whole records
