@@ -154,18 +154,33 @@ class FirstBytePatcher final : public RecordsRewriter {
 
   void Start(size_t stretches) override { patched_.assign(stretches, 0); }
 
+  // A group of records at a time: first which of them match, without a
+  // branch (whether a record matches is as good as random, and a branch
+  // mispredicted half the time costs more than the patch), then the
+  // matching ones.
   Result<void> Rewrite(size_t stretch, int64_t, int64_t count, char* records, std::vector<ByteSpan>& changed) override {
+    constexpr int64_t kGroup = 256;
+    uint16_t matching[kGroup];
     int64_t patched = 0;
-    for (size_t at = fieldOffset_, end = static_cast<size_t>(count) * recordLength_; at < end; at += recordLength_) {
-      if (records[at] != before_) continue;
-      records[at] = after_;
-      // One span for the changes of a run of pages: as they will be written.
-      if (!changed.empty() && at - changed.back().end < kWrittenPageBytes) {
-        changed.back().end = at + 1;
-      } else {
-        changed.push_back({at, at + 1});
+    for (int64_t from = 0; from < count; from += kGroup) {
+      const int64_t end = std::min(count, from + kGroup);
+      const char* field = records + static_cast<size_t>(from) * recordLength_ + fieldOffset_;
+      size_t found = 0;
+      for (int64_t i = 0; i < end - from; ++i, field += recordLength_) {
+        matching[found] = static_cast<uint16_t>(i);
+        found += *field == before_;
       }
-      ++patched;
+      for (size_t k = 0; k < found; ++k) {
+        const size_t at = static_cast<size_t>(from + matching[k]) * recordLength_ + fieldOffset_;
+        records[at] = after_;
+        // One span for the changes of a run of pages: as they will be written.
+        if (!changed.empty() && at - changed.back().end < kWrittenPageBytes) {
+          changed.back().end = at + 1;
+        } else {
+          changed.push_back({at, at + 1});
+        }
+      }
+      patched += static_cast<int64_t>(found);
     }
     patched_[stretch] += patched;
     return {};
