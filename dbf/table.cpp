@@ -21,6 +21,7 @@
 #include "dbf/field_names.h"
 #include "dbf/file.h"
 #include "dbf/layout.h"
+#include "dbf/stretches.h"
 
 namespace dbf {
 namespace {
@@ -122,23 +123,19 @@ unsigned PassThreads(uint64_t bytes, size_t blockBytes) {
   return SharedAmongThreads(bytes, blockBytes) ? std::clamp(UsableCores(), 1u, kMostFlagCheckThreads) : 1;
 }
 
-// A pass shared among threads cuts the records into this many stretches a
-// thread, taken in turn by whichever thread is free: cores that run at
-// different speeds (another program's load, a virtual machine's host) then
-// end together, where one stretch a thread waits for the slowest, and the
-// last stretch taken is short enough (a sixteenth of a thread's share) that
-// the others do not wait long for it. What a stretch keeps goes when it
-// ends (Finished), so that memory does not grow with their number.
-constexpr unsigned kStretchesPerThread = 16;
-
-// The stretches of a pass among `threads` threads.
-size_t StretchesFor(unsigned threads) { return threads == 1 ? 1 : size_t{threads} * kStretchesPerThread; }
+// The stretches of a pass over the records [first, end) in reads of
+// `perRead` records among `threads` threads, where each begins in reads
+// (StretchStarts). What a stretch keeps goes when it ends (Finished), so
+// that memory does not grow with their number.
+std::vector<int64_t> PassStretches(int64_t first, int64_t end, int64_t perRead, unsigned threads) {
+  return StretchStarts((end - first + perRead - 1) / perRead, threads);
+}
 
 // Runs `pass(stretch, from, to, scratch)` over the records [first, end) cut
-// into StretchesFor(threads) stretches of whole reads of `perRead` records,
-// shared among `threads` threads started for it, each with a scratch buffer
-// of its own for all its stretches: what the stretch of the first record in
-// error found. Threads that the system does not start leave their share to
+// into the stretches of whole reads of `perRead` records that begin at
+// `starts` (PassStretches), shared among `threads` threads started for it,
+// each with a scratch buffer of its own for all its stretches: what the
+// stretch of the first record in error found. Threads that the system does not start leave their share to
 // those it did; when it starts none, this thread takes every stretch.
 //
 // This thread waits rather than works beside them: a new thread often
@@ -147,18 +144,18 @@ size_t StretchesFor(unsigned threads) { return threads == 1 ? 1 : size_t{threads
 // milliseconds (measured on two cores: a pass that ran at one core's
 // speed).
 template <class Pass>
-FlagCheck InStretches(Env& env, int64_t first, int64_t end, int64_t perRead, unsigned threads, Pass pass) {
+FlagCheck InStretches(Env& env, int64_t first, int64_t end, int64_t perRead, unsigned threads,
+                      const std::vector<int64_t>& starts, Pass pass) {
   std::vector<char> scratch;
-  if (threads == 1) return pass(size_t{0}, first, end, scratch);
-  const size_t stretches = StretchesFor(threads);
-  const int64_t reads = (end - first + perRead - 1) / perRead;
-  const int64_t stretch = (reads + static_cast<int64_t>(stretches) - 1) / static_cast<int64_t>(stretches) * perRead;
+  if (threads == 1 || starts.size() == 1) return pass(size_t{0}, first, end, scratch);
+  const size_t stretches = starts.size();
   std::vector<FlagCheck> results(stretches);
   std::atomic<size_t> next = 0;
   auto work = [&](std::vector<char>& mine) {
     for (size_t s = next++; s < stretches; s = next++) {
-      const int64_t from = std::min(end, first + stretch * static_cast<int64_t>(s));
-      results[s] = pass(s, from, std::min(end, from + stretch), mine);
+      const int64_t from = std::min(end, first + starts[s] * perRead);
+      const int64_t to = s + 1 < stretches ? std::min(end, first + starts[s + 1] * perRead) : end;
+      results[s] = pass(s, from, to, mine);
     }
   };
   std::vector<std::thread> workers(threads);
@@ -331,21 +328,23 @@ struct Table::State {
     const int64_t perRead = PerRead();
     auto offsetOf = [this](int64_t record) { return RecordOffset(record); };
     const unsigned threads = PassThreads(static_cast<uint64_t>(end - first) * recordLength, blockBytes);
-    if (plan != nullptr) plan->Start(StretchesFor(threads));
-    if (watcher != nullptr) watcher->Start(StretchesFor(threads));
-    return InStretches(
-        *env, first, end, perRead, threads, [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& scratch) {
-          FlagCheck found = CheckFlags(file, from, to, perRead, recordLength, nul, scratch, offsetOf,
-                                       [this, plan, stretch](int64_t at, int64_t count, const char* records) {
-                                         if (plan != nullptr) plan->Records(stretch, at, count, records);
-                                         if (watcher != nullptr) watcher->Records(stretch, at, count, records);
-                                       });
-          if (!found.error) {
-            if (plan != nullptr) plan->Finished(stretch);
-            if (watcher != nullptr) watcher->Finished(stretch);
-          }
-          return found;
-        });
+    const std::vector<int64_t> starts = PassStretches(first, end, perRead, threads);
+    if (plan != nullptr) plan->Start(starts.size());
+    if (watcher != nullptr) watcher->Start(starts.size());
+    return InStretches(*env, first, end, perRead, threads, starts,
+                       [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& scratch) {
+                         FlagCheck found = CheckFlags(
+                             file, from, to, perRead, recordLength, nul, scratch, offsetOf,
+                             [this, plan, stretch](int64_t at, int64_t count, const char* records) {
+                               if (plan != nullptr) plan->Records(stretch, at, count, records);
+                               if (watcher != nullptr) watcher->Records(stretch, at, count, records);
+                             });
+                         if (!found.error) {
+                           if (plan != nullptr) plan->Finished(stretch);
+                           if (watcher != nullptr) watcher->Finished(stretch);
+                         }
+                         return found;
+                       });
   }
 
   // The pass before the first write, now, when it has not run.
@@ -410,10 +409,11 @@ struct Table::State {
     if (auto ready = ReadyToRewrite(); !ready) return ready;
     const int64_t perRead = PerRead();
     const unsigned threads = RewriteThreads();
-    rewriter.Start(StretchesFor(threads));
+    const std::vector<int64_t> starts = PassStretches(0, layout.recordCount, perRead, threads);
+    rewriter.Start(starts.size());
     Rewriting shared;
     FlagCheck found = InStretches(
-        *env, 0, layout.recordCount, perRead, threads,
+        *env, 0, layout.recordCount, perRead, threads, starts,
         [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& records) {
           FlagCheck result;
           records.resize(std::max(
