@@ -5,7 +5,7 @@
 #            journal's making or reading),
 #   pass     from there to the start of the last group of threads (the pass
 #            before the first write, and the journal's plan for a run),
-#   rewrite  from there to the first sync after it (reads and writes),
+#   rewrite  from there to the table's sync once its threads have left,
 #   end      from that sync to the exit (syncs, the journal's end or removal),
 #   total.
 # TABLE is run 0 -> 9 and undone, ROUNDS times (default 9), its journals
@@ -33,12 +33,14 @@ phases() {
   perf script -i "$1" -F time,event 2>/dev/null | awk '
     { t = $1 * 1000; e = $2 }
     NR == 1 { t0 = t }
-    e ~ /clone3/ { if (last !~ /clone3/) starts[++groups] = t; if (!first) first = t }
-    e ~ /fsync/ && groups > 0 && !(groups in synced) && t > starts[groups] { synced[groups] = t }
+    e ~ /clone3/ { if (last !~ /clone3/) group = t; if (!first) first = t }
+    e ~ /process_exit/ { workerExit = lastExit; lastExit = t }
+    e ~ /fsync/ { syncs[++n] = t }
     { last = e; end = t }
     END {
-      printf "%.2f %.2f %.2f %.2f %.2f\n", first - t0, starts[groups] - first,
-             synced[groups] - starts[groups], end - synced[groups], end - t0
+      # The rewrite ends at the first sync after its threads have all left.
+      for (i = 1; i <= n && syncs[i] <= workerExit; ++i) {}
+      printf "%.2f %.2f %.2f %.2f %.2f\n", first - t0, group - first, syncs[i] - group, end - syncs[i], end - t0
     }'
 }
 
