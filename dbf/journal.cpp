@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "dbf/journal_hash.h"
+#include "dbf/matching_records.h"
 
 namespace dbf {
 namespace {
@@ -179,21 +180,14 @@ void RunJournal::Records(size_t stretch, int64_t first, int64_t count, const cha
     const char after = firstByte_->after;
     const size_t at = head_.fieldOffset;
     const journal::RecordShape shape(length, at, at + 1);
-    // A group of records at a time: first which of them match, without a
-    // branch (whether a record matches is as good as random, and a branch
-    // mispredicted half the time costs more than the hash), then the
+    // A group of records at a time: first which of them match, then the
     // matching ones, whose hashes overlap since nothing waits on a guess.
-    constexpr int64_t kGroup = 256;
-    uint16_t matching[kGroup];
+    uint16_t matching[kMatchGroup];
     uint64_t fingerprints = 0;
-    for (int64_t from = 0; from < count; from += kGroup) {
-      const int64_t end = std::min(count, from + kGroup);
-      const char* field = records + static_cast<size_t>(from) * length + at;
-      size_t found = 0;
-      for (int64_t i = 0; i < end - from; ++i, field += length) {
-        matching[found] = static_cast<uint16_t>(i);
-        found += *field == before;
-      }
+    for (int64_t from = 0; from < count; from += static_cast<int64_t>(kMatchGroup)) {
+      const auto group = static_cast<size_t>(std::min<int64_t>(count - from, kMatchGroup));
+      const size_t found = FindMatching(records + static_cast<size_t>(from) * length + at, length, group, before,
+                                        matching);
       auto numberAt = [&](size_t k) { return first + from + matching[k] + 1; };
       auto recordAt = [&](size_t k) { return records + static_cast<size_t>(from + matching[k]) * length; };
       mine.encoder.AddBytes(found, numberAt, before, after);

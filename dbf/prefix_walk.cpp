@@ -8,6 +8,7 @@
 #include "dbf/field_types.h"
 #include "dbf/index_files.h"
 #include "dbf/journal.h"
+#include "dbf/matching_records.h"
 #include "dbf/prefix_rewrite.h"
 #include "dbf/sibling_files.h"
 #include "dbf/table.h"
@@ -154,22 +155,14 @@ class FirstBytePatcher final : public RecordsRewriter {
 
   void Start(size_t stretches) override { patched_.assign(stretches, 0); }
 
-  // A group of records at a time: first which of them match, without a
-  // branch (whether a record matches is as good as random, and a branch
-  // mispredicted half the time costs more than the patch), then the
-  // matching ones.
+  // A group of records at a time: first which of them match, then those.
   Result<void> Rewrite(size_t stretch, int64_t, int64_t count, char* records, std::vector<ByteSpan>& changed) override {
-    constexpr int64_t kGroup = 256;
-    uint16_t matching[kGroup];
+    uint16_t matching[kMatchGroup];
     int64_t patched = 0;
-    for (int64_t from = 0; from < count; from += kGroup) {
-      const int64_t end = std::min(count, from + kGroup);
-      const char* field = records + static_cast<size_t>(from) * recordLength_ + fieldOffset_;
-      size_t found = 0;
-      for (int64_t i = 0; i < end - from; ++i, field += recordLength_) {
-        matching[found] = static_cast<uint16_t>(i);
-        found += *field == before_;
-      }
+    for (int64_t from = 0; from < count; from += static_cast<int64_t>(kMatchGroup)) {
+      const auto group = static_cast<size_t>(std::min<int64_t>(count - from, kMatchGroup));
+      const size_t found = FindMatching(records + static_cast<size_t>(from) * recordLength_ + fieldOffset_,
+                                        recordLength_, group, before_, matching);
       for (size_t k = 0; k < found; ++k) {
         const size_t at = static_cast<size_t>(from + matching[k]) * recordLength_ + fieldOffset_;
         records[at] = after_;

@@ -74,6 +74,26 @@ class HostileJournalTest : public ::testing::Test {
     journalBytes = ReadBytes(journal);
   }
 
+  // The table run again from its original bytes, its digits changed at
+  // record 8 (after the first write): the plan voided from there, and the
+  // changes of the records after told one by one after its seal. `run`,
+  // `journal` and `journalBytes` are then this run's.
+  void RunWithChangesToldAfterThePlan() {
+    WriteBytes(path, original);
+    fs::remove_all(journal.parent_path());
+    int64_t record = 0;
+    dbf::PrefixWalkHooks hooks;
+    hooks.digits = [&] { return ++record < 8 ? dbf::PrefixDigits{"0", "7"} : dbf::PrefixDigits{"4", "5"}; };
+    dbf::PrefixWalkRequest request{path, "TEL", false, {}};
+    request.blockBytes = 5 * dbf_writer::RecordLength(dbf_test::DirectoryDesign());
+    ASSERT_EQ(dbf::RunPrefixWalk(request, hooks).end, WalkEnd::Completed);
+    run = ReadBytes(path);
+    auto newest = dbf::NewestJournalPath(path);
+    ASSERT_TRUE(newest && *newest);
+    journal = **newest;
+    journalBytes = ReadBytes(journal);
+  }
+
   // Undoes and expects a refusal that names `reason`, the table untouched.
   void ExpectRefused(const std::string& reason) {
     const std::string before = ReadBytes(path);
@@ -128,25 +148,16 @@ TEST_F(HostileJournalTest, AnyFlippedByteIsRefusedOrHarmless) {
 // length is damaged must not pass for a write cut short by a crash, or the
 // changes after it would be forgotten by an undo that says it succeeded.
 TEST_F(HostileJournalTest, AnyFlippedByteOfChangesToldAfterThePlanIsRefusedOrHarmless) {
-  WriteBytes(path, original);
-  fs::remove_all(journal.parent_path());
-  int64_t record = 0;
-  dbf::PrefixWalkHooks hooks;
-  hooks.digits = [&] { return ++record < 8 ? dbf::PrefixDigits{"0", "7"} : dbf::PrefixDigits{"4", "5"}; };
-  dbf::PrefixWalkRequest request{path, "TEL", false, {}};
-  request.blockBytes = 5 * dbf_writer::RecordLength(dbf_test::DirectoryDesign());
-  ASSERT_EQ(dbf::RunPrefixWalk(request, hooks).end, WalkEnd::Completed);
-  const std::string told = ReadBytes(path);
-  auto newest = dbf::NewestJournalPath(path);
-  ASSERT_TRUE(newest && *newest);
-  const std::string toldJournal = ReadBytes(**newest);
+  ASSERT_NO_FATAL_FAILURE(RunWithChangesToldAfterThePlan());
+  const std::string& told = run;
+  const std::string& toldJournal = journalBytes;
   for (size_t at = 0; at < toldJournal.size(); ++at) {
     for (const unsigned char flip : {0x01, 0x80}) {
       SCOPED_TRACE("byte " + std::to_string(at) + " ^ " + std::to_string(flip));
       std::string bytes = toldJournal;
       bytes[at] = static_cast<char>(bytes[at] ^ flip);
-      WriteBytes(**newest, bytes);
-      fs::permissions(**newest, fs::perms::owner_read | fs::perms::owner_write);
+      WriteBytes(journal, bytes);
+      fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
       WriteBytes(path, told);
       const auto undo = UndoLastRun(path);
       if (undo.end == UndoEnd::Done) {
@@ -246,18 +257,9 @@ TEST_F(HostileJournalTest, AJournalReadInPiecesIsCheckedAcrossThePieces) {
 // undo reads the table's records and no further, and must still see that
 // entry, whether the table is checked in one stretch or in several.
 TEST_F(HostileJournalTest, AChangeToldForARecordPastTheTablesEndIsRefused) {
-  WriteBytes(path, original);
-  fs::remove_all(journal.parent_path());
-  int64_t record = 0;
-  dbf::PrefixWalkHooks hooks;
-  hooks.digits = [&] { return ++record < 8 ? dbf::PrefixDigits{"0", "7"} : dbf::PrefixDigits{"4", "5"}; };
-  dbf::PrefixWalkRequest request{path, "TEL", false, {}};
-  request.blockBytes = 5 * dbf_writer::RecordLength(dbf_test::DirectoryDesign());
-  ASSERT_EQ(dbf::RunPrefixWalk(request, hooks).end, WalkEnd::Completed);
-  const std::string told = ReadBytes(path);
-  auto newest = dbf::NewestJournalPath(path);
-  ASSERT_TRUE(newest && *newest);
-  const std::string bytes = ReadBytes(**newest);
+  ASSERT_NO_FATAL_FAILURE(RunWithChangesToldAfterThePlan());
+  const std::string& told = run;
+  const std::string& bytes = journalBytes;
 
   // The blocks after the seal made again, the first change told with one
   // more entry after its last, each chained to the one before as written.
@@ -292,8 +294,8 @@ TEST_F(HostileJournalTest, AChangeToldForARecordPastTheTablesEndIsRefused) {
   const size_t oneRecord = dbf_writer::RecordLength(dbf_test::DirectoryDesign());  // a table of many blocks
   for (const std::optional<size_t> blockBytes : {std::optional<size_t>(), std::optional(oneRecord)}) {
     SCOPED_TRACE(blockBytes ? "in stretches" : "in one stretch");
-    WriteBytes(**newest, forged);
-    fs::permissions(**newest, fs::perms::owner_read | fs::perms::owner_write);
+    WriteBytes(journal, forged);
+    fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
     WriteBytes(path, told);
     const auto undo = UndoLastRun(path, blockBytes);
     EXPECT_EQ(undo.end, UndoEnd::Refused);
