@@ -44,8 +44,8 @@ ProgressLine::ProgressLine(std::ostream& out, std::string label, bool enabled,
 ProgressLine::~ProgressLine() { Clear(); }
 
 void ProgressLine::Start(int64_t total) {
-  if (!enabled_) return;
   total_ = total;
+  if (!enabled_) return;
   throttle_.emplace(total, createdAt_, kInterval);
 }
 

@@ -42,11 +42,13 @@ TableOutcome WalkTable(const Options& options, const TableArgument& table, std::
     progress.Start(recordCount);
     if (details) details->Start(recordCount);
   };
-  // Told once a block of records: the line moves by whole percents and a
-  // stop lands at the end of the block being walked.
+  // Told at the line's next whole percent, and at the end of each block of
+  // a walk that goes a block at a time: a stop lands at the end of the block
+  // being walked, or of the read, for a large table's threads, which see
+  // the stop request themselves (InterruptibleEnv).
   hooks.reached = [&progress](int64_t visited) {
     progress.Update(visited);
-    return InterruptRequested() ? dbf::kStopWalk : dbf::kEveryBlock;
+    return InterruptRequested() ? dbf::kStopWalk : progress.NextCount();
   };
   if (details) {
     hooks.matched = [&](int64_t record, std::string_view before, std::string_view after, dbf::PrefixFit fit) {

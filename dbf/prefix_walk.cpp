@@ -223,20 +223,27 @@ std::optional<Error> WalkStretches(Walk& walk, const PrefixDigits& fixed, char b
     return std::nullopt;
   }
   FirstBytePatcher patcher(table.RecordLength(), walk.info.offset, before, after);
-  // Each read a stretch ends is a block's end to the caller.
+  // Each read's end is a block's end to the caller; the rewrite tells it at
+  // the count the caller asked for (every read for kEveryBlock), or only at
+  // the end to a caller that did not ask.
   int64_t tellAt = 1;
   int64_t told = 0;
-  auto handed = [&](int64_t visited) {
+  auto handed = [&](int64_t visited) -> int64_t {
     report.visited = visited;
-    if (walk.interrupted) return false;
+    if (walk.interrupted) return kStopRewrite;
+    if (!walk.hooks.reached) return count;
     const bool due = tellAt == kEveryBlock || visited >= tellAt || visited == count;
-    if (!walk.hooks.reached || visited == told || !due) return true;
-    told = visited;
-    tellAt = walk.hooks.reached(visited);
-    walk.interrupted = tellAt == kStopWalk && visited < count;
-    return !walk.interrupted;
+    if (visited != told && due) {
+      told = visited;
+      tellAt = walk.hooks.reached(visited);
+      walk.interrupted = tellAt == kStopWalk && visited < count;
+      if (walk.interrupted) return kStopRewrite;
+    }
+    return tellAt == kEveryBlock || tellAt < 0 ? 0 : tellAt;
   };
   auto rewritten = table.RewriteInFileOrder(patcher, handed);
+  // The Env's stop request, which the rewrite's threads see themselves.
+  if (report.visited < count && table.Environment().StopRequested()) walk.interrupted = true;
   // A stop asked once the last read was taken came too late: the run is whole.
   if (report.visited == count) walk.interrupted = false;
   report.changed = patcher.Patched();

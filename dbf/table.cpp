@@ -440,11 +440,12 @@ struct Table::State {
 
   // Every record rewritten read after read in file order, each read taken
   // by whichever thread is free, while this thread tells `handed` of the
-  // records of the reads done so far and, a last time, of those of the
-  // reads done in all. Once `handed` says stop or a read fails, no read is
-  // taken any more and those taken are finished: after a stop the records
-  // done are exactly those before a read's end.
-  Result<void> RewriteInFileOrder(RecordsRewriter& rewriter, const std::function<bool(int64_t)>& handed) {
+  // records of the reads done so far, when they reach the count it asked
+  // for, and, a last time, of those of the reads done in all. Once `handed`
+  // says stop, the Env asks to stop or a read fails, no read is taken any
+  // more and those taken are finished: after a stop the records done are
+  // exactly those before a read's end.
+  Result<void> RewriteInFileOrder(RecordsRewriter& rewriter, const std::function<int64_t(int64_t)>& handed) {
     if (auto ready = ReadyToRewrite(); !ready) return ready;
     const int64_t end = layout.recordCount;
     const int64_t perRead = PerRead();
@@ -452,12 +453,15 @@ struct Table::State {
     const unsigned threads = RewriteThreads();
     rewriter.Start(threads);
     Rewriting shared;
-    std::atomic<int64_t> next = 0;  // the next read to take
-    std::atomic<int64_t> done = 0;  // records of the reads done
-    // Moves after each read and at each thread's end, under `told`. A mutex
-    // and a condition rather than an atomic wait: the atomic wait of the
-    // Windows build's library has lost a wake-up and left the run waiting
-    // for ever under wine.
+    std::atomic<int64_t> next = 0;    // the next read to take
+    std::atomic<int64_t> done = 0;    // records of the reads done
+    std::atomic<int64_t> wanted = 0;  // the count at which `handed` next wants to hear
+    // Moves when `handed` is due, at a stop or a failure and at each thread's
+    // end, under `told`: waking this thread after every read took a core
+    // from the reads, a tenth of a run on two cores. A mutex and a condition
+    // rather than an atomic wait: the atomic wait of the Windows build's
+    // library has lost a wake-up and left the run waiting for ever under
+    // wine.
     uint64_t events = 0;
     std::mutex told;
     std::condition_variable moved;
@@ -472,7 +476,7 @@ struct Table::State {
     std::atomic<bool> stop = false;
     std::vector<FlagCheck> results(threads);
     // `alone`: no other thread shares the reads, and this one tells
-    // `handed` after each.
+    // `handed` when it is due.
     auto work = [&](size_t thread, bool alone) {
       std::vector<char> records(static_cast<size_t>(std::min(perRead, end)) * recordLength);
       std::vector<ByteSpan> spans;
@@ -504,8 +508,15 @@ struct Table::State {
           done.fetch_add(count);
         }
         if (!rewritten) fail(rewritten.error(), at);
-        tell();
-        if (alone && !handed(done.load())) stop = true;
+        if (env->StopRequested()) stop = true;
+        const bool due = !rewritten || stop || done.load() >= wanted.load();
+        if (alone && due) {
+          const int64_t answer = handed(done.load());
+          if (answer == kStopRewrite) stop = true;
+          wanted = answer;
+        } else if (due) {
+          tell();
+        }
       }
       if (onItsWay > 0 && !shared.failed) {
         if (auto reached = file.WaitWrittenBack(waitFrom, waitBefore); reached) {
@@ -536,7 +547,9 @@ struct Table::State {
         seen = events;
       }
       const bool ended = running.load() == 0;
-      if (!handed(done.load()) && !ended) stop = true;
+      const int64_t answer = handed(done.load());
+      if (answer == kStopRewrite && !ended) stop = true;
+      wanted = answer;
       if (ended) break;
     }
     for (std::thread& worker : workers)
@@ -849,7 +862,7 @@ Result<void> Table::RewriteEveryRecord(RecordsRewriter& rewriter) {
   return s.RewriteEveryRecord(rewriter);
 }
 
-Result<void> Table::RewriteInFileOrder(RecordsRewriter& rewriter, const std::function<bool(int64_t)>& handed) {
+Result<void> Table::RewriteInFileOrder(RecordsRewriter& rewriter, const std::function<int64_t(int64_t)>& handed) {
   State& s = *state_;
   if (s.closed) return Fail(ErrorKind::Misuse, "La table est fermée.");
   if (s.broken) return std::unexpected(*s.broken);

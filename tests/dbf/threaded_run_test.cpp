@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <utility>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,9 @@ class ThreadedRunTest : public ::testing::Test {
     const auto header = static_cast<size_t>(static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8);
     return header + static_cast<size_t>(index) * RecordBytes() + 1 + 25 + 20;
   }
+  // Runs the table with a stop asked at `stopAt`, by the hook or by the
+  // system, and checks where it landed, the rerun and the undo.
+  void ExpectAStopAtARecordBoundary(int64_t stopAt, bool bySystem);
   static bool IsShared(const fs::path& path) {
     dbf::Context context = dbf::ProgramContext();
     context.SetBlockBytes(static_cast<size_t>(kBlockRecords) * RecordBytes());
@@ -143,51 +147,78 @@ TEST_F(ThreadedRunTest, WritesTheBytesOfTheWalkRecordByRecordAndIsUndone) {
   EXPECT_EQ(undone, original);
 }
 
-TEST_F(ThreadedRunTest, AStopLandsAtARecordBoundaryAndTheRerunFinishesTheJob) {
-  for (const int64_t stopAt : {int64_t{1}, int64_t{kRecords / 2}, int64_t{kRecords * 3 / 4}}) {
-    SCOPED_TRACE("stop asked at " + std::to_string(stopAt));
-    const fs::path path = People();
-    const std::string original = ReadBytes(path);
-    PrefixWalkHooks hooks;
-    hooks.reached = [stopAt](int64_t visited) { return visited >= stopAt ? dbf::kStopWalk : stopAt; };
-    const auto stopped = RunPrefixWalk(Run(path), hooks);
-    // A stop that comes once every read is taken (a loaded machine) comes
-    // too late: the run is whole.
-    if (stopped.end == WalkEnd::Completed) {
-      EXPECT_EQ(stopped.visited, kRecords);
-      fs::remove(path);
-      continue;
-    }
-    ASSERT_EQ(stopped.end, WalkEnd::Interrupted);
-    EXPECT_GE(stopped.visited, stopAt);
-    EXPECT_LT(stopped.visited, kRecords);
-    EXPECT_EQ(stopped.visited % kReadRecords, 0) << "not at a read's end";
-    // Exactly the records before the boundary are changed.
-    const std::string bytes = ReadBytes(path);
-    int64_t changed = 0;
-    for (int64_t i = 0; i < kRecords; ++i) {
-      const char was = original[TelAt(original, i)];
-      const char now = bytes[TelAt(bytes, i)];
-      if (i < stopped.visited && was == '0') {
-        EXPECT_EQ(now, '7') << "record " << i + 1;
-        ++changed;
-      } else {
-        EXPECT_EQ(now, was) << "record " << i + 1;
-      }
-    }
-    EXPECT_EQ(stopped.changed, changed);
-    // The rerun continues the job: one undo gives the table back.
-    const auto again = RunPrefixWalk(Run(path), {});
-    ASSERT_EQ(again.end, WalkEnd::Completed);
-    EXPECT_EQ(again.changed + stopped.changed, kRecords / 2 + 1);
-    const auto undo = dbf::UndoLastRun(path);
-    ASSERT_EQ(undo.end, dbf::UndoEnd::Done) << (undo.error ? undo.error->message : "");
-    EXPECT_EQ(undo.parts, 2);
-    std::string undone = ReadBytes(path);
-    undone.replace(1, 3, original.substr(1, 3));
-    EXPECT_EQ(undone, original);
-    fs::remove(path);
+// A system whose stop request (Ctrl+C at the command line) is seen once the
+// run has made `writes` writes to the table, with no hook that tells it.
+class StopAfterWrites final : public dbf::EnvWrapper {
+ public:
+  StopAfterWrites(dbf::Env& target, int writes) : dbf::EnvWrapper(target), left_(writes) {}
+  int WriteAt(intptr_t handle, uint64_t offset, std::span<const char> from, size_t& put) override {
+    left_.fetch_sub(1);
+    return Target().WriteAt(handle, offset, from, put);
   }
+  bool StopRequested() const override { return left_.load() <= 0; }
+
+ private:
+  std::atomic<int> left_;
+};
+
+// A stop asked by the caller's hook at a count, or by the system (the Env)
+// that the run's threads see themselves, after a number of writes.
+TEST_F(ThreadedRunTest, AStopLandsAtARecordBoundaryAndTheRerunFinishesTheJob) {
+  for (const bool bySystem : {false, true}) {
+    for (const int64_t stopAt : {int64_t{1}, int64_t{kRecords / 2}, int64_t{kRecords * 3 / 4}}) {
+      SCOPED_TRACE(std::string(bySystem ? "the system asks" : "the hook asks") + " to stop at " +
+                   std::to_string(stopAt));
+      ExpectAStopAtARecordBoundary(stopAt, bySystem);
+    }
+  }
+}
+
+void ThreadedRunTest::ExpectAStopAtARecordBoundary(int64_t stopAt, bool bySystem) {
+  const fs::path path = People();
+  const std::string original = ReadBytes(path);
+  PrefixWalkHooks hooks;
+  StopAfterWrites system(dbf::SystemEnv(), static_cast<int>(stopAt / kReadRecords));
+  if (!bySystem) hooks.reached = [stopAt](int64_t visited) { return visited >= stopAt ? dbf::kStopWalk : stopAt; };
+  const auto stopped = RunPrefixWalk(Run(path, "0", "7", bySystem ? &system : nullptr), hooks);
+  // A stop that comes once every read is taken (a loaded machine) comes
+  // too late: the run is whole.
+  if (stopped.end == WalkEnd::Completed) {
+    EXPECT_EQ(stopped.visited, kRecords);
+    fs::remove(path);
+    return;
+  }
+  ASSERT_EQ(stopped.end, WalkEnd::Interrupted);
+  if (!bySystem) {
+    EXPECT_GE(stopped.visited, stopAt);
+  }
+  EXPECT_LT(stopped.visited, kRecords);
+  EXPECT_EQ(stopped.visited % kReadRecords, 0) << "not at a read's end";
+  // Exactly the records before the boundary are changed.
+  const std::string bytes = ReadBytes(path);
+  int64_t changed = 0;
+  for (int64_t i = 0; i < kRecords; ++i) {
+    const char was = original[TelAt(original, i)];
+    const char now = bytes[TelAt(bytes, i)];
+    if (i < stopped.visited && was == '0') {
+      EXPECT_EQ(now, '7') << "record " << i + 1;
+      ++changed;
+    } else {
+      EXPECT_EQ(now, was) << "record " << i + 1;
+    }
+  }
+  EXPECT_EQ(stopped.changed, changed);
+  // The rerun continues the job: one undo gives the table back.
+  const auto again = RunPrefixWalk(Run(path), {});
+  ASSERT_EQ(again.end, WalkEnd::Completed);
+  EXPECT_EQ(again.changed + stopped.changed, kRecords / 2 + 1);
+  const auto undo = dbf::UndoLastRun(path);
+  ASSERT_EQ(undo.end, dbf::UndoEnd::Done) << (undo.error ? undo.error->message : "");
+  EXPECT_EQ(undo.parts, 2);
+  std::string undone = ReadBytes(path);
+  undone.replace(1, 3, original.substr(1, 3));
+  EXPECT_EQ(undone, original);
+  fs::remove(path);
 }
 
 TEST_F(ThreadedRunTest, ASystemThatStartsFewOrNoThreadsGivesTheSameRunStopAndUndo) {

@@ -22,6 +22,8 @@ class ProgressThrottle {
   // The cheap test made after every record: whether `visited` has reached
   // the next whole percent.
   bool ReachedNextPercent(int64_t visited) const { return visited >= nextPercentAt_; }
+  // The count of visited records at which it next holds.
+  int64_t NextPercentAt() const { return nextPercentAt_; }
 
   // The percent to draw for `visited` at `now`, or nothing when it is too
   // soon; call it only once ReachedNextPercent holds.
@@ -58,6 +60,10 @@ class ProgressLine {
   void Update(int64_t visited) {
     if (throttle_ && throttle_->ReachedNextPercent(visited)) DrawIfDue(visited);
   }
+
+  // The count of records at which the line may next move: its next whole
+  // percent, or the walk's end when the line is not drawn.
+  int64_t NextCount() const { return throttle_ ? throttle_->NextPercentAt() : total_; }
 
   // Wipes the line, so that what is written next starts on a clean line.
   void Clear();

@@ -98,6 +98,9 @@ class RecordsRewriter {
   virtual void Finished(size_t /*stretch*/) {}
 };
 
+// What RewriteInFileOrder's `handed` answers to stop the rewrite.
+inline constexpr int64_t kStopRewrite = -1;
+
 // Records are read and written in blocks of about this size, whole records
 // only: large enough that the system sees few calls (a block per megabyte),
 // small enough that memory stays flat however large the table.
@@ -246,13 +249,17 @@ class Table {
   Result<void> RewriteEveryRecord(RecordsRewriter& rewriter);
   // As RewriteEveryRecord, but the reads are taken in file order by
   // whichever thread is free (`stretch`, for the rewriter, is that thread),
-  // while the calling thread calls `handed` with the records of the reads
-  // done so far (a read that wrote, once its write has reached the device
-  // where the system tells), and a last time once every thread has ended. When `handed`
-  // says false no read is taken any more and those taken are finished: the
-  // records rewritten are then exactly those before a read's end, the count
-  // of the last call.
-  Result<void> RewriteInFileOrder(RecordsRewriter& rewriter, const std::function<bool(int64_t handed)>& handed);
+  // while the calling thread tells `handed` of the records of the reads done
+  // so far (a read that wrote, once its write has reached the device where
+  // the system tells): after the first read, then once they reach the count
+  // its last answer asked for (an answer no greater than that: after the
+  // next read), and a last time once every thread has ended. It sleeps
+  // meanwhile, so that on a machine of few cores it takes none from the
+  // reads. When `handed` answers kStopRewrite, or a thread sees the Env's
+  // stop request (after each read), no read is taken any more and those
+  // taken are finished: the records rewritten are then exactly those before
+  // a read's end, the count of the last call.
+  Result<void> RewriteInFileOrder(RecordsRewriter& rewriter, const std::function<int64_t(int64_t done)>& handed);
 
   // The walk a block at a time, for a caller that looks at every record of
   // a block in one loop: the records held in memory from the current one to
