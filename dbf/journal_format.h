@@ -363,39 +363,27 @@ class EntryReader {
   // The next entry; nothing at the end of the payload or when it does not
   // hold together (then Broken()).
   std::optional<Entry> Next();
-  // The next entry's record, when that entry has the span and the bytes of
-  // the one before it and its record number follows in one byte: the
-  // common case, read here without building an entry. False otherwise,
-  // with nothing read: Next() reads what follows.
-  bool NextRecordOfSameSpan(int64_t& record) {
-    if (rest_.empty() || !pairKnown_ || !started_) return false;
-    const auto delta = static_cast<uint8_t>(rest_.front());
-    if (delta == 0 || delta > 0x7F || previous_ > INT64_MAX - 0x7F) return false;
-    rest_.remove_prefix(1);
-    previous_ += delta;
-    record = previous_;
-    return true;
-  }
-  // As NextRecordOfSameSpan, for as many entries as follow that way, while
-  // their records do not pass `last`: their records into `records`, at most
-  // `most` of them; how many were read.
+  // The records of the next entries, at most `most` of them into `records`,
+  // while each has the span and the bytes of the one before it, its record
+  // number follows in one byte and does not pass `last`: the common case,
+  // read here without building an entry. How many were read; Next() reads
+  // what follows.
   size_t NextRecordsOfSameSpan(int64_t last, int64_t* records, size_t most) {
     if (!pairKnown_ || !started_) return 0;
+    const size_t within = std::min(most, rest_.size());
     size_t taken = 0;
-    size_t at = 0;
-    int64_t record = previous_;
-    const size_t size = rest_.size();
-    while (taken < most && at < size) {
-      const auto delta = static_cast<uint8_t>(rest_[at]);
+    for (int64_t record = previous_; taken < within; ++taken) {
+      const auto delta = static_cast<uint8_t>(rest_[taken]);
       if (delta == 0 || delta > 0x7F || record > last - delta) break;
       record += delta;
-      records[taken++] = record;
-      ++at;
+      records[taken] = record;
     }
-    rest_.remove_prefix(at);
-    previous_ = record;
+    rest_.remove_prefix(taken);
+    if (taken > 0) previous_ = records[taken - 1];
     return taken;
   }
+  // The same for one entry, with no bound but the largest record number.
+  bool NextRecordOfSameSpan(int64_t& record) { return NextRecordsOfSameSpan(INT64_MAX, &record, 1) == 1; }
   bool Broken() const { return broken_; }
 
  private:

@@ -135,8 +135,9 @@ std::vector<int64_t> PassStretches(int64_t first, int64_t end, int64_t perRead, 
 // into the stretches of whole reads of `perRead` records that begin at
 // `starts` (PassStretches), shared among `threads` threads started for it,
 // each with a scratch buffer of its own for all its stretches: what the
-// stretch of the first record in error found. Threads that the system does not start leave their share to
-// those it did; when it starts none, this thread takes every stretch.
+// stretch of the first record in error found. Threads that the system does
+// not start leave their share to those it did; when it starts none, this
+// thread takes every stretch.
 //
 // This thread waits rather than works beside them: a new thread often
 // starts on the core of the one that started it, and while both keep
