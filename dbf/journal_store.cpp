@@ -90,6 +90,15 @@ class ReadAhead {
     }
     return std::string_view(held_).substr(static_cast<size_t>(offset - from_), length);
   }
+  // The bytes [offset, offset + length) read on their own, fewer where the
+  // file ends, leaving what is held: the head of a block not read whole.
+  // Valid until the next Peek.
+  Result<std::string_view> Peek(uint64_t offset, size_t length) {
+    peeked_.resize(length);
+    auto read = reader_.ReadAt(offset, std::span(peeked_.data(), length));
+    if (!read) return std::unexpected(read.error());
+    return std::string_view(peeked_).substr(0, *read);
+  }
   // The whole file, when one read holds it; nothing otherwise. What is
   // held goes with it.
   std::string TakeWhole() {
@@ -102,6 +111,7 @@ class ReadAhead {
   const JournalReader& reader_;
   std::string held_;
   uint64_t from_ = 0;  // where held_ lies in the file
+  std::string peeked_;
 };
 
 // Reads whole blocks of a journal file, checking each.
@@ -142,6 +152,27 @@ class BlockWalk {
     if (!seed) check_ = check;
     lastCheck_ = check;
     return Step::Block;
+  }
+  // The change block at the walk's place framed only, its payload neither
+  // read whole nor checked: where it lies, the part's `seed` its check
+  // follows and the first record it names. False, the walk standing where it
+  // stood, when the frame there is of another block, the block runs past the
+  // file's end or names no first record: Next then reads it whole.
+  Result<bool> FrameChanges(uint64_t seed, BlockAt& at) {
+    // A frame, the 0 that opens the 'A' control, the 'A' and its varint.
+    constexpr size_t kHead = 5 + 1 + 1 + 10;
+    const uint64_t size = ahead_.Size();
+    if (size - offset_ < journal::kBlockFrame) return false;
+    auto head = ahead_.Peek(offset_, kHead);
+    if (!head) return std::unexpected(head.error());
+    if (head->size() < 5 || (*head)[0] != journal::kBlockChanges) return false;
+    const uint64_t length = ReadLittleEndian(*head, 1, 4);
+    if (length > journal::kMaxBlockPayload || size - offset_ < length + journal::kBlockFrame) return false;
+    const std::optional<int64_t> first = journal::FirstRecordOf(head->substr(5, static_cast<size_t>(length)));
+    if (!first) return false;
+    at = BlockAt{offset_ + 5, static_cast<uint32_t>(length), seed, *first};
+    offset_ += length + journal::kBlockFrame;
+    return true;
   }
   uint64_t Offset() const { return offset_; }
   uint64_t Check() const { return check_; }
@@ -306,8 +337,9 @@ Result<journal::JobHead> ReadHead(JobBlocks& blocks, const std::filesystem::path
 // A part's start, its plan and its seal, every block of which must hold:
 // the table was written only once they were durable. The plan's blocks are
 // checked against the part's start, in whatever order the threads wrote
-// them, and come back in the order of their records.
-Result<ScannedPart> ReadSealedPart(JobBlocks& blocks, const std::filesystem::path& path) {
+// them, and come back in the order of their records. With `framesOnly`,
+// the plan's change blocks are framed, not checked.
+Result<ScannedPart> ReadSealedPart(JobBlocks& blocks, const std::filesystem::path& path, bool framesOnly) {
   auto step = blocks.Next();
   if (!step) return std::unexpected(step.error());
   if (*step != BlockWalk::Step::Block || blocks.type != journal::kBlockPart)
@@ -319,6 +351,15 @@ Result<ScannedPart> ReadSealedPart(JobBlocks& blocks, const std::filesystem::pat
   part.startAt = blocks.at;
   const uint64_t partSeed = blocks.walk.Check();
   for (;;) {
+    if (framesOnly) {
+      BlockAt framed;
+      auto took = blocks.walk.FrameChanges(partSeed, framed);
+      if (!took) return std::unexpected(took.error());
+      if (*took) {
+        part.plan.push_back(framed);
+        continue;
+      }
+    }
     step = blocks.Next(partSeed);
     if (!step) return std::unexpected(step.error());
     if (*step != BlockWalk::Step::Block) return std::unexpected(DamagedJournal(path, "le plan n'est pas scellé"));
@@ -421,11 +462,12 @@ Result<void> ReadAppended(JobBlocks& blocks, ScannedJob& job, ScannedPart& part,
 
 // The magic, the head, then each part: its sealed plan and what its run
 // appended after it.
-Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t most) {
+Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t most, ScanPlan plan) {
   auto reader = OpenWithin(env, path, most);
   if (!reader) return std::unexpected(reader.error());
   ScannedJob job;
   job.path = path;
+  job.planUnchecked = plan == ScanPlan::FramesOnly && reader->Size() > kJournalReadAhead;
   job.reader = std::move(*reader);
   JobBlocks blocks(job.reader);
   if (auto magic = CheckMagic(blocks, path); !magic) return std::unexpected(magic.error());
@@ -434,7 +476,7 @@ Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t
   if (!head) return std::unexpected(head.error());
   job.head = *head;
   for (uint32_t p = 0; p < job.head.parts; ++p) {
-    auto part = ReadSealedPart(blocks, path);
+    auto part = ReadSealedPart(blocks, path, job.planUnchecked);
     if (!part) return std::unexpected(part.error());
     job.validBytes = blocks.walk.Offset();
     job.lastCheck = blocks.walk.Check();
@@ -482,7 +524,9 @@ Result<std::string_view> ReadChangeBlock(const ScannedJob& job, const BlockAt& b
   }
   if (read.size() != size ||
       journal::Hash64(block.seed, read.substr(0, size - 8)) != ReadLittleEndian(read, size - 8, 8))
-    return std::unexpected(DamagedJournal(job.path, "il a changé pendant sa lecture"));
+    return std::unexpected(DamagedJournal(job.path, job.planUnchecked
+                                                        ? "un bloc ne tient pas : abîmé, ou changé pendant sa lecture"
+                                                        : "il a changé pendant sa lecture"));
   return read.substr(5, block.length);
 }
 

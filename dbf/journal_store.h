@@ -83,6 +83,8 @@ struct ScannedJob {
   uint64_t validBytes = 0;  // the blocks that hold, from the file's start
   uint64_t lastCheck = 0;
   JournalReader reader;
+  // Its plans' change blocks were framed, not checked: see ScanPlan.
+  bool planUnchecked = false;
   // The whole file as the scan read and checked it, when it was no larger
   // than kJournalReadAhead; empty otherwise.
   std::string whole;
@@ -101,9 +103,19 @@ uint64_t MostJournalBytes(int64_t records, uint32_t width);
 // field without reading it all.
 std::optional<journal::JobHead> ReadJobHead(Env& env, const std::filesystem::path& path);
 
+// How a scan takes the plans' change blocks of a journal larger than
+// kJournalReadAhead: read and checked (Checked), or only framed, their
+// places and first records taken from their heads (FramesOnly), which
+// spares reading the plan twice when its walk reads it all anyway. Whoever
+// scans with FramesOnly must read every one of those blocks through
+// ReadChangeBlock, which checks it, before it believes anything the plan
+// says, its blocks' order included.
+enum class ScanPlan { Checked, FramesOnly };
+
 // Reads and checks the journal at `path`, refusing one larger than `most`.
 // The folder's calls and the journal's reads go through `env`.
-Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t most);
+Result<ScannedJob> ScanJob(Env& env, const std::filesystem::path& path, uint64_t most,
+                           ScanPlan plan = ScanPlan::Checked);
 Result<ScannedJob> ScanLegacyJob(Env& env, const std::filesystem::path& path, uint64_t most);
 
 // The payload of the change block `block` of `job`, checked again: taken

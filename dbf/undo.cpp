@@ -60,9 +60,11 @@ Result<JobList> ListJobs(Env& env, const std::filesystem::path& table) {
   return list;
 }
 
+// The plan's blocks are only framed: the check before the first write reads
+// and checks every one of them (StretchedCheck::Join).
 Result<ScannedJob> Scan(Env& env, const JobList& list, const std::filesystem::path& path, uint64_t most) {
   if (list.legacy && path == *list.legacy) return ScanLegacyJob(env, path, most);
-  return ScanJob(env, path, most);
+  return ScanJob(env, path, most, ScanPlan::FramesOnly);
 }
 
 uint64_t MostFor(const Table& table) {
@@ -518,6 +520,7 @@ class StretchedCheck final : public RecordsWatcher {
     for (const std::deque<Walk>& walks : stretches_)
       if (walks[l].error && (error == nullptr || walks[l].errorAt < error->errorAt)) error = &walks[l];
     if (error != nullptr) return std::unexpected(*error->error);
+    const Walk* first = nullptr;
     const Walk* before = nullptr;
     for (const std::deque<Walk>& walks : stretches_) {
       const Walk& walk = walks[l];
@@ -525,8 +528,10 @@ class StretchedCheck final : public RecordsWatcher {
       if (before != nullptr && before->cursor.At() != walk.begin)
         return std::unexpected(DamagedJournal(job_.path, "entrées dans le désordre"));
       tally.Add(walk.tally);
+      if (first == nullptr) first = &walk;
       before = &walk;
     }
+    if (auto unwalked = CheckUnwalkedBlocks(lists_[l], first, before); !unwalked) return unwalked;
     // Nothing may be left below the bound: an entry past the last record.
     if (before != nullptr) {
       const bool entryLeft = before->ended ? before->entryLeft : before->cursor.Entry() != nullptr;
@@ -536,6 +541,28 @@ class StretchedCheck final : public RecordsWatcher {
     EntryCursor rest(job_, lists_[l]);
     if (auto sought = rest.Seek(0); !sought) return sought;
     if (rest.Entry() != nullptr) return std::unexpected(OutsideTheTable(job_));
+    return {};
+  }
+
+  // A plan whose blocks the scan only framed: those that no walk read are
+  // read and checked here, so that the plan is believed only once every
+  // block of it held. Joined, the walks read every block from the first
+  // one's first to the last one's last, and only those: a plan cut by a void
+  // mark leaves its blocks past the mark unread, and blocks that a damaged
+  // head sorted out of place are not walked.
+  Result<void> CheckUnwalkedBlocks(const EntryList& list, const Walk* first, const Walk* last) const {
+    if (!job_.planUnchecked || !list.indexed) return {};
+    const std::vector<BlockAt>& blocks = *list.blocks;
+    size_t from = blocks.size(), to = blocks.size();  // [from, to) was walked
+    if (first != nullptr) {
+      from = first->begin.first;
+      to = std::min(last->cursor.At().first + 1, blocks.size());
+    }
+    std::string bytes;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      if (b >= from && b < to) continue;
+      if (auto read = ReadChangeBlock(job_, blocks[b], bytes); !read) return std::unexpected(read.error());
+    }
     return {};
   }
 

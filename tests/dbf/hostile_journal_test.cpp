@@ -218,7 +218,9 @@ TEST_F(HostileJournalTest, AJournalReadInPiecesIsCheckedAcrossThePieces) {
   // A flip in the end block may be harmless: the undo does not rest on it.
   for (const Block& block : blocks) {
     const size_t payload = block.at + 5, check = block.end - 8;
-    for (const size_t at : {block.at, block.at + 1, block.at + 4, payload, (payload + check) / 2, check, block.end - 1})
+    // payload + 2: a change block's first record, by which its block is sorted.
+    for (const size_t at :
+         {block.at, block.at + 1, block.at + 4, payload, payload + 2, (payload + check) / 2, check, block.end - 1})
       cases.push_back({std::string(1, block.type) + " block at " + std::to_string(block.at) + ", byte " +
                            std::to_string(at) + " flipped",
                        flipped(at), block.at == blocks.back().at ? Expect::Either : Expect::Refused});
@@ -249,6 +251,49 @@ TEST_F(HostileJournalTest, AJournalReadInPiecesIsCheckedAcrossThePieces) {
       EXPECT_TRUE(ReadBytes(large) == after) << undo.error->message;
     }
   }
+}
+
+// A large journal whose plan was voided during the run (its digits changed
+// after the first write): the undo's walks stop at the void mark, and a
+// damaged plan block past it, which they never read, is refused all the
+// same, the table untouched.
+TEST_F(HostileJournalTest, ADamagedPlanBlockPastAVoidMarkIsRefused) {
+  const fs::path large = dbf_test::WriteTable(dir / "L.DBF", dbf_test::DistinctNumbersDesign(),
+                                              dbf_test::DistinctNumbers(60000));
+  int64_t record = 0;
+  dbf::PrefixWalkHooks hooks;
+  hooks.digits = [&] { return ++record < 3000 ? dbf::PrefixDigits{"0", "33"} : dbf::PrefixDigits{"0", "44"}; };
+  dbf::PrefixWalkRequest request{large, "TEL", false, {}};
+  request.blockBytes = 100 * dbf_writer::RecordLength(dbf_test::DistinctNumbersDesign());
+  ASSERT_EQ(dbf::RunPrefixWalk(request, hooks).end, WalkEnd::Completed);
+  const std::string after = ReadBytes(large);
+  auto newest = dbf::NewestJournalPath(large);
+  ASSERT_TRUE(newest && *newest);
+  const fs::path largeJournal = **newest;
+  const std::string bytes = ReadBytes(largeJournal);
+  ASSERT_GT(bytes.size(), dbf::kJournalReadAhead);
+  const std::vector<Block> blocks = BlocksOf(bytes);
+  ASSERT_NE(std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.type == 'T'; }), blocks.end());
+  // The plan's last change block, the one just before its seal: records far
+  // past the void mark.
+  const auto seal = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.type == 'S'; });
+  ASSERT_TRUE(seal != blocks.end() && seal != blocks.begin());
+  const Block& lastOfPlan = *(seal - 1);
+  ASSERT_EQ(lastOfPlan.type, dbf::journal::kBlockChanges);
+  for (const size_t at : {lastOfPlan.at + 5, (lastOfPlan.at + lastOfPlan.end) / 2, lastOfPlan.end - 1}) {
+    SCOPED_TRACE("byte " + std::to_string(at) + " flipped");
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    WriteBytes(largeJournal, damaged);
+    fs::permissions(largeJournal, fs::perms::owner_read | fs::perms::owner_write);
+    WriteBytes(large, after);
+    const auto undo = UndoLastRun(large);
+    ASSERT_EQ(undo.end, UndoEnd::Refused);
+    ASSERT_TRUE(undo.error && !undo.error->message.empty());
+    EXPECT_TRUE(ReadBytes(large) == after) << undo.error->message;
+  }
+  WriteBytes(largeJournal, bytes);
+  EXPECT_EQ(UndoLastRun(large).end, UndoEnd::Done);
 }
 
 #ifndef _WIN32
@@ -357,7 +402,7 @@ TEST_F(HostileJournalTest, AJournalChangedWhileTheUndoReadsItIsNeverBelievedUnch
     } else {
       ASSERT_EQ(undo.end, UndoEnd::Refused);
       ASSERT_TRUE(undo.error);
-      EXPECT_NE(undo.error->message.find("il a changé pendant sa lecture"), std::string::npos) << undo.error->message;
+      EXPECT_NE(undo.error->message.find("changé pendant sa lecture"), std::string::npos) << undo.error->message;
       EXPECT_TRUE(ReadBytes(c.table) == changed);
     }
   }
