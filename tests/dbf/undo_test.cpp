@@ -190,9 +190,19 @@ TEST_F(UndoTest, ThreeRunsAreUndoneInTurnByteForByte) {
   EXPECT_TRUE(SameBytes(states[0], ReadBytes(path)));
   EXPECT_EQ(*dbf::FindLastRun(path), std::nullopt);
 
+  // Never run, or run only by runs that changed nothing: nothing was undone.
   const fs::path never = People(dir / "JAMAIS.DBF");
-  EXPECT_EQ(Why(UndoLastRun(never).error),
-            "Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée.");
+  const fs::path unchanged = People(dir / "INCHANGE.DBF");
+  ASSERT_EQ(Walk(unchanged, "X", "9").end, WalkEnd::Completed);
+  // The window's run, its digits read for every record.
+  const fs::path unchangedByTheWindow = People(dir / "FENETRE.DBF");
+  dbf::PrefixWalkHooks hooks;
+  hooks.digits = [] { return dbf::PrefixDigits{"5", "9"}; };
+  ASSERT_EQ(RunPrefixWalk(InSmallBlocks({unchangedByTheWindow, "TEL", false, {}}), hooks).end, WalkEnd::Completed);
+  for (const fs::path& table : {never, unchanged, unchangedByTheWindow})
+    EXPECT_EQ(Why(UndoLastRun(table).error),
+              "Il n'y a rien à annuler : aucune transformation de cette table n'est enregistrée.")
+        << table;
 }
 
 // Past the bound the oldest jobs go, and the last undo says so.
