@@ -96,6 +96,17 @@ void RunJournal::Prepare(const std::filesystem::path& path, const Table& table, 
   if (firstByte && firstByte->before != firstByte->after && head_.fieldWidth > 0) firstByte_ = firstByte;
 }
 
+void RunJournal::Discard() {
+  file_.Discard();
+  // The folder this run made for its journal goes with it, when nothing
+  // else is in it: an undo takes a table's folder without jobs for the
+  // trace of jobs that were all undone.
+  if (folderMade_) {
+    std::error_code ignored;
+    std::filesystem::remove(folder_, ignored);
+  }
+}
+
 void RunJournal::Start(size_t stretches) {
   stretches_.clear();
   stretches_.resize(stretches);
@@ -114,19 +125,21 @@ Result<void> RunJournal::StartFile() {
   auto identity = IdentityOf(*env_, path_);
   if (!identity) return std::unexpected(identity.error());
   head_.identity = *identity;
-  auto folder = TableJournalFolder(*env_, path_, true);
-  if (!folder) return std::unexpected(folder.error());
-  folder_ = *folder;
-  RemoveStaging(*env_, *folder);
+  auto found = FindTableJournals(*env_, path_, true);
+  if (!found) return std::unexpected(found.error());
+  folder_ = found->folder;
+  folderMade_ = found->made;
+  const std::filesystem::path& folder = folder_;
+  RemoveStaging(*env_, folder);
 
   // The newest job, continued when this run finishes it.
-  auto jobs = JobNumbers(*env_, *folder);
+  auto jobs = JobNumbers(*env_, folder);
   if (!jobs) return std::unexpected(jobs.error());
   jobs_ = std::move(*jobs);
   std::optional<ScannedJob> continued;
   if (!jobs_.empty()) {
     // Read whole only when its head says it could be continued.
-    const std::filesystem::path newestPath = JobPath(*folder, jobs_.back());
+    const std::filesystem::path newestPath = JobPath(folder, jobs_.back());
     std::optional<journal::JobHead> theirs = ReadJobHead(*env_, newestPath);
     if (theirs) theirs->parts = head_.parts;
     if (theirs && *theirs == head_) {
@@ -136,7 +149,7 @@ Result<void> RunJournal::StartFile() {
   }
   continues_ = continued.has_value();
   const std::filesystem::path target = continued ? continued->path
-                                                 : JobPath(*folder, jobs_.empty() ? 1 : jobs_.back() + 1);
+                                                 : JobPath(folder, jobs_.empty() ? 1 : jobs_.back() + 1);
 
   head_.parts = continued ? continued->head.parts + 1 : 1;
   std::string bytes(journal::kMagic2);

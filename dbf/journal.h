@@ -105,7 +105,7 @@ class RunJournal final : public WriteObserver, public RecordsWatcher {
   bool PlansNothing() const;
   // The journal of a run that wrote nothing to its table goes, unless it was
   // put in place.
-  void Discard() { file_.Discard(); }
+  void Discard();
 
   RecordsWatcher* PlanWatcher() override { return prepared_ ? this : nullptr; }
   // The plan made from the records the pass shows, a stretch a thread.
@@ -149,6 +149,7 @@ class RunJournal final : public WriteObserver, public RecordsWatcher {
   bool passAgain_ = false;
   std::optional<Error> openError_;
   std::filesystem::path folder_;
+  bool folderMade_ = false;  // by this run
   std::vector<uint64_t> jobs_;
   bool continues_ = false;
   uint64_t partSeed_ = 0;

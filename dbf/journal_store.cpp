@@ -218,7 +218,9 @@ Result<TableJournals> FindTableJournals(Env& env, const std::filesystem::path& t
   found.folder = TableFolderIn(*journals, found.key);
   found.legacy = LegacyPathIn(*journals, found.key);
   std::error_code error;
-  found.folderExists = make || std::filesystem::exists(std::filesystem::symlink_status(found.folder, error));
+  const bool existed = std::filesystem::exists(std::filesystem::symlink_status(found.folder, error));
+  found.folderExists = make || existed;
+  found.made = make && !existed;
   if (found.folderExists) {
     if (auto made = MakePrivateFolder(env, found.folder); !made) return std::unexpected(made.error());
   }

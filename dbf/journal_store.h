@@ -38,6 +38,7 @@ struct TableJournals {
   std::filesystem::path key;
   std::filesystem::path folder;
   bool folderExists = false;  // made, with `make`
+  bool made = false;          // by this call
   std::filesystem::path legacy;
 };
 Result<TableJournals> FindTableJournals(Env& env, const std::filesystem::path& table, bool make);

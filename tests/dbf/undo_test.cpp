@@ -191,11 +191,14 @@ TEST_F(UndoTest, ThreeRunsAreUndoneInTurnByteForByte) {
   EXPECT_EQ(*dbf::FindLastRun(path), std::nullopt);
 
   // Never run, or run only by runs that changed nothing: nothing was undone.
+  // Tables of enough blocks that the pass before the first write is shared
+  // among threads, as the journal's plan with it.
+  const int shared = static_cast<int>(dbf::kSharedPassBlocks + 2) * kBlockRecords;
   const fs::path never = People(dir / "JAMAIS.DBF");
-  const fs::path unchanged = People(dir / "INCHANGE.DBF");
+  const fs::path unchanged = People(dir / "INCHANGE.DBF", shared);
   ASSERT_EQ(Walk(unchanged, "X", "9").end, WalkEnd::Completed);
   // The window's run, its digits read for every record.
-  const fs::path unchangedByTheWindow = People(dir / "FENETRE.DBF");
+  const fs::path unchangedByTheWindow = People(dir / "FENETRE.DBF", shared);
   dbf::PrefixWalkHooks hooks;
   hooks.digits = [] { return dbf::PrefixDigits{"5", "9"}; };
   ASSERT_EQ(RunPrefixWalk(InSmallBlocks({unchangedByTheWindow, "TEL", false, {}}), hooks).end, WalkEnd::Completed);
