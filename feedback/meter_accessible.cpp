@@ -45,7 +45,10 @@ void InstallMeterAccessibility() {
   QAccessible::installFactory(MeterFactory);
 }
 
-void NotifyMeterValue(TMeterBase* meter) {
+bool MeterValueTold(int16_t previous, int16_t now) { return previous / 10 != now / 10; }
+
+void NotifyMeterValue(TMeterBase* meter, int16_t previous) {
+  if (!MeterValueTold(previous, meter->Percent())) return;
   QAccessibleValueChangeEvent event(meter, static_cast<int>(meter->Percent()));
   QAccessible::updateAccessibility(&event);
 }

@@ -39,10 +39,11 @@ void TMeterBase::SetForeColor(TColor value) {
 
 void TMeterBase::SetPercent(int16_t value) {
   if (value == FPercent) return;
+  const int16_t previous = FPercent;
   FPercent = value > 100 ? int16_t{100} : value;
   FCompleted = CompletedOfPercent(FPercent, FTotal);
   Repaint();
-  NotifyMeterValue(this);
+  NotifyMeterValue(this, previous);
 }
 
 void TMeterBase::SetShowPercent(bool value) {
@@ -67,7 +68,7 @@ void TMeterBase::UpdatePercent() {
   FPercent = PercentOf(FCompleted, FTotal);
   if (FPercent == previous) return;
   Repaint();
-  NotifyMeterValue(this);
+  NotifyMeterValue(this, previous);
 }
 
 void TMeterBase::Repaint() {

@@ -3,7 +3,8 @@
 # an X server of its own (Xvfb) with a window manager, a private D-Bus session
 # with the accessibility bus, Orca in French writing its debug log, then the
 # window started in TABLE's folder: Tab to the file list and Down (the table
-# picked), Alt+N and Down (the second field), Alt+V, Alt+P, Alt+T (the run),
+# picked), Alt+N and Down (the second field; FIELD_DOWNS=2, the third), Alt+V,
+# Alt+P, Alt+T (the run),
 # Ctrl+Z and Alt+O (the undo). What Orca said is printed from its
 # log (its « SPEECH OUTPUT » lines); the whole log stays in OUT.
 #
@@ -35,6 +36,7 @@ export SPEECHD_ADDRESS=unix_socket:$out/speechd.sock
 OUT=$out KORVANE=$korvane TABLE=$table dbus-run-session -- bash -c '
   set -u
   openbox >"$OUT/openbox.log" 2>&1 &
+  openbox=$!
   for property in IsEnabled ScreenReaderEnabled; do
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
       org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:$property variant:boolean:true >/dev/null
@@ -52,7 +54,7 @@ OUT=$out KORVANE=$korvane TABLE=$table dbus-run-session -- bash -c '
   for _ in $(seq "${TABS:-3}"); do key Tab; done
   key Down
   key alt+n
-  key Down
+  for _ in $(seq "${FIELD_DOWNS:-1}"); do key Down; done
   key alt+v
   key alt+p
   key alt+t
@@ -61,7 +63,7 @@ OUT=$out KORVANE=$korvane TABLE=$table dbus-run-session -- bash -c '
   key ctrl+z
   key alt+o
   sleep "${UNDO_SECONDS:-5}"
-  kill $korvane $orca 2>/dev/null
+  kill $korvane $orca $openbox 2>/dev/null
   wait 2>/dev/null
 ' || true
 grep -a "SPEECH OUTPUT" "$out/orca-debug.txt" | sed 's/^.*SPEECH OUTPUT: //' > "$out/speech.txt" || true

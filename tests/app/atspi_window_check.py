@@ -123,6 +123,7 @@ def main():
         "object:property-change:accessible-name",
         "object:state-changed:showing",
         "object:state-changed:focused",
+        "object:state-changed:sensitive",
     )
 
     if not check(wait_for(lambda: application() is not None, 30), f"no application «{APP_NAME}» on the bus"):
@@ -224,15 +225,26 @@ def main():
         announced = [e for e in events if e.type == "object:state-changed:showing" and e.detail1 == 1
                      and e.source.getRole() == pyatspi.ROLE_NOTIFICATION]
         check(len(announced) >= 1, "the run line was not announced (the notification was never shown)")
+    # Frozen for the run, then given back: each control tells its own state
+    # twice, and the widgets inside them (viewports, scroll bars, pop-ups)
+    # nothing. Orca drops notifications while over a hundred events wait, as
+    # a run's freezing of every inner widget used to make them.
+    sensitive = [e for e in events if e.type == "object:state-changed:sensitive"]
+    named = {(role, name) for role, name, _ in EXPECTED}
+    inner = [f"{e.source.getRoleName()} «{e.source.name}»" for e in sensitive
+             if (e.source.getRole(), e.source.name) not in named]
+    check(not inner, f"the run told the state of widgets inside the controls: {inner[:5]}")
+    print(f"run: {len(events)} events told, {len(sensitive)} of them sensitivity changes")
+    check(len(events) < 60, f"the run told {len(events)} events, a flood for a screen reader")
     if meter is not None:
         values = [e for e in events if e.type == "object:property-change:accessible-value"
                   and e.source.getRole() == pyatspi.ROLE_PROGRESS_BAR]
         shown = [e for e in events if e.type == "object:state-changed:showing"
                  and e.source.getRole() == pyatspi.ROLE_PROGRESS_BAR]
         print(f"meter: {len(values)} value changes, {len(shown)} showing changes")
-        # One change per new whole percentage: the sample table has 40
-        # records, so at least one change per few records.
-        check(len(values) >= 10, f"the meter told only {len(values)} value changes during the run")
+        # One change per tenth the percentage enters, and no more: a screen
+        # reader queues each, and reads the value when it wants.
+        check(10 <= len(values) <= 11, f"the meter told {len(values)} value changes during the run, not one a tenth")
         check([e.detail1 for e in shown] == [1, 0],
               f"the meter was not shown then hidden ({[e.detail1 for e in shown]})")
         check(meter.queryValue().currentValue == 100,

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 
+#include "feedback/meter_accessible.h"
 #include "feedback/tneatometer.h"
 
 namespace {
@@ -36,6 +37,18 @@ TEST(MeterAccessible, ValueIsThePercentageOfTheCountAgainstTheTotal) {
   // Setting the value from outside does nothing: the run sets it.
   value->setCurrentValue(90);
   EXPECT_EQ(meter.Percent(), 20);
+}
+
+// A run's hundred steps reach assistive technology as one a tenth.
+TEST(MeterAccessible, ThePercentageIsToldAsItEntersAnotherTenth) {
+  struct Case {
+    int16_t previous, now;
+    bool told;
+  } cases[] = {
+      {0, 1, false},   {0, 9, false},   {9, 10, true},  {10, 19, false}, {50, 0, true},
+      {99, 100, true}, {95, 100, true}, {0, 100, true}, {100, 0, true},  {42, 47, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MeterValueTold(c.previous, c.now), c.told) << c.previous << " -> " << c.now;
 }
 
 TEST(MeterAccessible, TextIsTheCaptionWhenThePercentageIsNotShown) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 
@@ -30,5 +32,13 @@ class TMeterAccessible : public QAccessibleWidget, public QAccessibleValueInterf
 // does nothing more.
 void InstallMeterAccessibility();
 
-// Tells assistive technology that `meter` shows a new percentage.
-void NotifyMeterValue(TMeterBase* meter);
+// Whether a percentage that went from `previous` to `now` is told to
+// assistive technology: when it enters another tenth (0-9, 10-19... 100).
+// A screen reader queues every change it is told, and a run's hundred steps
+// in a fraction of a second flood it until it drops what follows; it reads
+// the value itself whenever it wants.
+bool MeterValueTold(int16_t previous, int16_t now);
+
+// Tells assistive technology that `meter` shows a new percentage, when
+// MeterValueTold says so.
+void NotifyMeterValue(TMeterBase* meter, int16_t previous);
