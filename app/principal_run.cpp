@@ -1,5 +1,6 @@
 // The transformation run of the main window: TransfererClick and what keeps
 // the window sound while events run nested inside it.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include "dbf/table.h"
 #include "feedback/meter_geometry.h"
 #include "feedback/tneatometer.h"
+#include "platform/quiet_descendants.h"
 #include "platform/reporter.h"
 #include "platform/tbutton.h"
 #include "platform/tdirectory_list_box.h"
@@ -71,9 +73,11 @@ std::vector<QWidget*> TPrincipal::ChoiceControls() const {
 // would have at that moment, and does nothing.
 void TPrincipal::FreezeWindow(std::vector<QWidget*>& frozen) {
   FRunning = true;
+  FFocusBeforeFreeze = QApplication::focusWidget();
   frozen = ChoiceControls();
   frozen.push_back(Transferer);
   frozen.push_back(Quitter);
+  const QuietDescendants quiet(frozen);
   for (QWidget* control : frozen) control->setEnabled(false);
 }
 
@@ -82,7 +86,13 @@ void TPrincipal::GiveWindowBack(const std::vector<QWidget*>& frozen) {
   // that closes the table) is still waiting: it acts now, on the disabled
   // controls it was aimed at, never later on enabled ones.
   QCoreApplication::processEvents();
+  const QuietDescendants quiet(frozen);
   for (QWidget* control : frozen) control->setEnabled(true);
+  // Disabled, the control that had the focus lost it to the next one still
+  // enabled, or to none: it gets it back.
+  if (FFocusBeforeFreeze && FFocusBeforeFreeze->isEnabled() && FFocusBeforeFreeze->isVisible())
+    FFocusBeforeFreeze->setFocus(Qt::OtherFocusReason);
+  FFocusBeforeFreeze = nullptr;
   FRunning = false;
 }
 

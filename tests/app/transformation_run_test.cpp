@@ -4,6 +4,7 @@
 // inside the run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
@@ -399,6 +400,26 @@ TEST_F(RunTest, ADigitChangeAndATableClickDuringARunAreRefusedAndTheRunIsTheOneC
   window.PrefixeApres->setFocus();
   QTest::keyClick(window.PrefixeApres, Qt::Key_Down);
   EXPECT_EQ(window.PrefixeApres->currentText(), "8");
+}
+
+// The run disables the control that has the focus (Transformer, which Alt+T
+// and a click focus), and Qt moves the focus on, to Quitter: given back,
+// the window puts it back where it was, so that the Return or Space of a
+// user of the keyboard after a run does not quit.
+TEST_F(RunTest, AfterARunTheFocusIsBackWhereItWas) {
+  WriteTable("annuaire.dbf", DirectoryDesign(), DirectoryRecords({{"014"}, {"104"}}));
+  Choose("annuaire.dbf", "TEL", 0, 7);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (QWidget* focus : std::initializer_list<QWidget*>{window.Transferer, window.PrefixeApres, window.Quitter}) {
+    SCOPED_TRACE(focus->objectName().toStdString());
+    focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+    Run();
+    ExpectWindowGivenBack();
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+  }
 }
 
 // On a table of many records the window's events run at each percentage

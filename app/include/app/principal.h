@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <QThread>
 #include <QWidget>
@@ -167,6 +168,7 @@ class TPrincipal : public QWidget {
   int FPixelsPerInch;
   bool FCentred = false;
   bool FRunning = false;
+  QPointer<QWidget> FFocusBeforeFreeze;  // while frozen
   bool FCloseAsked = false;
   bool FListAfterRun = false;  // a listing was refused during the run
   std::optional<size_t> FRunBlockBytes;
