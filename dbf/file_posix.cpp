@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -66,6 +67,10 @@ bool RetryInterrupted(const Env& env, int& retries) { return ++retries <= kInter
 // their write-back), which is why a failed sync is followed by this call.
 void DropCachedPages(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
+// Write-back goes by pages of the cache (those of the table's writes too).
+constexpr uint64_t kPagedBytes = 4096;
+uint64_t PageStart(uint64_t offset) { return offset / kPagedBytes * kPagedBytes; }
+
 // Keeps the device's write-back in step with the writes: the range just
 // written starts on its way to the device at once, and everything before it
 // (from `pacedFrom`) is waited for. A walk then runs at most one write ahead of the device, so
@@ -74,10 +79,18 @@ void DropCachedPages(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNE
 // the program for as long as the table took to reach it. Returns the
 // error of a write-back that failed (0 when none did): the wait takes it from
 // the sync that would have reported it, so the caller reports it instead.
+//
+// The page that `pacedFrom` falls inside is left out: it also holds the
+// bytes before, which another thread may be writing (a rewrite hands out
+// its reads in file order), and whose write-back is that thread's. Starting
+// or waiting for it here made each thread wait on its neighbour's page,
+// a quarter of a run on a disk.
 int PaceWriteBack(Env& env, intptr_t handle, uint64_t pacedFrom, uint64_t offset, size_t length) {
+  pacedFrom = PageStart(pacedFrom + kPagedBytes - 1);
   // Starting is only a hint; a system without the call leaves it all to
   // the sync.
-  (void)env.StartWriteBack(handle, offset, length);
+  const uint64_t start = std::max(offset, pacedFrom), end = offset + length;
+  if (start < end) (void)env.StartWriteBack(handle, start, static_cast<size_t>(end - start));
   // A length of 0 would mean "to the end of the file".
   if (offset <= pacedFrom) return 0;
   for (int retries = 0;;) {
@@ -214,6 +227,8 @@ Result<void> File::WriteAt(uint64_t offset, std::span<const char> from, uint64_t
 }
 
 Result<void> File::WaitWrittenBack(uint64_t from, uint64_t before) {
+  // As PaceWriteBack: not the page shared with the bytes before `from`.
+  from = PageStart(from + kPagedBytes - 1);
   if (before <= from) return {};
   for (int retries = 0;;) {
     const int error = env_->WaitWriteBack(handle_.Get(), from, before);
