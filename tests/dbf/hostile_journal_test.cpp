@@ -57,6 +57,23 @@ std::vector<Block> BlocksOf(const std::string& bytes) {
   return blocks;
 }
 
+// Runs `table` as the window does, its digits read for every record: `first`
+// before record `at`, `then` from there on, in reads of `blockRecords`
+// records of `design`. Digits that change after the first write void the
+// plan from there. The run's journal, or nothing when the run failed.
+std::optional<fs::path> RunChangingDigitsAt(const fs::path& table, const dbf_writer::TableDesign& design, int64_t at,
+                                            dbf::PrefixDigits first, dbf::PrefixDigits then, size_t blockRecords) {
+  int64_t record = 0;
+  dbf::PrefixWalkHooks hooks;
+  hooks.digits = [&] { return ++record < at ? first : then; };
+  dbf::PrefixWalkRequest request{table, "TEL", false, {}};
+  request.blockBytes = blockRecords * dbf_writer::RecordLength(design);
+  if (dbf::RunPrefixWalk(request, hooks).end != WalkEnd::Completed) return std::nullopt;
+  auto newest = dbf::NewestJournalPath(table);
+  if (!newest || !*newest) return std::nullopt;
+  return **newest;
+}
+
 class HostileJournalTest : public ::testing::Test {
  protected:
   // A table of people, run 0 -> 7 once (in blocks of 5 records): its
@@ -81,16 +98,10 @@ class HostileJournalTest : public ::testing::Test {
   void RunWithChangesToldAfterThePlan() {
     WriteBytes(path, original);
     fs::remove_all(journal.parent_path());
-    int64_t record = 0;
-    dbf::PrefixWalkHooks hooks;
-    hooks.digits = [&] { return ++record < 8 ? dbf::PrefixDigits{"0", "7"} : dbf::PrefixDigits{"4", "5"}; };
-    dbf::PrefixWalkRequest request{path, "TEL", false, {}};
-    request.blockBytes = 5 * dbf_writer::RecordLength(dbf_test::DirectoryDesign());
-    ASSERT_EQ(dbf::RunPrefixWalk(request, hooks).end, WalkEnd::Completed);
+    const auto told = RunChangingDigitsAt(path, dbf_test::DirectoryDesign(), 8, {"0", "7"}, {"4", "5"}, 5);
+    ASSERT_TRUE(told);
     run = ReadBytes(path);
-    auto newest = dbf::NewestJournalPath(path);
-    ASSERT_TRUE(newest && *newest);
-    journal = **newest;
+    journal = *told;
     journalBytes = ReadBytes(journal);
   }
 
@@ -260,16 +271,10 @@ TEST_F(HostileJournalTest, AJournalReadInPiecesIsCheckedAcrossThePieces) {
 TEST_F(HostileJournalTest, ADamagedPlanBlockPastAVoidMarkIsRefused) {
   const fs::path large = dbf_test::WriteTable(dir / "L.DBF", dbf_test::DistinctNumbersDesign(),
                                               dbf_test::DistinctNumbers(60000));
-  int64_t record = 0;
-  dbf::PrefixWalkHooks hooks;
-  hooks.digits = [&] { return ++record < 3000 ? dbf::PrefixDigits{"0", "33"} : dbf::PrefixDigits{"0", "44"}; };
-  dbf::PrefixWalkRequest request{large, "TEL", false, {}};
-  request.blockBytes = 100 * dbf_writer::RecordLength(dbf_test::DistinctNumbersDesign());
-  ASSERT_EQ(dbf::RunPrefixWalk(request, hooks).end, WalkEnd::Completed);
+  const auto told = RunChangingDigitsAt(large, dbf_test::DistinctNumbersDesign(), 3000, {"0", "33"}, {"0", "44"}, 100);
+  ASSERT_TRUE(told);
   const std::string after = ReadBytes(large);
-  auto newest = dbf::NewestJournalPath(large);
-  ASSERT_TRUE(newest && *newest);
-  const fs::path largeJournal = **newest;
+  const fs::path largeJournal = *told;
   const std::string bytes = ReadBytes(largeJournal);
   ASSERT_GT(bytes.size(), dbf::kJournalReadAhead);
   const std::vector<Block> blocks = BlocksOf(bytes);
