@@ -22,6 +22,7 @@
 #include "dbf/file.h"
 #include "dbf/layout.h"
 #include "dbf/stretches.h"
+#include "dbf/writes_ahead.h"
 
 namespace dbf {
 namespace {
@@ -134,7 +135,7 @@ std::vector<int64_t> PassStretches(int64_t first, int64_t end, int64_t perRead, 
 // Runs `pass(stretch, from, to, scratch)` over the records [first, end) cut
 // into the stretches of whole reads of `perRead` records that begin at
 // `starts` (PassStretches), shared among `threads` threads started for it,
-// each with a scratch buffer of its own for all its stretches: what the
+// each with a Scratch of its own for all its stretches: what the
 // stretch of the first record in error found. Threads that the system does
 // not start leave their share to those it did; when it starts none, this
 // thread takes every stretch.
@@ -144,15 +145,15 @@ std::vector<int64_t> PassStretches(int64_t first, int64_t end, int64_t perRead, 
 // working the system can leave them sharing that core for tens of
 // milliseconds (measured on two cores: a pass that ran at one core's
 // speed).
-template <class Pass>
+template <class Scratch, class Pass>
 FlagCheck InStretches(Env& env, int64_t first, int64_t end, int64_t perRead, unsigned threads,
                       const std::vector<int64_t>& starts, Pass pass) {
-  std::vector<char> scratch;
+  Scratch scratch;
   if (threads == 1 || starts.size() == 1) return pass(size_t{0}, first, end, scratch);
   const size_t stretches = starts.size();
   std::vector<FlagCheck> results(stretches);
   std::atomic<size_t> next = 0;
-  auto work = [&](std::vector<char>& mine) {
+  auto work = [&](Scratch& mine) {
     for (size_t s = next++; s < stretches; s = next++) {
       const int64_t from = std::min(end, first + starts[s] * perRead);
       const int64_t to = s + 1 < stretches ? std::min(end, first + starts[s + 1] * perRead) : end;
@@ -163,7 +164,7 @@ FlagCheck InStretches(Env& env, int64_t first, int64_t end, int64_t perRead, uns
   unsigned started = 0;
   while (started < threads && env.StartThread(
                                   [&] {
-                                    std::vector<char> own;
+                                    Scratch own;
                                     work(own);
                                   },
                                   workers[started]) == 0)
@@ -332,20 +333,20 @@ struct Table::State {
     const std::vector<int64_t> starts = PassStretches(first, end, perRead, threads);
     if (plan != nullptr) plan->Start(starts.size());
     if (watcher != nullptr) watcher->Start(starts.size());
-    return InStretches(*env, first, end, perRead, threads, starts,
-                       [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& scratch) {
-                         FlagCheck found = CheckFlags(
-                             file, from, to, perRead, recordLength, nul, scratch, offsetOf,
-                             [this, plan, stretch](int64_t at, int64_t count, const char* records) {
-                               if (plan != nullptr) plan->Records(stretch, at, count, records);
-                               if (watcher != nullptr) watcher->Records(stretch, at, count, records);
-                             });
-                         if (!found.error) {
-                           if (plan != nullptr) plan->Finished(stretch);
-                           if (watcher != nullptr) watcher->Finished(stretch);
-                         }
-                         return found;
-                       });
+    return InStretches<std::vector<char>>(*env, first, end, perRead, threads, starts,
+                                          [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& scratch) {
+                                            FlagCheck found = CheckFlags(
+                                                file, from, to, perRead, recordLength, nul, scratch, offsetOf,
+                                                [this, plan, stretch](int64_t at, int64_t count, const char* records) {
+                                                  if (plan != nullptr) plan->Records(stretch, at, count, records);
+                                                  if (watcher != nullptr) watcher->Records(stretch, at, count, records);
+                                                });
+                                            if (!found.error) {
+                                              if (plan != nullptr) plan->Finished(stretch);
+                                              if (watcher != nullptr) watcher->Finished(stretch);
+                                            }
+                                            return found;
+                                          });
   }
 
   // The pass before the first write, now, when it has not run.
@@ -413,20 +414,35 @@ struct Table::State {
     const std::vector<int64_t> starts = PassStretches(0, layout.recordCount, perRead, threads);
     rewriter.Start(starts.size());
     Rewriting shared;
-    FlagCheck found = InStretches(
+    // A thread's buffer, and its writes on their way to the device over
+    // all its stretches (as RewriteInFileOrder's): those still on their way
+    // at its end are the sync's.
+    struct Scratch {
+      std::vector<char> records;
+      std::optional<WritesOnTheirWay> onItsWay;
+    };
+    FlagCheck found = InStretches<Scratch>(
         *env, 0, layout.recordCount, perRead, threads, starts,
-        [&](size_t stretch, int64_t from, int64_t to, std::vector<char>& records) {
+        [&](size_t stretch, int64_t from, int64_t to, Scratch& mine) {
           FlagCheck result;
+          std::vector<char>& records = mine.records;
           records.resize(std::max(
               records.size(), static_cast<size_t>(std::min(perRead, std::max<int64_t>(to - from, 0))) * recordLength));
+          if (!mine.onItsWay) mine.onItsWay.emplace(file, layout.headerLength, recordLength);
           std::vector<ByteSpan> spans;
+          auto failAt = [&](const Error& error, int64_t at) {
+            shared.failed = true;
+            result.error = error;
+            result.errorAt = at;
+          };
           for (int64_t at = from; at < to && !shared.failed; at += perRead) {
             const int64_t count = std::min(perRead, to - at);
-            if (auto done = RewriteRead(shared, rewriter, stretch, at, count, records, spans, RecordOffset(from));
-                !done) {
-              shared.failed = true;
-              result.error = done.error();
-              result.errorAt = at;
+            auto done = RewriteRead(shared, rewriter, stretch, at, count, records, spans, RecordOffset(at));
+            if (!done) {
+              failAt(done.error(), at);
+            } else if (!spans.empty()) {
+              if (auto reached = mine.onItsWay->Handed(at, count); !reached)
+                failAt(reached.error(), mine.onItsWay->FailedAt());
             }
           }
           if (!result.error && !shared.failed) rewriter.Finished(stretch);
@@ -481,9 +497,7 @@ struct Table::State {
     auto work = [&](size_t thread, bool alone) {
       std::vector<char> records(static_cast<size_t>(std::min(perRead, end)) * recordLength);
       std::vector<ByteSpan> spans;
-      // This thread's last write on its way to the device, and its records.
-      uint64_t waitFrom = 0, waitBefore = 0;
-      int64_t onItsWay = 0;
+      WritesOnTheirWay onItsWay(file, layout.headerLength, recordLength);
       auto fail = [&](const Error& error, int64_t at) {
         shared.failed = true;
         results[thread].error = error;
@@ -494,21 +508,22 @@ struct Table::State {
         if (read >= reads) break;
         const int64_t at = read * perRead;
         const int64_t count = std::min(perRead, end - at);
-        // Each thread runs at most one write ahead of the device, as a walk
-        // does: after its write it waits for its own write before, not for
-        // the others' that lie between. Records count as done once their
-        // write has reached the device, so that the progress told is the
-        // disk's and little is left for the sync.
+        // Each thread keeps a few of its writes on their way to the device,
+        // as many as it takes at its pace (WritesOnTheirWay), and then waits
+        // for its own oldest, not for the others' that lie between. Records
+        // count as done once their write has reached the device, so that the
+        // progress told is the disk's and little is left for the sync.
         auto rewritten = RewriteRead(shared, rewriter, thread, at, count, records, spans, RecordOffset(at));
-        if (rewritten && !spans.empty()) {
-          rewritten = file.WaitWrittenBack(waitFrom, waitBefore);
-          if (rewritten) done.fetch_add(std::exchange(onItsWay, count));
-          waitFrom = RecordOffset(at);
-          waitBefore = RecordOffset(at + count);
-        } else if (rewritten) {
+        if (!rewritten) {
+          fail(rewritten.error(), at);
+        } else if (spans.empty()) {
           done.fetch_add(count);
+        } else if (auto reached = onItsWay.Handed(at, count); reached) {
+          done.fetch_add(*reached);
+        } else {
+          rewritten = std::unexpected(reached.error());
+          fail(reached.error(), onItsWay.FailedAt());
         }
-        if (!rewritten) fail(rewritten.error(), at);
         if (env->StopRequested()) stop = true;
         const bool due = !rewritten || stop || done.load() >= wanted.load();
         if (alone && due) {
@@ -519,11 +534,11 @@ struct Table::State {
           tell();
         }
       }
-      if (onItsWay > 0 && !shared.failed) {
-        if (auto reached = file.WaitWrittenBack(waitFrom, waitBefore); reached) {
-          done.fetch_add(onItsWay);
+      if (!shared.failed) {
+        if (auto reached = onItsWay.AllReached(); reached) {
+          done.fetch_add(*reached);
         } else {
-          fail(reached.error(), static_cast<int64_t>((waitFrom - layout.headerLength) / recordLength));
+          fail(reached.error(), onItsWay.FailedAt());
         }
       }
       running.fetch_sub(1);
