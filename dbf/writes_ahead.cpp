@@ -18,18 +18,17 @@ size_t WritesAhead(size_t ahead, double seconds) {
 
 Result<int64_t> WritesOnTheirWay::Handed(int64_t at, int64_t count) {
   writes_.push_back({at, count, std::chrono::steady_clock::now()});
-  int64_t reached = 0;
-  while (writes_.size() > ahead_) {
-    auto oldest = WaitForOldest();
-    if (!oldest) return oldest;
-    reached += *oldest;
-  }
-  return reached;
+  return WaitUntilAtMost(ahead_);
 }
 
 Result<int64_t> WritesOnTheirWay::AllReached() {
+  static constexpr size_t kNone = 0;
+  return WaitUntilAtMost(kNone);
+}
+
+Result<int64_t> WritesOnTheirWay::WaitUntilAtMost(const size_t& most) {
   int64_t reached = 0;
-  while (!writes_.empty()) {
+  while (writes_.size() > most) {
     auto oldest = WaitForOldest();
     if (!oldest) return oldest;
     reached += *oldest;

@@ -51,6 +51,10 @@ class WritesOnTheirWay {
     int64_t at = 0, count = 0;
     std::chrono::steady_clock::time_point handed;
   };
+  // Waits for the oldest writes until `most` at most are on their way (read
+  // again after each wait, which may change ahead_): how many records
+  // reached the device.
+  Result<int64_t> WaitUntilAtMost(const size_t& most);
   Result<int64_t> WaitForOldest();
 
   File& file_;
